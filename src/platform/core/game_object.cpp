@@ -1,0 +1,220 @@
+#include "platform/core/game_object.h"
+
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+// ---- Component ----
+
+Transform* Component::transform() const {
+    return go_->transform();
+}
+const std::string& Component::tag() const {
+    return go_->tag;
+}
+bool Component::CompareTag(std::string_view t) const {
+    return go_->tag == t;
+}
+const TypeInfo* Component::type() const {
+    return Registry::Get().TypeOf(this);
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(std::string n) : name(std::move(n)) {
+    auto t = std::make_unique<Transform>();
+    t->go_ = this;
+    transform_ = t.get();
+    components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() {
+    // Components go first, newest first, while the object is still whole.
+    while (components_.size() > 1) components_.pop_back();
+    components_.clear();
+}
+
+GameObject* GameObject::Create(std::string n, Scene* scene) {
+    World& w = World::current();
+    if (!scene) scene = w.activeScene() ? w.activeScene() : w.CreateScene("Untitled");
+    GameObject* g = w.NewObject(std::move(n), scene, State::Live);
+    return g;
+}
+
+Scene* GameObject::scene() const {
+    return scene_;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (state_ != State::Live) return;
+    Transform* p = transform_->parent();
+    if (p && !p->gameObject()->activeInHierarchy_) return;
+    if (active)
+        World::current().OnHierarchyActivated(this);
+    else
+        World::current().OnHierarchyDeactivated(this);
+}
+
+Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c, uint32_t callbacks) {
+    c->go_ = this;
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->callbacks_ = callbacks;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (state_ == State::Live) World::current().OnComponentAdded(this, raw);
+    return raw;
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type) {
+    if (!type.create) return nullptr;
+    return AddComponentImpl(type.create(), type.callbacks);
+}
+
+Component* GameObject::GetComponent(const TypeInfo& type) const {
+    for (auto& c : components_)
+        if (type.isInstance && type.isInstance(c.get())) return c.get();
+    return nullptr;
+}
+
+namespace {
+GameObject* FindInTree(GameObject* g, std::string_view name) {
+    if (!g->activeInHierarchy()) return nullptr;
+    if (g->name == name) return g;
+    for (Transform* c : g->transform()->children())
+        if (GameObject* r = FindInTree(c->gameObject(), name)) return r;
+    return nullptr;
+}
+template <class F>
+void ForEachActive(GameObject* g, F& f) {
+    if (!g->activeInHierarchy()) return;
+    f(g);
+    for (Transform* c : g->transform()->children()) ForEachActive(c->gameObject(), f);
+}
+}  // namespace
+
+GameObject* GameObject::Find(std::string_view nameOrPath) {
+    World& w = World::current();
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        for (auto& s : w.scenes()) {
+            GameObject* g = s->FindPath(nameOrPath);
+            if (g && g->activeInHierarchy()) return g;
+        }
+        return nullptr;
+    }
+    GameObject* found = nullptr;
+    w.ForEachRoot([&](GameObject* root) {
+        if (!found) found = FindInTree(root, nameOrPath);
+    });
+    return found;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view t) {
+    GameObject* found = nullptr;
+    auto f = [&](GameObject* g) {
+        if (!found && g->tag == t) found = g;
+    };
+    World::current().ForEachRoot([&](GameObject* root) { ForEachActive(root, f); });
+    return found;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) {
+    std::vector<GameObject*> out;
+    auto f = [&](GameObject* g) {
+        if (g->tag == t) out.push_back(g);
+    };
+    World::current().ForEachRoot([&](GameObject* root) { ForEachActive(root, f); });
+    return out;
+}
+
+// ---- Behaviour ----
+
+void Behaviour::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    World::current().OnBehaviourEnabledChanged(this);
+}
+
+bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && gameObject() && gameObject()->activeInHierarchy();
+}
+
+namespace {
+const MethodInfo* ResolveForCall(const Behaviour* b, std::string_view method, bool wantRoutine) {
+    const TypeInfo* t = b->type();
+    const MethodInfo* m = t ? t->FindMethod(method) : nullptr;
+    if (!m || m->returnsRoutine != wantRoutine || m->argKind != MethodInfo::ArgKind::None) {
+        Log::Loud(fmt::format("Trying to {} method: {}.{} couldn't be called.",
+                              wantRoutine ? "start routine" : "Invoke",
+                              t ? t->name : std::string("<unreflected>"), method));
+        return nullptr;
+    }
+    return m;
+}
+}  // namespace
+
+void Behaviour::Invoke(std::string_view method, float delay) {
+    if (const MethodInfo* m = ResolveForCall(this, method, false))
+        World::current().ScheduleCall(this, m, delay, -1.f, false);
+}
+void Behaviour::InvokeRepeating(std::string_view method, float time, float repeatRate) {
+    if (const MethodInfo* m = ResolveForCall(this, method, false))
+        World::current().ScheduleCall(this, m, time, repeatRate, false);
+}
+void Behaviour::InvokeRealtime(std::string_view method, float delay) {
+    if (const MethodInfo* m = ResolveForCall(this, method, false))
+        World::current().ScheduleCall(this, m, delay, -1.f, true);
+}
+void Behaviour::CancelInvoke() {
+    World::current().CancelCalls(this, {});
+}
+void Behaviour::CancelInvoke(std::string_view method) {
+    World::current().CancelCalls(this, method);
+}
+bool Behaviour::IsInvoking() const {
+    return World::current().HasCalls(this, {});
+}
+bool Behaviour::IsInvoking(std::string_view method) const {
+    return World::current().HasCalls(this, method);
+}
+
+Coroutine Behaviour::StartCoroutine(Routine r) {
+    return World::current().StartRoutine(this, std::move(r), {});
+}
+Coroutine Behaviour::StartCoroutine(std::string_view method) {
+    const MethodInfo* m = ResolveForCall(this, method, true);
+    if (!m) return {};
+    return World::current().StartRoutine(this, m->routine(this, {}), std::string(method));
+}
+void Behaviour::StopCoroutine(Coroutine c) {
+    World::current().StopRoutine(c.id);
+}
+void Behaviour::StopCoroutine(std::string_view method) {
+    if (!method.empty()) World::current().StopRoutinesOf(this, method);
+}
+void Behaviour::StopAllCoroutines() {
+    World::current().StopRoutinesOf(this);
+}
+
+bool Behaviour::SendMessage(std::string_view method) {
+    return CallByName(gameObject(), method);
+}
+
+// ---- free functions ----
+
+void Destroy(Object* obj, float delay) {
+    if (obj) World::current().RequestDestroy(obj, delay);
+}
+void DestroyImmediate(Object* obj) {
+    if (obj) World::current().DestroyNow(obj);
+}
+void DontDestroyOnLoad(GameObject* obj) {
+    if (!obj) return;
+    World& w = World::current();
+    GameObject* root = obj->transform()->root()->gameObject();
+    w.MoveToScene(root, w.dontDestroyScene());
+}
+
+}  // namespace engine

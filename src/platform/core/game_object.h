@@ -1,0 +1,330 @@
+#pragma once
+// Game objects, their transforms and components, and the behaviour lifecycle.
+// The order in which the world calls behaviours is written down in world.h.
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Scene;
+class World;
+class SceneLoader;
+struct TypeInfo;
+class Collider;    // physics
+struct Collision;  // physics
+
+class Component : public Object {
+  public:
+    GameObject* gameObject() const { return go_; }
+    Transform* transform() const;
+    const std::string& tag() const;
+    bool CompareTag(std::string_view t) const;
+    // The reflected type of this component (nullptr for unreflected ones).
+    const TypeInfo* type() const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+
+  private:
+    friend class GameObject;
+    friend class World;
+    GameObject* go_ = nullptr;
+};
+
+enum class Space { Self, World };
+
+class Transform : public Component {
+  public:
+    glm::vec3 localPosition{0.f};
+    glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 localScale{1.f};
+
+    Transform* parent() const { return parent_; }
+    // Keeps the world pose by default, like moving an object in the editor's hierarchy.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    Transform* root() const;
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+    const std::vector<Transform*>& children() const { return children_; }
+    // Relative path "a/b/c" below this transform, inactive children included.
+    Transform* Find(std::string_view path) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+    bool IsChildOf(const Transform* other) const;
+    // "/Root/Child/Leaf"
+    std::string path() const;
+
+    glm::vec3 position() const;
+    void SetPosition(glm::vec3 p);
+    glm::quat rotation() const;
+    void SetRotation(glm::quat q);
+    // Degrees; applied z, then x, then y.
+    glm::vec3 eulerAngles() const;
+    void SetEulerAngles(glm::vec3 degrees);
+    glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(glm::vec3 degrees);
+    glm::vec3 lossyScale() const;
+
+    glm::vec3 forward() const;
+    glm::vec3 right() const;
+    glm::vec3 up() const;
+
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const;
+    glm::vec3 TransformPoint(glm::vec3 p) const;
+    glm::vec3 InverseTransformPoint(glm::vec3 p) const;
+    glm::vec3 TransformDirection(glm::vec3 d) const;
+    glm::vec3 InverseTransformDirection(glm::vec3 d) const;
+
+    void Translate(glm::vec3 delta, Space space = Space::Self);
+    void Rotate(glm::vec3 eulerDegrees, Space space = Space::Self);
+    void LookAt(glm::vec3 target, glm::vec3 worldUp = {0.f, 1.f, 0.f});
+    void LookAt(const Transform* target) { LookAt(target->position()); }
+
+  private:
+    friend class GameObject;
+    friend class World;
+    friend class SceneLoader;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+glm::quat QuatFromEuler(glm::vec3 degrees);
+glm::vec3 EulerFromQuat(glm::quat q);
+
+// Bit flags for the callbacks a behaviour class overrides, so the frame loop skips the rest.
+enum CallbackBits : uint32_t {
+    kCbUpdate = 1,
+    kCbFixedUpdate = 2,
+    kCbLateUpdate = 4,
+    kCbOnGUI = 8,
+};
+
+class Behaviour : public Component {
+  public:
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool e);
+    bool isActiveAndEnabled() const;
+
+    // Lifecycle, called by the world (see world.h for the order).
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnGUI() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+    // Contacts, delivered after each physics step.
+    virtual void OnCollisionEnter(const Collision& /*c*/) {}
+    virtual void OnCollisionExit(const Collision& /*c*/) {}
+    virtual void OnTriggerEnter(Collider* /*other*/) {}
+    virtual void OnTriggerStay(Collider* /*other*/) {}
+    virtual void OnTriggerExit(Collider* /*other*/) {}
+
+    // Timed calls by operation name, counted in game time (they wait while the time scale is 0).
+    // They keep firing while the object is inactive; destroying the object cancels them.
+    void Invoke(std::string_view method, float delay);
+    void InvokeRepeating(std::string_view method, float time, float repeatRate);
+    // The same on the unscaled clock, for timers that run at time scale 0.
+    void InvokeRealtime(std::string_view method, float delay);
+    void CancelInvoke();
+    void CancelInvoke(std::string_view method);
+    bool IsInvoking() const;
+    bool IsInvoking(std::string_view method) const;
+
+    // Routines. Starting one on an inactive object is an error, as stopping them on deactivation
+    // would otherwise leave it half-run.
+    Coroutine StartCoroutine(Routine r);
+    Coroutine StartCoroutine(std::string_view method);
+    void StopCoroutine(Coroutine c);
+    void StopCoroutine(std::string_view method);
+    void StopAllCoroutines();
+
+    // Calls an operation by name through the reflection registry; false when there is none.
+    bool SendMessage(std::string_view method);
+
+  private:
+    friend class World;
+    friend class GameObject;
+    friend class SceneLoader;
+    bool enabled_ = true;
+    bool awakened_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable delivered and OnDisable not yet
+    bool startQueued_ = false;
+    uint32_t callbacks_ = ~0u;
+    int32_t listIndex_ = -1;  // slot in the world's behaviour list
+};
+
+class GameObject : public Object {
+  public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    // Creates an object in the active scene (or the given one), active and live.
+    static GameObject* Create(std::string name = "GameObject", Scene* scene = nullptr);
+
+    Transform* transform() const { return transform_; }
+    Scene* scene() const;
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool CompareTag(std::string_view t) const { return tag == t; }
+    // An object template (never live, never called; copied by Instantiate).
+    bool isTemplate() const { return state_ == State::Template; }
+
+    template <class T>
+    T* AddComponent() {
+        return static_cast<T*>(AddComponentImpl(std::make_unique<T>(), CallbackMaskOf<T>()));
+    }
+    Component* AddComponent(const TypeInfo& type);
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+    Component* GetComponent(const TypeInfo& type) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Active objects only. A name with '/' is a path ("/Canvas/Panel" or "Canvas/Panel").
+    static GameObject* Find(std::string_view nameOrPath);
+    static GameObject* FindWithTag(std::string_view tag);
+    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+    template <class T>
+    static constexpr uint32_t CallbackMaskOf();
+
+  private:
+    friend class World;
+    friend class Component;
+    friend class Transform;
+    friend class SceneLoader;
+    enum class State { Building, Live, Template };
+    Component* AddComponentImpl(std::unique_ptr<Component> c, uint32_t callbacks);
+
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    Scene* scene_ = nullptr;
+    State state_ = State::Building;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    int32_t worldIndex_ = -1;
+};
+
+template <class T>
+constexpr uint32_t GameObject::CallbackMaskOf() {
+    if constexpr (!std::is_base_of_v<Behaviour, T>) {
+        return 0;
+    } else {
+        uint32_t m = 0;
+        if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>) m |= kCbUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>)
+            m |= kCbFixedUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>)
+            m |= kCbLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::OnGUI), void (Behaviour::*)()>) m |= kCbOnGUI;
+        return m;
+    }
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_ && state_ == State::Live) return nullptr;
+    if (auto* p = GetComponent<T>()) return p;
+    for (Transform* c : transform_->children()) {
+        GameObject* g = c->gameObject();
+        if (!includeInactive && !g->activeSelf()) continue;
+        if (auto* p = g->GetComponentInChildren<T>(includeInactive)) return p;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    if (!includeInactive && !activeSelf_) return out;
+    for (auto* p : GetComponents<T>()) out.push_back(p);
+    for (Transform* c : transform_->children())
+        for (auto* p : c->gameObject()->GetComponentsInChildren<T>(includeInactive))
+            out.push_back(p);
+    return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (auto* p = t->gameObject()->GetComponent<T>()) return p;
+    return nullptr;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+    return go_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return go_->GetComponentInChildren<T>(includeInactive);
+}
+
+// Copies an object or an object template; the copy is named "<name>(Clone)" and is live in the
+// active scene. References inside the copied tree point into the copy.
+GameObject* Instantiate(const GameObject* original);
+GameObject* Instantiate(const GameObject* original, glm::vec3 position, glm::quat rotation);
+GameObject* Instantiate(const GameObject* original, Transform* parent);
+template <class T>
+T* Instantiate(const T* original, glm::vec3 position, glm::quat rotation) {
+    GameObject* g = Instantiate(original->gameObject(), position, rotation);
+    return g ? g->template GetComponent<T>() : nullptr;
+}
+// Destroys at the end of the frame, or after `delay` seconds of game time.
+void Destroy(Object* obj, float delay = 0.f);
+inline void Destroy(GameObject* obj, float delay = 0.f) {
+    Destroy(static_cast<Object*>(obj), delay);
+}
+void DestroyImmediate(Object* obj);
+void DontDestroyOnLoad(GameObject* obj);
+template <class T>
+void Destroy(const Ref<T>& r, float delay = 0.f) {
+    if (T* p = r.get()) Destroy(static_cast<Object*>(p), delay);
+}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+// Plain log lines. Every line goes to the console and to the capture list that tests and the
+// scripted driver read. LogError also reaches the loud-error hook, which tests turn into failures.
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+  public:
+    static void Write(LogLevel level, std::string_view text);
+
+    // All lines written since the start (or the last Clear).
+    static const std::vector<LogLine>& Lines();
+    static void Clear();
+    static void SetEcho(bool toConsole);  // console output on by default
+    // Called for engine misuse that must never pass silently in tests (unknown operation names).
+    static void SetLoudErrorHook(std::function<void(const std::string&)> hook);
+    static void Loud(std::string_view text);
+};
+
+struct Debug {
+    static void Log(std::string_view text) { engine::Log::Write(LogLevel::Info, text); }
+    static void LogWarning(std::string_view text) { engine::Log::Write(LogLevel::Warning, text); }
+    static void LogError(std::string_view text) { engine::Log::Write(LogLevel::Error, text); }
+    template <class... A>
+    static void Logf(fmt::format_string<A...> f, A&&... a) {
+        Log(fmt::format(f, std::forward<A>(a)...));
+    }
+};
+
+}  // namespace engine

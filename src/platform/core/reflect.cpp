@@ -1,0 +1,335 @@
+#include "platform/core/reflect.h"
+
+#include "platform/core/events.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+std::string ArgToString(const Arg& a) {
+    struct V {
+        std::string operator()(std::monostate) const { return "(none)"; }
+        std::string operator()(int i) const { return std::to_string(i); }
+        std::string operator()(float f) const { return fmt::format("{}", f); }
+        std::string operator()(bool b) const { return b ? "true" : "false"; }
+        std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
+    };
+    return std::visit(V{}, a);
+}
+
+std::string JsonKind(const json& j) {
+    switch (j.type()) {
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "bool";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+            return "int";
+        case json::value_t::number_float:
+            return "number";
+        case json::value_t::string:
+            return "text";
+        case json::value_t::array:
+            return "array";
+        case json::value_t::object:
+            return "object";
+        default:
+            return "value";
+    }
+}
+
+// ---- contexts ----
+
+void LoadContext::Error(std::string_view msg) {
+    std::string where = file;
+    if (!objectPath.empty()) where += ": " + objectPath;
+    if (!this->where.empty()) where += ": " + this->where;
+    errors.push_back(where + ": " + std::string(msg));
+}
+
+GameObject* LoadContext::ResolveObject(const json& j, bool& ok) {
+    ok = true;
+    if (j.is_null()) return nullptr;
+    if (j.is_string()) {
+        const std::string p = j.get<std::string>();
+        if (p.empty()) return nullptr;
+        GameObject* g = findPath ? findPath(p) : nullptr;
+        ok = g != nullptr;
+        return g;
+    }
+    if (j.is_object()) {
+        if (auto it = j.find("template"); it != j.end() && it->is_string()) {
+            GameObject* t = World::current().Template(it->get<std::string>());
+            ok = t != nullptr;
+            return t;
+        }
+        if (auto it = j.find("$node"); it != j.end() && it->is_number_unsigned()) {
+            const size_t k = it->get<size_t>();
+            ok = k < nodes.size();
+            return ok ? nodes[k] : nullptr;
+        }
+        if (auto it = j.find("$handle"); it != j.end() && it->is_array() && it->size() == 2) {
+            Handle h{(*it)[0].get<uint32_t>(), (*it)[1].get<uint32_t>()};
+            // A reference to an object gone since is simply empty, as it was in the original.
+            return dynamic_cast<GameObject*>(Object::Resolve(h));
+        }
+    }
+    ok = false;
+    return nullptr;
+}
+
+json SaveContext::WriteObject(const GameObject* g) const {
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] == g) return json{{"$node", i}};
+    const Handle h = g->handle();
+    return json{{"$handle", {h.index, h.generation}}};
+}
+
+bool ReadFloats(float* out, int n, const json& j, std::string& err) {
+    if (!j.is_array() || static_cast<int>(j.size()) != n) {
+        err = fmt::format("expected an array of {} numbers, got {}", n, JsonKind(j));
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!j[static_cast<size_t>(i)].is_number()) {
+            err = fmt::format("expected an array of {} numbers", n);
+            return false;
+        }
+        out[i] = j[static_cast<size_t>(i)].get<float>();
+    }
+    return true;
+}
+
+bool FieldCodec<glm::quat>::Read(glm::quat& q, const json& j, LoadContext&, std::string& err) {
+    float v[4];
+    if (j.is_array() && j.size() == 3) {
+        if (!ReadFloats(v, 3, j, err)) return false;
+        q = QuatFromEuler({v[0], v[1], v[2]});
+        return true;
+    }
+    if (!ReadFloats(v, 4, j, err)) {
+        err = "expected [x, y, z] degrees or a quaternion [x, y, z, w]";
+        return false;
+    }
+    q = glm::normalize(glm::quat(v[3], v[0], v[1], v[2]));
+    return true;
+}
+
+json FieldCodec<glm::quat>::Write(const glm::quat& q, const SaveContext&) {
+    return {q.x, q.y, q.z, q.w};
+}
+
+bool ReadStructFields(void* obj, const TypeInfo& t, const json& j, LoadContext& ctx,
+                      std::string& err) {
+    if (!j.is_object()) {
+        err = "expected object, got " + JsonKind(j);
+        return false;
+    }
+    bool ok = true;
+    const size_t before = ctx.errors.size();
+    for (auto& [k, v] : j.items()) {
+        const FieldInfo* f = t.FindField(k);
+        if (!f) {
+            err += fmt::format("unknown field \"{}\" of {}; ", k, t.name);
+            ok = false;
+            continue;
+        }
+        f->read(obj, v, ctx);
+    }
+    if (ctx.errors.size() != before) {
+        // Nested errors were already reported with their field names.
+        ok = ok && true;
+    }
+    if (!ok && err.size() > 2) err.resize(err.size() - 2);
+    return ok;
+}
+
+json WriteStructFields(const void* obj, const TypeInfo& t, const SaveContext& ctx) {
+    json out = json::object();
+    for (const FieldInfo* f : t.AllFields()) out[f->name] = f->write(obj, ctx);
+    return out;
+}
+
+// ---- types ----
+
+const TypeInfo* TypeInfo::Base() const {
+    if (baseType == typeid(void)) return nullptr;
+    return Registry::Get().Find(baseType);
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->Base())
+        for (auto& f : t->fields)
+            if (f.name == n) return &f;
+    return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->Base())
+        for (auto& m : t->methods)
+            if (m.name == n) return &m;
+    return nullptr;
+}
+
+bool TypeInfo::IsA(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t; t = t->Base())
+        if (t == &other) return true;
+    return false;
+}
+
+std::vector<const FieldInfo*> TypeInfo::AllFields() const {
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* t = this; t; t = t->Base()) chain.push_back(t);
+    std::vector<const FieldInfo*> out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto& f : (*it)->fields) out.push_back(&f);
+    return out;
+}
+
+bool MethodInfo::Invoke(Object* target, const Arg& arg) const {
+    Arg converted = arg;
+    switch (argKind) {
+        case ArgKind::None:
+            break;
+        case ArgKind::Int: {
+            int v;
+            if (!detail::ConvertArg(arg, v)) return false;
+            converted = v;
+            break;
+        }
+        case ArgKind::Float: {
+            float v;
+            if (!detail::ConvertArg(arg, v)) return false;
+            converted = v;
+            break;
+        }
+        case ArgKind::Bool: {
+            bool v;
+            if (!detail::ConvertArg(arg, v)) return false;
+            converted = v;
+            break;
+        }
+        case ArgKind::Text: {
+            std::string v;
+            if (!detail::ConvertArg(arg, v)) return false;
+            converted = v;
+            break;
+        }
+    }
+    if (returnsRoutine) {
+        auto* b = dynamic_cast<Behaviour*>(target);
+        if (!b) return false;
+        World::current().StartRoutine(b, routine(target, converted), name);
+    } else {
+        call(target, converted);
+    }
+    return true;
+}
+
+Registry& Registry::Get() {
+    static Registry r;
+    return r;
+}
+
+TypeInfo* Registry::Find(std::string_view name) {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+TypeInfo* Registry::Find(std::type_index t) {
+    auto it = byType_.find(t);
+    return it == byType_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* Registry::TypeOf(const Object* o) {
+    return o ? Find(std::type_index(typeid(*o))) : nullptr;
+}
+
+TypeInfo& Registry::Add(std::unique_ptr<TypeInfo> t) {
+    TypeInfo* raw = t.get();
+    byName_[raw->name] = raw;
+    byType_[raw->type] = std::move(t);
+    return *raw;
+}
+
+StaticInfo* Registry::FindStatic(std::string_view name) {
+    auto it = statics_.find(name);
+    return it == statics_.end() ? nullptr : &it->second;
+}
+void Registry::AddStatic(StaticInfo s) {
+    std::string n = s.name;
+    statics_[n] = std::move(s);
+}
+
+EnumInfo* Registry::FindEnum(std::type_index t) {
+    auto it = enums_.find(t);
+    return it == enums_.end() ? nullptr : &it->second;
+}
+void Registry::AddEnum(std::type_index t, EnumInfo e) {
+    enums_[t] = std::move(e);
+}
+
+bool CallByName(GameObject* g, std::string_view method, const Arg& arg) {
+    if (!g) return false;
+    for (auto& c : g->components()) {
+        const TypeInfo* t = c->type();
+        if (!t) continue;
+        if (const MethodInfo* m = t->FindMethod(method)) return m->Invoke(c.get(), arg);
+    }
+    if (method == "SetActive") {
+        bool v = true;
+        if (!detail::ConvertArg(arg, v)) return false;
+        g->SetActive(v);
+        return true;
+    }
+    return false;
+}
+
+// ---- events ----
+
+void Event::Invoke() const {
+    for (const PersistentCall& c : calls) {
+        GameObject* g = c.target.get();
+        if (!g) {
+            Debug::LogError(fmt::format("Event target for {} is missing", c.method));
+            continue;
+        }
+        if (!CallByName(g, c.method, c.arg))
+            Log::Loud(fmt::format("Event: no operation {}({}) on {}", c.method, ArgToString(c.arg),
+                                  g->transform()->path()));
+    }
+    for (auto& f : listeners_) f();
+}
+
+bool FieldCodec<Arg>::Read(Arg& v, const json& j, LoadContext&, std::string& err) {
+    if (j.is_null())
+        v = std::monostate{};
+    else if (j.is_boolean())
+        v = j.get<bool>();
+    else if (j.is_number_integer())
+        v = j.get<int>();
+    else if (j.is_number())
+        v = j.get<float>();
+    else if (j.is_string())
+        v = j.get<std::string>();
+    else
+        return err = "expected an int, a number, a bool or a text", false;
+    return true;
+}
+
+json FieldCodec<Arg>::Write(const Arg& v, const SaveContext&) {
+    struct W {
+        json operator()(std::monostate) const { return nullptr; }
+        json operator()(int i) const { return i; }
+        json operator()(float f) const { return f; }
+        json operator()(bool b) const { return b; }
+        json operator()(const std::string& s) const { return s; }
+    };
+    return std::visit(W{}, v);
+}
+
+REFLECT_STRUCT(PersistentCall, fields(target, method, arg))
+REFLECT(Behaviour)
+
+}  // namespace engine

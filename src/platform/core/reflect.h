@@ -1,0 +1,568 @@
+#pragma once
+// Reflection: every behaviour class registers its type name, its fields (read from scene files)
+// and its operations (called by name from timed calls, routines, buttons and the driver), once,
+// next to the class:
+//
+//   REFLECT(GameManager_LS3, fields(PlayButton, Controls), methods(StartGame, OnTapPause))
+//   REFLECT(Derived, base(GameManager_LS3), fields(extra))
+//   REFLECT_STRUCT(Objective, fields(type, text, AssociatedObjects))   // plain nested data
+//   REFLECT_ENUM(ObjectiveTypes, Kill, Secure, Rescue)
+//   REFLECT_STATIC(GlobalScripts, CurrLevelIndex)                      //
+//   "GlobalScripts.CurrLevelIndex"
+//
+// Put these in the class's .cpp file, in the class's namespace. Operations must not be
+// overloaded; they take nothing or one int, float, bool or text, and may return a Routine.
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include "platform/core/game_object.h"
+
+namespace engine {
+
+using json = nlohmann::json;
+
+// An operation's argument.
+using Arg = std::variant<std::monostate, int, float, bool, std::string>;
+std::string ArgToString(const Arg& a);
+
+// Resolves references while a tree of objects is built from JSON, and reports errors with the
+// file and the object path they belong to.
+class LoadContext {
+  public:
+    std::string file;
+    std::string objectPath;  // the object whose fields are being read
+    std::string where;       // "Type.field"
+    std::vector<std::string> errors;
+    // Finds "/A/B" in the tree being built (and, for scenes, in the scene).
+    std::function<GameObject*(std::string_view)> findPath;
+    // Copied trees refer to their own objects by pre-order number.
+    std::vector<GameObject*> nodes;
+    bool checkOnly = false;  // scenecheck: report, never build live objects
+
+    void Error(std::string_view msg);
+    GameObject* ResolveObject(const json& j, bool& ok);
+};
+
+// Writes references of a tree being copied: inside the tree by node number, outside by handle.
+class SaveContext {
+  public:
+    std::vector<const GameObject*> nodes;
+    json WriteObject(const GameObject* g) const;
+};
+
+// How a field type reads from and writes to JSON. Specialised below for the kinds scenes use.
+template <class T, class = void>
+struct FieldCodec;
+
+struct FieldInfo {
+    std::string name;
+    std::string typeName;
+    // `self` is the Object* of a component, or the struct itself for plain data.
+    std::function<void(void*, const json&, LoadContext&)> read;
+    std::function<json(const void*, const SaveContext&)> write;
+};
+
+struct MethodInfo {
+    std::string name;
+    enum class ArgKind { None, Int, Float, Bool, Text } argKind = ArgKind::None;
+    bool returnsRoutine = false;
+    std::function<void(Object*, const Arg&)> call;        // plain operations
+    std::function<Routine(Object*, const Arg&)> routine;  // routine operations
+    // Calls (or, for routines, starts) the operation on a behaviour; false when the argument
+    // cannot be converted.
+    bool Invoke(Object* target, const Arg& arg) const;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index baseType = typeid(void);  // resolved late: registration order is not fixed
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;  // null for plain structs
+    std::function<bool(const Object*)> isInstance;
+    uint32_t callbacks = 0;
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+
+    const FieldInfo* FindField(std::string_view n) const;
+    const MethodInfo* FindMethod(std::string_view n) const;
+    bool IsA(const TypeInfo& other) const;
+    const TypeInfo* Base() const;
+    // Fields of this type and its bases, bases first.
+    std::vector<const FieldInfo*> AllFields() const;
+};
+
+struct StaticInfo {
+    std::string name;
+    std::function<Arg()> get;
+    std::function<bool(const Arg&)> set;
+};
+
+struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, int>> values;
+};
+
+class Registry {
+  public:
+    static Registry& Get();
+    TypeInfo* Find(std::string_view name);
+    TypeInfo* Find(std::type_index t);
+    const TypeInfo* TypeOf(const Object* o);
+    const std::map<std::string, TypeInfo*, std::less<>>& types() const { return byName_; }
+    TypeInfo& Add(std::unique_ptr<TypeInfo> t);
+
+    StaticInfo* FindStatic(std::string_view name);
+    void AddStatic(StaticInfo s);
+    const std::map<std::string, StaticInfo, std::less<>>& statics() const { return statics_; }
+
+    EnumInfo* FindEnum(std::type_index t);
+    void AddEnum(std::type_index t, EnumInfo e);
+
+  private:
+    std::map<std::string, TypeInfo*, std::less<>> byName_;
+    std::map<std::type_index, std::unique_ptr<TypeInfo>> byType_;
+    std::map<std::string, StaticInfo, std::less<>> statics_;
+    std::map<std::type_index, EnumInfo> enums_;
+};
+
+// Calls an operation by name on the first behaviour of the object that has it.
+bool CallByName(GameObject* g, std::string_view method, const Arg& arg = {});
+
+std::string JsonKind(const json& j);
+
+// ---- field codecs ----
+
+template <>
+struct FieldCodec<bool> {
+    static constexpr const char* kName = "bool";
+    static bool Read(bool& v, const json& j, LoadContext&, std::string& err) {
+        if (!j.is_boolean()) return err = "expected bool, got " + JsonKind(j), false;
+        v = j.get<bool>();
+        return true;
+    }
+    static json Write(const bool& v, const SaveContext&) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static constexpr const char* kName = "int";
+    static bool Read(T& v, const json& j, LoadContext&, std::string& err) {
+        if (!j.is_number_integer()) return err = "expected int, got " + JsonKind(j), false;
+        v = j.get<T>();
+        return true;
+    }
+    static json Write(const T& v, const SaveContext&) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static constexpr const char* kName = "float";
+    static bool Read(T& v, const json& j, LoadContext&, std::string& err) {
+        if (!j.is_number()) return err = "expected number, got " + JsonKind(j), false;
+        v = j.get<T>();
+        return true;
+    }
+    static json Write(const T& v, const SaveContext&) { return v; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static constexpr const char* kName = "text";
+    static bool Read(std::string& v, const json& j, LoadContext&, std::string& err) {
+        if (!j.is_string()) return err = "expected text, got " + JsonKind(j), false;
+        v = j.get<std::string>();
+        return true;
+    }
+    static json Write(const std::string& v, const SaveContext&) { return v; }
+};
+
+bool ReadFloats(float* out, int n, const json& j, std::string& err);
+
+template <int N>
+struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
+    static constexpr const char* kName = "vector";
+    static bool Read(glm::vec<N, float, glm::defaultp>& v, const json& j, LoadContext&,
+                     std::string& err) {
+        return ReadFloats(&v[0], N, j, err);
+    }
+    static json Write(const glm::vec<N, float, glm::defaultp>& v, const SaveContext&) {
+        json a = json::array();
+        for (int i = 0; i < N; ++i) a.push_back(v[i]);
+        return a;
+    }
+};
+
+// Rotations read as Euler degrees [x, y, z] or a quaternion [x, y, z, w].
+template <>
+struct FieldCodec<glm::quat> {
+    static constexpr const char* kName = "rotation";
+    static bool Read(glm::quat& q, const json& j, LoadContext&, std::string& err);
+    static json Write(const glm::quat& q, const SaveContext&);
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static constexpr const char* kName = "enum";
+    static bool Read(E& v, const json& j, LoadContext&, std::string& err) {
+        if (j.is_number_integer()) return v = static_cast<E>(j.get<int>()), true;
+        if (j.is_string()) {
+            if (EnumInfo* e = Registry::Get().FindEnum(typeid(E)))
+                for (auto& [n, val] : e->values)
+                    if (n == j.get<std::string>()) return v = static_cast<E>(val), true;
+            return err = "unknown value \"" + j.get<std::string>() + "\"", false;
+        }
+        return err = "expected enum name or int, got " + JsonKind(j), false;
+    }
+    static json Write(const E& v, const SaveContext&) {
+        if (EnumInfo* e = Registry::Get().FindEnum(typeid(E)))
+            for (auto& [n, val] : e->values)
+                if (val == static_cast<int>(v)) return n;
+        return static_cast<int>(v);
+    }
+};
+
+// References: "/Path/From/Root", null, {"template": "Name"}; for a component type, the first
+// component of that type on the object.
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static constexpr const char* kName = "reference";
+    static bool Read(Ref<T>& v, const json& j, LoadContext& ctx, std::string& err) {
+        bool ok = true;
+        GameObject* g = ctx.ResolveObject(j, ok);
+        if (!ok) return err = "broken reference " + j.dump(), false;
+        if (!g) return v = nullptr, true;
+        if constexpr (std::is_same_v<T, GameObject>) {
+            v = g;
+        } else if constexpr (std::is_same_v<T, Transform>) {
+            v = g->transform();
+        } else {
+            T* c = g->template GetComponent<T>();
+            if (!c && !ctx.checkOnly)
+                return err = "no component of the field's type on " + j.dump(), false;
+            v = c;
+        }
+        return true;
+    }
+    static json Write(const Ref<T>& v, const SaveContext& ctx) {
+        T* p = v.get();
+        if (!p) return nullptr;
+        if constexpr (std::is_same_v<T, GameObject>)
+            return ctx.WriteObject(p);
+        else
+            return ctx.WriteObject(p->gameObject());
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static constexpr const char* kName = "array";
+    static bool Read(std::vector<T>& v, const json& j, LoadContext& ctx, std::string& err) {
+        if (!j.is_array()) return err = "expected array, got " + JsonKind(j), false;
+        v.clear();
+        v.resize(j.size());
+        bool ok = true;
+        for (size_t i = 0; i < j.size(); ++i) {
+            std::string e;
+            if constexpr (std::is_same_v<T, bool>) {
+                bool b = false;
+                if (!FieldCodec<bool>::Read(b, j[i], ctx, e))
+                    ok = false, err += fmt::format("[{}]: {}; ", i, e);
+                v[i] = b;
+            } else {
+                if (!FieldCodec<T>::Read(v[i], j[i], ctx, e))
+                    ok = false, err += fmt::format("[{}]: {}; ", i, e);
+            }
+        }
+        if (!ok && err.size() > 2) err.resize(err.size() - 2);
+        return ok;
+    }
+    static json Write(const std::vector<T>& v, const SaveContext& ctx) {
+        json a = json::array();
+        for (size_t i = 0; i < v.size(); ++i) {
+            if constexpr (std::is_same_v<T, bool>)
+                a.push_back(static_cast<bool>(v[i]));
+            else
+                a.push_back(FieldCodec<T>::Write(v[i], ctx));
+        }
+        return a;
+    }
+};
+
+// Plain nested data registered with REFLECT_STRUCT.
+template <class T>
+struct StructCodec {
+    static TypeInfo*& Info() {
+        static TypeInfo* info = nullptr;
+        return info;
+    }
+};
+
+bool ReadStructFields(void* obj, const TypeInfo& t, const json& j, LoadContext& ctx,
+                      std::string& err);
+json WriteStructFields(const void* obj, const TypeInfo& t, const SaveContext& ctx);
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<Object, T> &&
+                                      std::is_same_v<typename T::ReflectedStruct, T>>> {
+    static constexpr const char* kName = "object";
+    static bool Read(T& v, const json& j, LoadContext& ctx, std::string& err) {
+        return ReadStructFields(&v, *StructCodec<T>::Info(), j, ctx, err);
+    }
+    static json Write(const T& v, const SaveContext& ctx) {
+        return WriteStructFields(&v, *StructCodec<T>::Info(), ctx);
+    }
+};
+
+// ---- registration builders ----
+
+namespace detail {
+
+template <class A>
+bool ConvertArg(const Arg& in, A& out) {
+    using D = std::decay_t<A>;
+    if constexpr (std::is_same_v<D, int>) {
+        if (auto p = std::get_if<int>(&in)) return out = *p, true;
+        if (auto p = std::get_if<bool>(&in)) return out = *p ? 1 : 0, true;
+    } else if constexpr (std::is_same_v<D, float>) {
+        if (auto p = std::get_if<float>(&in)) return out = *p, true;
+        if (auto p = std::get_if<int>(&in)) return out = static_cast<float>(*p), true;
+    } else if constexpr (std::is_same_v<D, bool>) {
+        if (auto p = std::get_if<bool>(&in)) return out = *p, true;
+        if (auto p = std::get_if<int>(&in)) return out = *p != 0, true;
+    } else if constexpr (std::is_same_v<D, std::string>) {
+        if (auto p = std::get_if<std::string>(&in)) return out = *p, true;
+    }
+    return false;
+}
+
+template <class A>
+constexpr MethodInfo::ArgKind KindOf() {
+    using D = std::decay_t<A>;
+    if constexpr (std::is_same_v<D, int>)
+        return MethodInfo::ArgKind::Int;
+    else if constexpr (std::is_same_v<D, float>)
+        return MethodInfo::ArgKind::Float;
+    else if constexpr (std::is_same_v<D, bool>)
+        return MethodInfo::ArgKind::Bool;
+    else {
+        static_assert(std::is_same_v<D, std::string>, "operations take int, float, bool or text");
+        return MethodInfo::ArgKind::Text;
+    }
+}
+
+template <class T>
+class TypeBuilder {
+  public:
+    explicit TypeBuilder(TypeInfo& t) : t_(t) {}
+
+    static T* Self(void* p) {
+        if constexpr (std::is_base_of_v<Object, T>)
+            return static_cast<T*>(static_cast<Object*>(p));
+        else
+            return static_cast<T*>(p);
+    }
+    static const T* Self(const void* p) { return Self(const_cast<void*>(p)); }
+
+    template <class F, class C>
+    void field(const char* name, F C::*member) {
+        FieldInfo f;
+        f.name = name;
+        f.typeName = FieldCodec<F>::kName;
+        f.read = [member, name](void* o, const json& j, LoadContext& ctx) {
+            std::string err;
+            if (!FieldCodec<F>::Read(Self(o)->*member, j, ctx, err))
+                ctx.Error(fmt::format("field \"{}\": {}", name, err));
+        };
+        f.write = [member](const void* o, const SaveContext& ctx) {
+            return FieldCodec<F>::Write(Self(o)->*member, ctx);
+        };
+        t_.fields.push_back(std::move(f));
+    }
+
+    template <class R, class C>
+    void method(const char* name, R (C::*fn)()) {
+        MethodInfo m;
+        m.name = name;
+        if constexpr (std::is_same_v<R, Routine>) {
+            m.returnsRoutine = true;
+            m.routine = [fn](Object* o, const Arg&) { return (static_cast<T*>(o)->*fn)(); };
+        } else {
+            m.call = [fn](Object* o, const Arg&) { (static_cast<T*>(o)->*fn)(); };
+        }
+        t_.methods.push_back(std::move(m));
+    }
+    template <class R, class C>
+    void method(const char* name, R (C::*fn)() const) {
+        MethodInfo m;
+        m.name = name;
+        m.call = [fn](Object* o, const Arg&) { (static_cast<T*>(o)->*fn)(); };
+        t_.methods.push_back(std::move(m));
+    }
+    template <class R, class C, class A>
+    void method(const char* name, R (C::*fn)(A)) {
+        MethodInfo m;
+        m.name = name;
+        m.argKind = KindOf<A>();
+        if constexpr (std::is_same_v<R, Routine>) {
+            m.returnsRoutine = true;
+            m.routine = [fn](Object* o, const Arg& a) {
+                std::decay_t<A> v{};
+                ConvertArg(a, v);
+                return (static_cast<T*>(o)->*fn)(v);
+            };
+        } else {
+            m.call = [fn](Object* o, const Arg& a) {
+                std::decay_t<A> v{};
+                ConvertArg(a, v);
+                (static_cast<T*>(o)->*fn)(v);
+            };
+        }
+        t_.methods.push_back(std::move(m));
+    }
+    template <class B>
+    void base() {
+        t_.baseType = typeid(B);
+    }
+
+  private:
+    TypeInfo& t_;
+};
+
+template <class T>
+TypeInfo& RegisterType(const char* name) {
+    auto t = std::make_unique<TypeInfo>();
+    t->name = name;
+    t->type = typeid(T);
+    if constexpr (std::is_base_of_v<Component, T>) {
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+            t->create = [] { return std::unique_ptr<Component>(new T()); };
+        t->isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+        t->callbacks = GameObject::CallbackMaskOf<T>();
+        if constexpr (std::is_base_of_v<Behaviour, T> && !std::is_same_v<T, Behaviour>)
+            t->baseType = typeid(Behaviour);
+    }
+    return Registry::Get().Add(std::move(t));
+}
+
+template <class T>
+void RegisterStatic(const char* name, T* ptr) {
+    StaticInfo s;
+    s.name = name;
+    s.get = [ptr]() -> Arg {
+        if constexpr (std::is_same_v<T, bool>)
+            return *ptr;
+        else if constexpr (std::is_integral_v<T>)
+            return static_cast<int>(*ptr);
+        else if constexpr (std::is_floating_point_v<T>)
+            return static_cast<float>(*ptr);
+        else
+            return std::string(*ptr);
+    };
+    s.set = [ptr](const Arg& a) {
+        if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int> ||
+                      std::is_same_v<T, float> || std::is_same_v<T, std::string>) {
+            return ConvertArg(a, *ptr);
+        } else {
+            static_assert(std::is_same_v<T, bool>, "statics are int, float, bool or text");
+            return false;
+        }
+    };
+    Registry::Get().AddStatic(std::move(s));
+}
+
+}  // namespace detail
+
+// ---- macros ----
+
+#define BRAWLER_PARENS ()
+#define BRAWLER_EXPAND_A(...) BRAWLER_EXPAND_A3(BRAWLER_EXPAND_A3(BRAWLER_EXPAND_A3(__VA_ARGS__)))
+#define BRAWLER_EXPAND_A3(...) BRAWLER_EXPAND_A2(BRAWLER_EXPAND_A2(BRAWLER_EXPAND_A2(__VA_ARGS__)))
+#define BRAWLER_EXPAND_A2(...) BRAWLER_EXPAND_A1(BRAWLER_EXPAND_A1(BRAWLER_EXPAND_A1(__VA_ARGS__)))
+#define BRAWLER_EXPAND_A1(...) __VA_ARGS__
+#define BRAWLER_FOR_EACH_A(m, ...) __VA_OPT__(BRAWLER_EXPAND_A(BRAWLER_FE_A_HELPER(m, __VA_ARGS__)))
+#define BRAWLER_FE_A_HELPER(m, a1, ...) \
+    m(a1) __VA_OPT__(BRAWLER_FE_A_AGAIN BRAWLER_PARENS(m, __VA_ARGS__))
+#define BRAWLER_FE_A_AGAIN() BRAWLER_FE_A_HELPER
+
+#define BRAWLER_EXPAND_B(...) \
+    BRAWLER_EXPAND_B4(BRAWLER_EXPAND_B4(BRAWLER_EXPAND_B4(BRAWLER_EXPAND_B4(__VA_ARGS__))))
+#define BRAWLER_EXPAND_B4(...) \
+    BRAWLER_EXPAND_B3(BRAWLER_EXPAND_B3(BRAWLER_EXPAND_B3(BRAWLER_EXPAND_B3(__VA_ARGS__))))
+#define BRAWLER_EXPAND_B3(...) \
+    BRAWLER_EXPAND_B2(BRAWLER_EXPAND_B2(BRAWLER_EXPAND_B2(BRAWLER_EXPAND_B2(__VA_ARGS__))))
+#define BRAWLER_EXPAND_B2(...) __VA_ARGS__
+#define BRAWLER_FOR_EACH_B(m, ...) __VA_OPT__(BRAWLER_EXPAND_B(BRAWLER_FE_B_HELPER(m, __VA_ARGS__)))
+#define BRAWLER_FE_B_HELPER(m, a1, ...) \
+    m(a1) __VA_OPT__(BRAWLER_FE_B_AGAIN BRAWLER_PARENS(m, __VA_ARGS__))
+#define BRAWLER_FE_B_AGAIN() BRAWLER_FE_B_HELPER
+
+#define BRAWLER_CAT_(a, b) a##b
+#define BRAWLER_CAT(a, b) BRAWLER_CAT_(a, b)
+
+#define BRAWLER_CLAUSE(c) BRAWLER_CAT(BRAWLER_CLAUSE_, c)
+#define BRAWLER_CLAUSE_fields(...) BRAWLER_FOR_EACH_B(BRAWLER_ONE_FIELD, __VA_ARGS__)
+#define BRAWLER_CLAUSE_methods(...) BRAWLER_FOR_EACH_B(BRAWLER_ONE_METHOD, __VA_ARGS__)
+#define BRAWLER_CLAUSE_base(B) b_.template base<B>();
+#define BRAWLER_ONE_FIELD(f) b_.field(#f, &Self_::f);
+#define BRAWLER_ONE_METHOD(m) b_.method(#m, &Self_::m);
+
+#define REFLECT(T, ...)                                                 \
+    namespace {                                                         \
+    [[maybe_unused]] const bool BRAWLER_CAT(brawler_reflect_, T) = [] { \
+        using Self_ [[maybe_unused]] = T;                               \
+        ::engine::TypeInfo& t_ = ::engine::detail::RegisterType<T>(#T); \
+        [[maybe_unused]] ::engine::detail::TypeBuilder<T> b_(t_);       \
+        BRAWLER_FOR_EACH_A(BRAWLER_CLAUSE, __VA_ARGS__)                 \
+        return true;                                                    \
+    }();                                                                \
+    }
+
+// A plain data class used as a field type; it declares `using ReflectedStruct = T;` inside.
+#define REFLECT_STRUCT(T, ...)                                                 \
+    namespace {                                                                \
+    [[maybe_unused]] const bool BRAWLER_CAT(brawler_reflect_struct_, T) = [] { \
+        using Self_ [[maybe_unused]] = T;                                      \
+        ::engine::TypeInfo& t_ = ::engine::detail::RegisterType<T>(#T);        \
+        ::engine::StructCodec<T>::Info() = &t_;                                \
+        [[maybe_unused]] ::engine::detail::TypeBuilder<T> b_(t_);              \
+        BRAWLER_FOR_EACH_A(BRAWLER_CLAUSE, __VA_ARGS__)                        \
+        return true;                                                           \
+    }();                                                                       \
+    }
+
+#define BRAWLER_ENUM_VALUE(v) e_.values.push_back({#v, static_cast<int>(Enum_::v)});
+#define REFLECT_ENUM(E, ...)                                                 \
+    namespace {                                                              \
+    [[maybe_unused]] const bool BRAWLER_CAT(brawler_reflect_enum_, E) = [] { \
+        using Enum_ = E;                                                     \
+        ::engine::EnumInfo e_;                                               \
+        e_.name = #E;                                                        \
+        BRAWLER_FOR_EACH_B(BRAWLER_ENUM_VALUE, __VA_ARGS__)                  \
+        ::engine::Registry::Get().AddEnum(typeid(E), std::move(e_));         \
+        return true;                                                         \
+    }();                                                                     \
+    }
+
+#define REFLECT_STATIC(Class, member)                                            \
+    namespace {                                                                  \
+    [[maybe_unused]] const bool BRAWLER_CAT(BRAWLER_CAT(brawler_static_, Class), \
+                                            BRAWLER_CAT(_, member)) = [] {       \
+        ::engine::detail::RegisterStatic(#Class "." #member, &Class::member);    \
+        return true;                                                             \
+    }();                                                                         \
+    }
+
+}  // namespace engine

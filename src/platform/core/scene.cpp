@@ -1,0 +1,121 @@
+#include "platform/core/scene.h"
+
+#include <cstdlib>
+
+#include "platform/core/game_object.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+std::string SceneRef::ToString() const {
+    if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
+    return std::get<std::string>(v);
+}
+
+GameObject* Scene::FindPath(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? "" : path.substr(slash + 1);
+    for (GameObject* r : roots_)
+        if (r->name == first)
+            if (Transform* t = r->transform()->Find(rest)) return t->gameObject();
+    return nullptr;
+}
+
+int SceneList::IndexOf(std::string_view name) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+const SceneList::Entry* SceneList::Get(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return nullptr;
+    return &entries_[static_cast<size_t>(index)];
+}
+
+const SceneList::Entry* SceneList::Find(const SceneRef& r, int* indexOut) const {
+    int i =
+        std::holds_alternative<int>(r.v) ? std::get<int>(r.v) : IndexOf(std::get<std::string>(r.v));
+    if (indexOut) *indexOut = i;
+    return Get(i);
+}
+
+void SceneManager::LoadScene(const SceneRef& which, LoadSceneMode mode) {
+    World::current().LoadScene(which, mode);
+}
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const SceneRef& which,
+                                                             LoadSceneMode mode) {
+    return World::current().LoadSceneAsync(which, mode);
+}
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const SceneRef& which) {
+    return World::current().UnloadSceneAsync(which);
+}
+Scene* SceneManager::GetActiveScene() {
+    return World::current().activeScene();
+}
+Scene* SceneManager::GetSceneByName(std::string_view name) {
+    return World::current().FindScene(std::string(name));
+}
+int SceneManager::sceneCount() {
+    int n = 0;
+    World& w = World::current();
+    for (auto& s : w.scenes())
+        if (s.get() != w.dontDestroyScene()) ++n;
+    return n;
+}
+int SceneManager::sceneCountInBuildSettings() {
+    return static_cast<int>(World::current().sceneList().size());
+}
+
+namespace {
+struct AppPaths {
+    std::string assets;
+    std::string persistent;
+    bool quit = false;
+};
+AppPaths& paths() {
+    static AppPaths p{[] {
+                          const char* e = std::getenv("BRAWLER_ASSETS");
+                          return std::string(e && *e ? e : BRAWLER_ASSET_DIR);
+                      }(),
+                      {},
+                      false};
+    return p;
+}
+}  // namespace
+
+const std::string& Application::assetPath() {
+    return paths().assets;
+}
+void Application::SetAssetPath(std::string p) {
+    paths().assets = std::move(p);
+}
+const std::string& Application::persistentDataPath() {
+    auto& p = paths();
+    if (p.persistent.empty()) {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        p.persistent = xdg && *xdg     ? std::string(xdg) + "/brawler"
+                       : home && *home ? std::string(home) + "/.local/share/brawler"
+                                       : std::string("./brawler-data");
+    }
+    return p.persistent;
+}
+void Application::SetPersistentDataPath(std::string p) {
+    paths().persistent = std::move(p);
+}
+std::string Application::streamingAssetsPath() {
+    return assetPath() + "/StreamingAssets";
+}
+void Application::Quit() {
+    paths().quit = true;
+}
+bool Application::quitRequested() {
+    return paths().quit;
+}
+void Application::ResetQuit() {
+    paths().quit = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,233 @@
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+glm::quat QuatFromEuler(glm::vec3 d) {
+    const glm::vec3 r = glm::radians(d);
+    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
+glm::vec3 EulerFromQuat(glm::quat q) {
+    // Inverse of y * x * z: read pitch from the rotated forward axis, then yaw and roll.
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const float sx = std::clamp(-m[2][1], -1.f, 1.f);
+    float x = std::asin(sx), y, z;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
+    for (int i = 0; i < 3; ++i)
+        if (deg[i] < 0) deg[i] += 360.f;
+    return deg;
+}
+
+Transform* Transform::root() const {
+    const Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return const_cast<Transform*>(t);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == other) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) continue;
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->gameObject()->name == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+    }
+    return const_cast<Transform*>(cur);
+}
+
+std::string Transform::path() const {
+    std::string p;
+    for (const Transform* t = this; t; t = t->parent_) p = "/" + t->gameObject()->name + p;
+    return p;
+}
+
+int Transform::GetSiblingIndex() const {
+    if (parent_) {
+        auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+        return static_cast<int>(it - parent_->children_.begin());
+    }
+    Scene* s = gameObject()->scene();
+    if (!s) return 0;
+    auto it = std::find(s->roots().begin(), s->roots().end(), gameObject());
+    return static_cast<int>(it - s->roots().begin());
+}
+
+namespace {
+template <class V, class E>
+void MoveWithin(V& list, E elem, int index) {
+    auto it = std::find(list.begin(), list.end(), elem);
+    if (it == list.end()) return;
+    list.erase(it);
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, elem);
+}
+}  // namespace
+
+void Transform::SetSiblingIndex(int index) {
+    if (parent_) {
+        MoveWithin(parent_->children_, this, index);
+    } else if (Scene* s = gameObject()->scene()) {
+        MoveWithin(s->roots_, gameObject(), index);
+    }
+}
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
+void Transform::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_ || newParent == this) return;
+    if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
+    const glm::vec3 wp = position();
+    const glm::quat wr = rotation();
+    const glm::vec3 ws = lossyScale();
+    GameObject* g = gameObject();
+    const bool wasActive = g->activeInHierarchy();
+
+    if (parent_) {
+        auto& c = parent_->children_;
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    } else if (Scene* s = g->scene()) {
+        auto& r = s->roots_;
+        r.erase(std::remove(r.begin(), r.end(), g), r.end());
+    }
+    parent_ = newParent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+        if (parent_->gameObject()->scene() != g->scene())
+            World::current().MoveToScene(g, parent_->gameObject()->scene());
+    } else if (Scene* s = g->scene()) {
+        s->roots_.push_back(g);
+    }
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.f);
+        localScale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                               ps.z != 0 ? ws.z / ps.z : ws.z);
+    }
+    if (g->state_ == GameObject::State::Live) {
+        const bool nowActive =
+            g->activeSelf() && (!parent_ || parent_->gameObject()->activeInHierarchy());
+        if (nowActive && !wasActive)
+            World::current().OnHierarchyActivated(g);
+        else if (!nowActive && wasActive)
+            World::current().OnHierarchyDeactivated(g);
+    }
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
+                  glm::scale(glm::mat4(1.f), localScale);
+    return parent_ ? parent_->localToWorldMatrix() * m : m;
+}
+glm::mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
+
+glm::vec3 Transform::position() const {
+    return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition, 1.f))
+                   : localPosition;
+}
+void Transform::SetPosition(glm::vec3 p) {
+    localPosition = parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.f)) : p;
+}
+glm::quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation : localRotation;
+}
+void Transform::SetRotation(glm::quat q) {
+    localRotation = parent_ ? glm::inverse(parent_->rotation()) * q : q;
+}
+glm::vec3 Transform::eulerAngles() const {
+    return EulerFromQuat(rotation());
+}
+void Transform::SetEulerAngles(glm::vec3 d) {
+    SetRotation(QuatFromEuler(d));
+}
+glm::vec3 Transform::localEulerAngles() const {
+    return EulerFromQuat(localRotation);
+}
+void Transform::SetLocalEulerAngles(glm::vec3 d) {
+    localRotation = QuatFromEuler(d);
+}
+glm::vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale : localScale;
+}
+
+glm::vec3 Transform::forward() const {
+    return rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::right() const {
+    return rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::up() const {
+    return rotation() * glm::vec3(0, 1, 0);
+}
+
+glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
+    return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.f));
+}
+glm::vec3 Transform::InverseTransformPoint(glm::vec3 p) const {
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.f));
+}
+glm::vec3 Transform::TransformDirection(glm::vec3 d) const {
+    return rotation() * d;
+}
+glm::vec3 Transform::InverseTransformDirection(glm::vec3 d) const {
+    return glm::inverse(rotation()) * d;
+}
+
+void Transform::Translate(glm::vec3 delta, Space space) {
+    SetPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+void Transform::Rotate(glm::vec3 e, Space space) {
+    const glm::quat q = QuatFromEuler(e);
+    if (space == Space::Self)
+        localRotation = localRotation * q;
+    else
+        SetRotation(q * rotation());
+}
+void Transform::LookAt(glm::vec3 target, glm::vec3 worldUp) {
+    glm::vec3 f = target - position();
+    if (glm::dot(f, f) < 1e-12f) return;
+    f = glm::normalize(f);
+    glm::vec3 r = glm::cross(worldUp, f);
+    if (glm::dot(r, r) < 1e-12f) r = glm::vec3(1, 0, 0);
+    r = glm::normalize(r);
+    const glm::vec3 u = glm::cross(f, r);
+    SetRotation(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
+}  // namespace engine

@@ -1,0 +1,246 @@
+#pragma once
+// The world: every live object, the clocks, the scheduler of timed calls and routines, and the
+// loaded scenes. One world is current at a time (World::current()); the static helpers (Time,
+// SceneManager, GameObject::Find, Destroy, ...) act on it.
+//
+// Frame order (World::Step), the one place it is written down:
+//   1. clocks advance: unscaled time by the frame delta, game time by delta × time scale
+//   2. frame-begin hooks (input)
+//   3. Start for behaviours enabled since the last frame
+//   4. fixed steps: the accumulator gains the scaled delta; for each whole 0.02 s of game time:
+//      FixedUpdate, then the physics hooks (physics step and contact callbacks)
+//   5. Start for behaviours enabled during the fixed steps
+//   6. Update
+//   7. due timed calls (game clock, and unscaled clock for the real-time ones)
+//   8. routines (next frame, game-time and real-time waits, awaited conditions and routines)
+//   9. LateUpdate
+//  10. scene loads asked for during the frame; delayed and requested destruction
+//  11. interface pass: OnGUI, then the render hooks
+//  12. end-of-frame routines
+//  13. frame-end hooks (preference flush), then destruction asked for since step 10
+// Within a phase behaviours are called in creation order. At time scale 0 no fixed step runs,
+// game time stands still, and with it timed calls and game-time waits; the unscaled clock runs on.
+//
+// Lifecycle: Awake when the object is first active in the hierarchy (even if the behaviour is
+// disabled); OnEnable right after it and at every later enabling; Start once, before the
+// behaviour's first Update (step 3 or 5); OnDisable when disabled, deactivated or destroyed;
+// OnDestroy when destroyed, only for behaviours that had Awake. Deactivating an object stops the
+// routines of its behaviours; its timed calls go on. Destroying cancels both.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+
+namespace engine {
+
+struct MethodInfo;
+
+struct FrameClock {
+    double time = 0;  // game clock
+    double unscaledTime = 0;
+    double realtimeSinceStartup = 0;
+    double fixedTime = 0;
+    float deltaTime = 0;  // scaled; fixedDeltaTime inside a fixed step
+    float unscaledDeltaTime = 0;
+    float fixedDeltaTime = 0.02f;
+    float timeScale = 1.f;
+    float maximumDeltaTime = 0.3333333f;
+    uint64_t frameCount = 0;
+    bool inFixedStep = false;
+};
+
+class World {
+  public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& current();
+    static World* currentOrNull();
+
+    // One frame with the given unscaled delta (seconds).
+    void Step(float unscaledDelta);
+    // Real-time source for realtimeSinceStartup; headless runs leave it unset (simulated).
+    void SetRealClock(std::function<double()> clock) { realClock_ = std::move(clock); }
+
+    FrameClock clock;
+    void SetTimeScale(float s);
+
+    // Hooks for the platform layers that stand beside the core.
+    void AddFrameBeginHook(std::function<void()> f) { frameBegin_.push_back(std::move(f)); }
+    void AddPhysicsHook(std::function<void(float)> f) { physics_.push_back(std::move(f)); }
+    void AddRenderHook(std::function<void()> f) { render_.push_back(std::move(f)); }
+    void AddFrameEndHook(std::function<void()> f) { frameEnd_.push_back(std::move(f)); }
+    void AddSceneLoadedHook(std::function<void(Scene&)> f) { sceneLoaded_.push_back(std::move(f)); }
+
+    // Application events, delivered to every live behaviour.
+    void SendApplicationPause(bool paused);
+    void SendApplicationQuit();
+
+    // Scenes.
+    SceneList& sceneList() { return sceneList_; }
+    Scene* LoadScene(const SceneRef& which, LoadSceneMode mode);  // now, or at step 10 in a frame
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const SceneRef& which, LoadSceneMode mode);
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(const SceneRef& which);
+    Scene* activeScene() const { return activeScene_; }
+    void SetActiveScene(Scene* s) { activeScene_ = s; }
+    const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+    Scene* FindScene(const SceneRef& which) const;
+    Scene* dontDestroyScene();
+    // An empty scene that holds objects made in code (tests, the application shell).
+    Scene* CreateScene(std::string name);
+
+    // Object templates by name, loaded once from assets/templates/<name>.json.
+    GameObject* Template(std::string_view name);
+
+    // Objects.
+    GameObject* NewObject(std::string name, Scene* scene, GameObject::State state);
+    void MakeLive(GameObject* root);  // lifecycle for a freshly built tree
+    void RequestDestroy(Object* obj, float delay);
+    void DestroyNow(Object* obj);
+    void ProcessDestroyQueue();
+    void MoveToScene(GameObject* root, Scene* scene);
+    size_t objectCount() const { return objects_.size(); }
+    template <class F>
+    void ForEachRoot(F&& f) const;
+
+    // Timed calls.
+    void ScheduleCall(Behaviour* b, const MethodInfo* m, float delay, float repeat, bool realtime);
+    void CancelCalls(const Object* b, std::string_view method);  // empty method: all
+    bool HasCalls(const Object* b, std::string_view method) const;
+    size_t pendingCallCount() const { return calls_.size(); }
+
+    // Routines.
+    Coroutine StartRoutine(Behaviour* owner, Routine r, std::string name);
+    void StopRoutine(uint64_t id);
+    void StopRoutinesOf(const Behaviour* owner, std::string_view name = {});
+    size_t routineCount() const { return routines_.size(); }
+    bool IsRoutineRunning(uint64_t id) const;
+
+    // Lifecycle entry points used by GameObject and Behaviour.
+    void OnHierarchyActivated(GameObject* g);
+    void OnHierarchyDeactivated(GameObject* g);
+    void OnBehaviourEnabledChanged(Behaviour* b);
+    void OnComponentAdded(GameObject* g, Component* c);
+
+    bool inFrame() const { return inFrame_; }
+
+  private:
+    friend class GameObject;
+    friend class SceneLoader;
+    struct TimedCall {
+        Handle target;
+        const MethodInfo* method;
+        double due;
+        float repeat;  // < 0: once
+        bool realtime;
+        uint64_t seq;
+    };
+    struct PendingDestroy {
+        Handle target;
+        double due;
+    };
+    struct PendingLoad {
+        SceneRef which;
+        LoadSceneMode mode;
+        std::shared_ptr<AsyncOperation> op;
+        bool unload = false;
+        uint64_t readyFrame = 0;
+    };
+
+    void RunStarts();
+    void RunFixedSteps();
+    void RunCalls();
+    void RunRoutines(bool endOfFrame);
+    void RunSceneOps(bool asyncOnly);
+    Scene* DoLoad(const SceneRef& which, LoadSceneMode mode);
+    void DoUnload(Scene* s);
+    void CallOnBehaviours(uint32_t bit, void (Behaviour::*fn)());
+    void Awaken(Behaviour* b);
+    void Enable(Behaviour* b);
+    void Disable(Behaviour* b);
+    void AddToList(Behaviour* b);
+    void RemoveFromList(Behaviour* b);
+    void DestroyTree(GameObject* g);
+    void DestroyComponent(Component* c);
+    void ResumeRoutine(RoutineRecord& r);
+    void FinishRoutine(RoutineRecord& r);
+    bool RoutineReady(const RoutineRecord& r, bool endOfFrame) const;
+    void Unlink(GameObject* g);
+
+    World* previous_ = nullptr;
+    std::function<double()> realClock_;
+    double realStart_ = 0;
+    double accumulator_ = 0;
+    bool inFrame_ = false;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Behaviour*> behaviours_;  // awakened behaviours in creation order; holes are null
+    size_t behaviourHoles_ = 0;
+    int iterating_ = 0;
+    std::vector<Handle> startQueue_;
+
+    std::vector<TimedCall> calls_;
+    uint64_t callSeq_ = 0;
+    std::vector<PendingDestroy> destroyQueue_;
+
+    std::vector<std::unique_ptr<RoutineRecord>> routines_;
+    uint64_t routineSeq_ = 0;
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* activeScene_ = nullptr;
+    Scene* dontDestroy_ = nullptr;
+    std::vector<PendingLoad> sceneOps_;
+    SceneList sceneList_;
+    std::vector<std::unique_ptr<GameObject>> templates_;  // every object of every template
+    std::vector<std::pair<std::string, GameObject*>> templateIndex_;
+
+    std::vector<std::function<void()>> frameBegin_;
+    std::vector<std::function<void(float)>> physics_;
+    std::vector<std::function<void()>> render_;
+    std::vector<std::function<void()>> frameEnd_;
+    std::vector<std::function<void(Scene&)>> sceneLoaded_;
+};
+
+struct RoutineRecord {
+    uint64_t id = 0;
+    Handle owner;
+    std::string name;
+    Routine::Handle coro;
+    uint64_t suspendFrame = 0;
+    bool running = false;
+    bool stopped = false;
+    bool done = false;
+    uint64_t waitingOn = 0;  // another routine (child) this one waits for
+};
+
+// Clocks of the current world.
+struct Time {
+    static float deltaTime() { return World::current().clock.deltaTime; }
+    static float unscaledDeltaTime() { return World::current().clock.unscaledDeltaTime; }
+    static float fixedDeltaTime() { return World::current().clock.fixedDeltaTime; }
+    static float time() { return static_cast<float>(World::current().clock.time); }
+    static float unscaledTime() { return static_cast<float>(World::current().clock.unscaledTime); }
+    static float realtimeSinceStartup() {
+        return static_cast<float>(World::current().clock.realtimeSinceStartup);
+    }
+    static float timeScale() { return World::current().clock.timeScale; }
+    static void SetTimeScale(float s) { World::current().SetTimeScale(s); }
+    static uint64_t frameCount() { return World::current().clock.frameCount; }
+};
+
+template <class F>
+void World::ForEachRoot(F&& f) const {
+    for (auto& s : scenes_)
+        for (GameObject* g : s->roots()) f(g);
+}
+
+}  // namespace engine
