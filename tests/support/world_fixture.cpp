@@ -1,1 +1,77 @@
+#include "support/world_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/scene.h"
+
+namespace testing_support {
+
+WorldTest::WorldTest() {
+    engine::Log::Clear();
+    engine::Log::SetEcho(false);
+    engine::Log::SetLoudErrorHook([this](const std::string& s) {
+        loudErrors.push_back(s);
+        if (!expectLoud) ADD_FAILURE() << "loud error: " << s;
+    });
+    engine::Random::InitState(1);
+    engine::Application::ResetQuit();
+    char tmpl[] = "/tmp/brawler-test-XXXXXX";
+    tempDir = mkdtemp(tmpl);
+    engine::Application::SetPersistentDataPath(tempDir);
+}
+
+WorldTest::~WorldTest() {
+    engine::Log::SetLoudErrorHook({});
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir, ec);
+}
+
+void WorldTest::Frames(int n) {
+    for (int i = 0; i < n; ++i) world.Step(delta);
+}
+
+void WorldTest::Seconds(float seconds) {
+    const double end = world.clock.unscaledTime + seconds - 1e-6;
+    while (world.clock.unscaledTime < end) world.Step(delta);
+}
+
+int WorldTest::AddScene(const std::string& name, const std::string& json) {
+    const std::string file = tempDir + "/" + name + ".json";
+    std::ofstream(file) << json;
+    int index = world.sceneList().IndexOf(name);
+    if (index < 0) {
+        world.sceneList().Add({name, file});
+        index = static_cast<int>(world.sceneList().size()) - 1;
+    }
+    return index;
+}
+
+engine::Scene* WorldTest::LoadSceneJson(const std::string& name, const std::string& json) {
+    AddScene(name, json);
+    return world.LoadScene(name, engine::LoadSceneMode::Single);
+}
+
+engine::GameObject* WorldTest::Obj(std::string_view path) {
+    for (auto& s : world.scenes())
+        if (engine::GameObject* g = s->FindPath(path)) return g;
+    ADD_FAILURE() << "no object at " << path;
+    return nullptr;
+}
+
+bool WorldTest::LogHas(std::string_view text) const {
+    for (auto& l : engine::Log::Lines())
+        if (l.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<std::string> WorldTest::LogTexts() const {
+    std::vector<std::string> out;
+    for (auto& l : engine::Log::Lines()) out.push_back(l.text);
+    return out;
+}
+
+}  // namespace testing_support

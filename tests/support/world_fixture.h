@@ -1,0 +1,43 @@
+#pragma once
+// A fresh world per test: fixed frame delta, captured log, loud errors as test failures,
+// scenes from JSON text, and helpers to step frames and find objects by path.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/world.h"
+
+namespace testing_support {
+
+class WorldTest : public ::testing::Test {
+protected:
+    WorldTest();
+    ~WorldTest() override;
+
+    engine::World world;
+    float delta = 1.f / 60.f;
+
+    void Frames(int n);
+    // Steps frames until `seconds` of unscaled time have passed.
+    void Seconds(float seconds);
+    // Registers `json` as a scene called `name` (in a temporary file) and loads it, single.
+    engine::Scene* LoadSceneJson(const std::string& name, const std::string& json);
+    // Registers a scene file without loading it; returns its build index.
+    int AddScene(const std::string& name, const std::string& json);
+    // The object at "/Root/Child" in any loaded scene, inactive ones included; fails the test
+    // when there is none.
+    engine::GameObject* Obj(std::string_view path);
+    bool LogHas(std::string_view text) const;
+    std::vector<std::string> LogTexts() const;
+    std::string tempDir;
+    // Set true in a test that checks loud errors itself.
+    bool expectLoud = false;
+    std::vector<std::string> loudErrors;
+};
+
+}  // namespace testing_support
