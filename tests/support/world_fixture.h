@@ -15,7 +15,7 @@
 namespace testing_support {
 
 class WorldTest : public ::testing::Test {
-protected:
+  protected:
     WorldTest();
     ~WorldTest() override;
 

@@ -1,0 +1,435 @@
+#include "platform/prefs/pref_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Compares without dumping kilobytes of file content on failure.
+::testing::AssertionResult HasBytes(const std::string& path, const std::string& expected) {
+    const std::string got = ReadBytes(path);
+    if (got == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << path << " holds " << got.size() << " bytes, expected " << expected.size() << " bytes"
+           << (got.size() == expected.size() ? " (contents differ)" : "");
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A second connection, for looking at or tampering with the file behind the store's back.
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+    ~Db() { sqlite3_close(db); }
+    int Exec(const std::string& sql) {
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    std::optional<long long> Int(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        std::optional<long long> out;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            out = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+};
+
+class PrefStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/prefs.db";
+    }
+    void TearDown() override {
+        PlayerPrefs::Use(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    PrefLogSink Sink() {
+        return [this](const std::string& line) { log_.push_back(line); };
+    }
+
+    std::string dir_;
+    std::string path_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(PrefStoreTest, MissingKeysAndOtherKindsReadAsDefault) {
+    auto s = PrefStore::InMemory();
+    EXPECT_FALSE(s.HasKey("none"));
+    EXPECT_EQ(s.GetInt("none"), 0);
+    EXPECT_EQ(s.GetInt("none", 7), 7);
+    EXPECT_EQ(s.GetFloat("none"), 0.f);
+    EXPECT_EQ(s.GetFloat("none", 2.5f), 2.5f);
+    EXPECT_EQ(s.GetString("none"), "");
+    EXPECT_EQ(s.GetString("none", "dflt"), "dflt");
+
+    s.SetString("s", "12");
+    s.SetInt("i", 3);
+    s.SetFloat("f", 1.f);
+    EXPECT_TRUE(s.HasKey("s"));
+    EXPECT_EQ(s.GetInt("s", 5), 5);
+    EXPECT_EQ(s.GetFloat("s", 1.5f), 1.5f);
+    EXPECT_EQ(s.GetString("i", "d"), "d");
+    EXPECT_EQ(s.GetFloat("i", 9.f), 9.f);
+    EXPECT_EQ(s.GetInt("f", 4), 4);
+    EXPECT_EQ(s.GetString("f", "d"), "d");
+}
+
+TEST_F(PrefStoreTest, EveryKindRoundTripsAcrossReopen) {
+    const std::vector<std::pair<std::string, int>> ints = {
+        {"zero", 0},
+        {"neg", -1},
+        {"min", std::numeric_limits<int>::min()},
+        {"max", std::numeric_limits<int>::max()}};
+    const std::vector<std::pair<std::string, float>> floats = {
+        {"tenth", 0.1f},
+        {"negzero", -0.f},
+        {"inf", std::numeric_limits<float>::infinity()},
+        {"ninf", -std::numeric_limits<float>::infinity()},
+        {"nan", std::numeric_limits<float>::quiet_NaN()},
+        {"denorm", std::numeric_limits<float>::denorm_min()},
+        {"fmax", std::numeric_limits<float>::max()}};
+    const std::vector<std::pair<std::string, std::string>> strings = {
+        {"empty", ""},
+        {"unicode", "Überschall — 戦車 🚀"},
+        {"ключ", "value under a non-ASCII key"},
+        {"quotes", "line\nbreak 'single' \"double\"; DROP TABLE prefs;"},
+        {"nul", "a\0b"s}};
+    {
+        PrefStore s(path_, Sink());
+        ASSERT_TRUE(s.IsPersistent());
+        for (const auto& [k, v] : ints) s.SetInt(k, v);
+        for (const auto& [k, v] : floats) s.SetFloat(k, v);
+        for (const auto& [k, v] : strings) s.SetString(k, v);
+        // Kind changes, once across a flush and once within one.
+        s.SetInt("slot", 5);
+        s.Flush();
+        s.SetString("slot", "five");
+        s.SetInt("slot2", 1);
+        s.SetFloat("slot2", 2.5f);
+        s.Flush();
+    }
+    PrefStore s(path_, Sink());
+    EXPECT_EQ(s.DirtyCount(), 0u);
+    for (const auto& [k, v] : ints) EXPECT_EQ(s.GetInt(k, 12345), v) << k;
+    for (const auto& [k, v] : floats) {
+        const float got = s.GetFloat(k, 12345.f);
+        if (std::isnan(v)) {
+            EXPECT_TRUE(std::isnan(got)) << k;
+        } else {
+            EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(v)) << k;
+        }
+    }
+    for (const auto& [k, v] : strings) EXPECT_EQ(s.GetString(k, "?"), v) << k;
+    EXPECT_EQ(s.GetString("slot"), "five");
+    EXPECT_EQ(s.GetInt("slot", -1), -1);
+    EXPECT_EQ(s.GetFloat("slot2"), 2.5f);
+    EXPECT_EQ(s.GetInt("slot2", -1), -1);
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(PrefStoreTest, OnlyRealChangesMarkKeysDirty) {
+    auto s = PrefStore::InMemory();
+    s.SetInt("i", 3);
+    s.SetInt("i", 4);
+    s.SetFloat("f", 0.f);
+    s.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    s.SetString("s", "x");
+    EXPECT_EQ(s.DirtyCount(), 4u);
+    s.Flush();
+    EXPECT_EQ(s.DirtyCount(), 0u);
+
+    s.SetInt("i", 4);
+    s.SetFloat("f", 0.f);
+    s.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    s.SetString("s", "x");
+    EXPECT_EQ(s.DirtyCount(), 0u);
+
+    s.SetFloat("f", -0.f);  // different bits
+    s.SetFloat("i", 4.f);   // same number, other kind
+    s.SetString("s", "xy");
+    EXPECT_EQ(s.DirtyCount(), 3u);
+}
+
+TEST_F(PrefStoreTest, FlushWritesOnlyChangedKeysInOneTransaction) {
+    PrefStore s(path_, Sink());
+    ASSERT_TRUE(s.IsPersistent());
+    for (int i = 0; i < 20; ++i) s.SetInt("k" + std::to_string(i), i);
+    s.Flush();
+
+    Db other(path_);
+    // Overwrite every row behind the store's back; rows the store rewrites lose the marker.
+    ASSERT_EQ(other.Exec("UPDATE prefs SET value = -99"), SQLITE_OK);
+    const long long frameBytes = *other.Int("PRAGMA page_size") + 24;
+    const std::string wal = path_ + "-wal";
+    const auto walSize = [&] { return static_cast<long long>(fs::file_size(wal)); };
+
+    const long long before = walSize();
+    s.Flush();
+    s.SetInt("k0", 0);  // unchanged as far as the store knows
+    s.Flush();
+    EXPECT_EQ(walSize(), before) << "a flush with nothing changed wrote to the file";
+
+    for (int i = 0; i < 10; ++i) s.SetInt("k" + std::to_string(i), 100 + i);
+    s.Flush();
+    // Each commit appends the changed page again; ten commits would add ten frames or more.
+    EXPECT_LE((walSize() - before) / frameBytes, 2);
+
+    for (int i = 0; i < 20; ++i) {
+        const auto v =
+            other.Int("SELECT value FROM prefs WHERE key = 'k" + std::to_string(i) + "'");
+        EXPECT_EQ(v, i < 10 ? 100 + i : -99) << "k" << i;
+    }
+}
+
+TEST_F(PrefStoreTest, FlushedValuesSurviveSigkillAndUnflushedOnesDoNot) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        // Never destroyed: the process is killed while the store is open.
+        auto* s = new PrefStore(path_, [](const std::string&) {});
+        s->SetInt("score", 4242);
+        s->SetFloat("volume", 0.75f);
+        s->SetString("name", "Zoë");
+        s->Flush();
+        s->SetInt("unsaved", 1);
+        s->SetInt("score", 1);
+        const char status = s->IsPersistent() && s->DirtyCount() == 2 ? 'K' : 'E';
+        if (write(fds[1], &status, 1) != 1 || status != 'K') _exit(1);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    char status = 0;
+    const ssize_t n = read(fds[0], &status, 1);
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    int ws = 0;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    ASSERT_EQ(n, 1);
+    ASSERT_EQ(status, 'K') << "child could not open or flush the store";
+    ASSERT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGKILL);
+
+    PrefStore s(path_, Sink());
+    EXPECT_EQ(s.GetInt("score"), 4242);
+    EXPECT_EQ(s.GetFloat("volume"), 0.75f);
+    EXPECT_EQ(s.GetString("name"), "Zoë");
+    EXPECT_FALSE(s.HasKey("unsaved"));
+    EXPECT_TRUE(log_.empty());
+}
+
+struct BadFile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+void MakeSqlite(const std::string& path, const char* sql) {
+    Db db(path);
+    ASSERT_EQ(db.Exec(sql), SQLITE_OK);
+}
+
+TEST_F(PrefStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
+    const std::vector<BadFile> cases = {
+        {"garbage",
+         [](const std::string& p) {
+             std::string bytes = "this is not a database\n";
+             for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 37) & 0xff);
+             WriteBytes(p, bytes);
+         }},
+        {"other layout of prefs",
+         [](const std::string& p) {
+             MakeSqlite(p,
+                        "CREATE TABLE prefs(a INTEGER, b TEXT); INSERT INTO prefs VALUES(1,'x')");
+         }},
+        {"other application's tables",
+         [](const std::string& p) {
+             MakeSqlite(p, "CREATE TABLE scores(x); INSERT INTO scores VALUES(1)");
+         }},
+        {"damaged pages",
+         [](const std::string& p) {
+             {
+                 PrefStore s(p);
+                 for (int i = 0; i < 300; ++i) {
+                     s.SetString("key" + std::to_string(i), std::string(100, 'v'));
+                 }
+             }
+             std::string bytes = ReadBytes(p);
+             ASSERT_GT(bytes.size(), 3 * 4096u);
+             // Keep the header page, wreck the b-tree pages behind it.
+             for (size_t i = 2 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xa5);
+             WriteBytes(p, bytes);
+         }},
+        {"free list pointing at a live page",
+         [](const std::string& p) {
+             {
+                 PrefStore s(p);
+                 s.SetInt("key0", 1);
+             }
+             // Rows still read back fine, but the next write would reuse the table's own page.
+             std::string bytes = ReadBytes(p);
+             ASSERT_GE(bytes.size(), 100u);
+             const char trunk[] = {0, 0, 0, 2, 0, 0, 0, 1};  // first trunk page 2, one free page
+             bytes.replace(32, sizeof trunk, trunk, sizeof trunk);
+             WriteBytes(p, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        log_.clear();
+        c.make(path_);
+        const std::string original = ReadBytes(path_);
+        ASSERT_FALSE(original.empty());
+        {
+            PrefStore s(path_, Sink());
+            EXPECT_TRUE(s.IsPersistent());
+            EXPECT_FALSE(s.HasKey("key0"));
+            ASSERT_EQ(log_.size(), 1u);
+            EXPECT_NE(log_[0].find(path_), std::string::npos) << log_[0];
+            EXPECT_EQ(log_[0].find('\n'), std::string::npos) << log_[0];
+            s.SetString("fresh", "works");
+            s.Flush();
+        }
+        EXPECT_TRUE(HasBytes(path_ + ".corrupt-1", original));
+        PrefStore s(path_, Sink());
+        EXPECT_EQ(s.GetString("fresh"), "works");
+        EXPECT_EQ(log_.size(), 1u);
+        EXPECT_FALSE(fs::exists(path_ + ".corrupt-2"));
+    }
+}
+
+TEST_F(PrefStoreTest, MovedAsideFileTakesFirstFreeNumberAndItsWal) {
+    WriteBytes(path_ + ".corrupt-1", "older");
+    WriteBytes(path_, "garbage garbage garbage");
+    WriteBytes(path_ + "-wal", "stale wal");
+    PrefStore s(path_, Sink());
+    EXPECT_TRUE(s.IsPersistent());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find(path_ + ".corrupt-2"), std::string::npos) << log_[0];
+    EXPECT_TRUE(HasBytes(path_ + ".corrupt-1", "older"));
+    EXPECT_TRUE(HasBytes(path_ + ".corrupt-2", "garbage garbage garbage"));
+    EXPECT_TRUE(HasBytes(path_ + ".corrupt-2-wal", "stale wal"));
+}
+
+TEST_F(PrefStoreTest, MalformedRowsAreSkippedNotFatal) {
+    { PrefStore s(path_); }
+    {
+        Db db(path_);
+        ASSERT_EQ(db.Exec("INSERT INTO prefs VALUES('ok', 0, 5), ('badkind', 9, 1), "
+                          "('toobig', 0, 1099511627776), ('textint', 0, 'x')"),
+                  SQLITE_OK);
+    }
+    PrefStore s(path_, Sink());
+    EXPECT_EQ(s.GetInt("ok"), 5);
+    EXPECT_FALSE(s.HasKey("badkind"));
+    EXPECT_FALSE(s.HasKey("toobig"));
+    EXPECT_FALSE(s.HasKey("textint"));
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
+}
+
+TEST_F(PrefStoreTest, UnopenableLocationFallsBackToMemory) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"directory in the way", dir_ + "/taken"},
+        {"missing folder", dir_ + "/no/such/folder/prefs.db"},
+        {"no path", ""},
+    };
+    fs::create_directory(dir_ + "/taken");
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        log_.clear();
+        PrefStore s(path, Sink());
+        EXPECT_FALSE(s.IsPersistent());
+        EXPECT_EQ(s.path(), path);
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find(path), std::string::npos) << log_[0];
+        s.SetInt("a", 1);
+        s.Flush();
+        EXPECT_EQ(s.DirtyCount(), 0u);
+        EXPECT_EQ(s.GetInt("a"), 1);
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ + "/taken"));
+    EXPECT_FALSE(fs::exists(dir_ + "/taken.corrupt-1"));
+}
+
+TEST_F(PrefStoreTest, FailedFlushKeepsChangesAndRetries) {
+    PrefStore s(path_, Sink());
+    Db other(path_);
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);  // holds the write lock
+    s.SetInt("a", 1);
+    s.SetString("b", "two");
+    s.Flush();
+    s.Flush();
+    EXPECT_EQ(s.DirtyCount(), 2u);
+    EXPECT_EQ(log_.size(), 1u) << "a failing flush every frame must not log every frame";
+
+    ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+    s.Flush();
+    EXPECT_EQ(s.DirtyCount(), 0u);
+    EXPECT_EQ(other.Int("SELECT value FROM prefs WHERE key = 'a'"), 1);
+    EXPECT_EQ(other.Int("SELECT count(*) FROM prefs"), 2);
+}
+
+TEST_F(PrefStoreTest, PlayerPrefsForwardsToTheStoreInUse) {
+    PlayerPrefs::Use(nullptr);
+    EXPECT_FALSE(PlayerPrefs::Store().IsPersistent());
+    PlayerPrefs::SetInt("facade.mem", 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("facade.mem"), 1);
+
+    {
+        PrefStore file(path_, Sink());
+        PlayerPrefs::Use(&file);
+        EXPECT_EQ(&PlayerPrefs::Store(), &file);
+        EXPECT_FALSE(PlayerPrefs::HasKey("facade.mem"));
+        PlayerPrefs::SetInt("Tank1", 3);
+        PlayerPrefs::SetFloat("vol", 0.5f);
+        PlayerPrefs::SetString("name", "p1");
+        PlayerPrefs::Save();
+        EXPECT_EQ(file.DirtyCount(), 0u);
+        EXPECT_EQ(PlayerPrefs::GetInt("Tank1"), 3);
+        EXPECT_EQ(PlayerPrefs::GetFloat("vol"), 0.5f);
+        EXPECT_EQ(PlayerPrefs::GetString("name"), "p1");
+        PlayerPrefs::Use(nullptr);
+    }
+    EXPECT_EQ(PlayerPrefs::GetInt("facade.mem"), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey("Tank1"));
+    PrefStore reopened(path_, Sink());
+    EXPECT_EQ(reopened.GetInt("Tank1"), 3);
+}
+
+}  // namespace
+}  // namespace engine

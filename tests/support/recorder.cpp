@@ -1,0 +1,22 @@
+#include "support/recorder.h"
+
+#include "platform/core/reflect.h"
+
+namespace testing_support {
+
+std::vector<std::string>& Journal() {
+    static std::vector<std::string> j;
+    return j;
+}
+
+engine::Routine Recorder::Tick() {
+    for (;;) {
+        Note("Tick");
+        co_await engine::NextFrame{};
+    }
+}
+
+REFLECT(Recorder, fields(label, count, other), methods(Ping, Add, Tick))
+REFLECT(Spinner, fields(n))
+
+}  // namespace testing_support
