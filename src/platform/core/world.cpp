@@ -590,22 +590,17 @@ bool World::RoutineReady(const RoutineRecord& r, bool endOfFrame) const {
 }
 
 void World::RunRoutines(bool endOfFrame) {
-    std::vector<uint64_t> ready;
+    // Records are only freed by the sweep below, so the pointers stay valid for the pass.
+    std::vector<RoutineRecord*> ready;
     for (auto& r : routines_)
-        if (RoutineReady(*r, endOfFrame)) ready.push_back(r->id);
-    for (uint64_t id : ready) {
-        for (auto& r : routines_) {
-            if (r->id != id) continue;
-            // Re-checked: an earlier routine of this pass may have stopped or satisfied it.
-            if (!r->done && !r->running && r->coro) {
-                if (!Object::Resolve(r->owner)) {
-                    FinishRoutine(*r);
-                } else if (endOfFrame || RoutineReady(*r, false)) {
-                    ResumeRoutine(*r);
-                }
-            }
-            break;
-        }
+        if (RoutineReady(*r, endOfFrame)) ready.push_back(r.get());
+    for (RoutineRecord* r : ready) {
+        // Re-checked: an earlier routine of this pass may have stopped it.
+        if (r->done || r->running || !r->coro) continue;
+        if (!Object::Resolve(r->owner))
+            FinishRoutine(*r);
+        else
+            ResumeRoutine(*r);
     }
     if (g_routineDepth == 0)
         std::erase_if(routines_, [](const std::unique_ptr<RoutineRecord>& r) {
