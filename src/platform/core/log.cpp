@@ -10,8 +10,8 @@ struct LogState {
     std::function<void(const std::string&)> loud;
 };
 LogState& state() {
-    static LogState s;
-    return s;
+    static LogState* s = new LogState;  // usable until the very end of the process
+    return *s;
 }
 }  // namespace
 

@@ -10,9 +10,10 @@ struct Slots {
     std::vector<Slot> slots{Slot{}};  // index 0 is never used
     std::vector<uint32_t> free;
 };
+// Never freed: objects may still die during static destruction at exit.
 Slots& slots() {
-    static Slots s;
-    return s;
+    static Slots* s = new Slots;
+    return *s;
 }
 }  // namespace
 

@@ -228,8 +228,8 @@ bool MethodInfo::Invoke(Object* target, const Arg& arg) const {
 }
 
 Registry& Registry::Get() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;  // outlives every object that asks for its type
+    return *r;
 }
 
 TypeInfo* Registry::Find(std::string_view name) {

@@ -38,8 +38,10 @@ World::~World() {
 
 World& World::current() {
     if (!g_current) {
-        static World fallback;  // code run outside any world (tools, early start-up)
-        return fallback;
+        // Code run outside any world (tools, early start-up). Never destroyed, so nothing
+        // runs behaviours during static destruction.
+        static World* fallback = new World;
+        return *fallback;
     }
     return *g_current;
 }
@@ -471,8 +473,8 @@ void World::RunCalls() {
         const TimedCall call = *it;
         if (call.repeat >= 0) {
             const double now = call.realtime ? clock.unscaledTime : clock.time;
+            // At most once a frame, even when frames are long or the rate is 0.
             it->due = std::max(call.due + std::max(call.repeat, 1e-4f), now);
-            if (call.repeat <= 0) it->due = now + 1e-4;
         } else {
             calls_.erase(it);
         }
