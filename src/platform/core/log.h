@@ -1,6 +1,7 @@
 #pragma once
 // Plain log lines. Every line goes to the console and to the capture list that tests and the
-// scripted driver read. LogError also reaches the loud-error hook, which tests turn into failures.
+// scripted driver read. Engine misuse goes through Loud, which also reaches the loud-error hook
+// that tests turn into failures; ordinary errors are lines like any other.
 
 #include <fmt/format.h>
 

@@ -1,5 +1,8 @@
 #include "platform/core/reflect.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/core/events.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -151,6 +154,15 @@ json WriteStructFields(const void* obj, const TypeInfo& t, const SaveContext& ct
     return out;
 }
 
+namespace detail {
+void ReservedFieldName(const char* name) {
+    if (std::string_view(name) == "type" || std::string_view(name) == "enabled") {
+        std::fprintf(stderr, "reflected field \"%s\" uses a reserved scene-file key\n", name);
+        std::abort();
+    }
+}
+}  // namespace detail
+
 // ---- types ----
 
 const TypeInfo* TypeInfo::Base() const {
@@ -289,7 +301,10 @@ bool CallByName(GameObject* g, std::string_view method, const Arg& arg) {
 // ---- events ----
 
 void Event::Invoke() const {
-    for (const PersistentCall& c : calls) {
+    // Copies: a call may destroy the event's owner or add listeners.
+    const std::vector<PersistentCall> wired = calls;
+    const std::vector<std::function<void()>> listeners = listeners_;
+    for (const PersistentCall& c : wired) {
         GameObject* g = c.target.get();
         if (!g) {
             Debug::LogError(fmt::format("Event target for {} is missing", c.method));
@@ -299,7 +314,7 @@ void Event::Invoke() const {
             Log::Loud(fmt::format("Event: no operation {}({}) on {}", c.method, ArgToString(c.arg),
                                   g->transform()->path()));
     }
-    for (auto& f : listeners_) f();
+    for (auto& f : listeners) f();
 }
 
 bool FieldCodec<Arg>::Read(Arg& v, const json& j, LoadContext&, std::string& err) {

@@ -217,7 +217,15 @@ template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static constexpr const char* kName = "enum";
     static bool Read(E& v, const json& j, LoadContext&, std::string& err) {
-        if (j.is_number_integer()) return v = static_cast<E>(j.get<int>()), true;
+        if (j.is_number_integer()) {
+            EnumInfo* e = Registry::Get().FindEnum(typeid(E));
+            bool known = !e;  // an unregistered enum takes any number
+            if (e)
+                for (auto& [n, val] : e->values) known = known || val == j.get<int>();
+            if (!known) return err = "no value " + j.dump(), false;
+            v = static_cast<E>(j.get<int>());
+            return true;
+        }
         if (j.is_string()) {
             if (EnumInfo* e = Registry::Get().FindEnum(typeid(E)))
                 for (auto& [n, val] : e->values)
@@ -330,6 +338,10 @@ struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<O
 
 namespace detail {
 
+// "type" and "enabled" are keys of every component entry in a scene file; a field of that name
+// could never be set and would break copies, so registering one stops the program at start-up.
+void ReservedFieldName(const char* name);
+
 template <class A>
 bool ConvertArg(const Arg& in, A& out) {
     using D = std::decay_t<A>;
@@ -378,6 +390,7 @@ class TypeBuilder {
 
     template <class F, class C>
     void field(const char* name, F C::*member) {
+        ReservedFieldName(name);
         FieldInfo f;
         f.name = name;
         f.typeName = FieldCodec<F>::kName;

@@ -1,6 +1,12 @@
 #pragma once
 // Interface widgets as components. Panels are plain objects; drawing comes from the renderer.
+//
+// Scene-file names of the fields: RectTransform anchorMin, anchorMax, pivot, anchoredPosition,
+// sizeDelta; Image color, sprite, imageType ("type" is taken by the component's type name),
+// fillMethod, fillAmount; RawImage color, texture; Text text, color, fontSize; Button
+// interactable, onClick; Slider minValue, maxValue, value, wholeNumbers, onValueChanged.
 
+#include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <string>
@@ -12,18 +18,40 @@ namespace engine {
 
 using Color = glm::vec4;
 
+// Screen pixels, y up from the bottom-left corner of the window.
+struct Rect {
+    float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
+
+    glm::vec2 min() const { return {x, y}; }
+    glm::vec2 max() const { return {x + width, y + height}; }
+    glm::vec2 size() const { return {width, height}; }
+    glm::vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    // Half-open, so a point on the edge two neighbours share belongs to one of them only; an
+    // empty or inverted rectangle holds nothing.
+    bool Contains(glm::vec2 p) const {
+        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+    }
+};
+
 // Screen-space placement relative to the parent rectangle (or the screen for a root canvas).
 class RectTransform : public Behaviour {
-public:
+  public:
     glm::vec2 anchorMin{0.5f, 0.5f};
     glm::vec2 anchorMax{0.5f, 0.5f};
     glm::vec2 pivot{0.5f, 0.5f};
-    glm::vec2 anchoredPosition{0.f, 0.f};
-    glm::vec2 sizeDelta{100.f, 100.f};
+    glm::vec2 anchoredPosition{0.f, 0.f};  // of the pivot, from the pivot's spot between anchors
+    glm::vec2 sizeDelta{100.f, 100.f};     // added to the span of the anchors
+
+    // This widget's rectangle inside the given parent rectangle.
+    Rect RectIn(const Rect& parent) const;
+    // The rectangle on a screen of the given size. Anchors refer to the nearest ancestor with a
+    // RectTransform, so plain objects in between only group; with none, to the whole screen.
+    // The Transform's position, rotation and scale play no part.
+    Rect ScreenRect(glm::vec2 screenSize) const;
 };
 
 class Image : public Behaviour {
-public:
+  public:
     Color color{1.f, 1.f, 1.f, 1.f};
     std::string sprite;  // asset path of the picture, empty for a plain rectangle
     enum class FillMethod { Horizontal, Vertical, Radial360 };
@@ -31,48 +59,69 @@ public:
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount() const { return fillAmount_; }
-    void SetFillAmount(float f);  // kept within 0 … 1
+    void SetFillAmount(float f);  // kept within 0 … 1; NaN is ignored
 
-private:
+  private:
     float fillAmount_ = 1.f;
 };
 
 class RawImage : public Behaviour {
-public:
+  public:
     Color color{1.f, 1.f, 1.f, 1.f};
     std::string texture;
 };
 
 class Text : public Behaviour {
-public:
+  public:
     std::string text;
     Color color{0.f, 0.f, 0.f, 1.f};
     int fontSize = 14;
 };
 
 class Button : public Behaviour {
-public:
+  public:
     bool interactable = true;
     Event onClick;
     // A click: runs onClick when the button can be clicked; false (and nothing runs) when it is
-    // inactive, disabled or not interactable.
+    // inactive, disabled or not interactable. Handlers may deactivate or destroy the button.
     bool Press();
     bool CanPress() const;
 };
 
+// A value within [minValue, maxValue]. Setting one bound past the other drags the other along,
+// so the range is never inverted; a scene file that gives an inverted range gets minValue for
+// both ends. With wholeNumbers the value is rounded first, then kept in range. onValueChanged runs
+// whenever value() changes, re-clamping by a new bound included; NaN arguments are ignored.
 class Slider : public Behaviour {
-public:
+  public:
     float minValue() const { return min_; }
-    float maxValue() const { return max_; }
-    float value() const { return value_; }
+    float maxValue() const;
+    float value() const;
+    // 0 … 1 along the range (0 for an empty range), for the renderer's handle.
+    float normalizedValue() const;
     void SetMinValue(float v);
     void SetMaxValue(float v);
-    void SetValue(float v);  // kept within min … max
+    void SetValue(float v);
     bool wholeNumbers = false;
     Event onValueChanged;
 
-private:
+  private:
+    friend struct SliderFields;
+    float Constrain(float v) const;
+    void Apply(float lo, float hi, float v);
+    // As last stored; a scene file stores its numbers as they are, the getters apply the rules,
+    // so the order of the fields in the file does not matter.
     float min_ = 0.f, max_ = 1.f, value_ = 0.f;
 };
+
+// Visits the active objects of every loaded scene in the order the interface is drawn (scenes in
+// load order, each tree in pre-order, inactive subtrees skipped), with the screen rectangle of
+// each object that has a RectTransform (nullptr for the others).
+void ForEachInDrawOrder(glm::vec2 screenSize,
+                        const std::function<void(GameObject*, const Rect*)>& visit);
+
+// The button a click at `screenPoint` lands on: of the buttons that can be pressed and whose
+// rectangle holds the point, the one drawn last. nullptr when there is none.
+Button* RaycastButton(glm::vec2 screenPoint, glm::vec2 screenSize);
 
 }  // namespace engine

@@ -120,6 +120,7 @@ TEST_F(Scenes, LoaderErrorsNameFileAndPath) {
          "/Thing: Sample: field \"target\": broken reference"},
         {R"({"type": "Sample", "nope": 1})", "/Thing: Sample: unknown field \"nope\""},
         {R"({"type": "Sample", "mood": "Sleepy"})", "unknown value \"Sleepy\""},
+        {R"({"type": "Sample", "mood": 7})", "field \"mood\": no value 7"},
         {R"({"type": "Sample", "recorder": "/Thing"})", "no component of the field's type"},
         {R"({"type": "Sample", "prefab": {"template": "Missing"}})", "broken reference"},
     };
