@@ -52,13 +52,19 @@ void ForEachInDrawOrder(glm::vec2 screenSize,
 }
 
 Button* RaycastButton(glm::vec2 screenPoint, glm::vec2 screenSize) {
-    Button* hit = nullptr;
+    GameObject* top = nullptr;
     ForEachInDrawOrder(screenSize, [&](GameObject* g, const Rect* r) {
         if (!r || !r->Contains(screenPoint)) return;
-        for (Button* b : g->GetComponents<Button>())
-            if (b->CanPress()) hit = b;
+        auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
+        if (enabled(g->GetComponent<Image>()) || enabled(g->GetComponent<RawImage>()) ||
+            enabled(g->GetComponent<Button>()))
+            top = g;
     });
-    return hit;
+    if (!top) return nullptr;
+    for (Transform* t = top->transform(); t; t = t->parent())
+        if (Button* b = t->gameObject()->GetComponent<Button>(); b && b->enabled())
+            return b->CanPress() ? b : nullptr;
+    return nullptr;
 }
 
 // ---- widgets ----

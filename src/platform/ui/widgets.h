@@ -120,8 +120,10 @@ class Slider : public Behaviour {
 void ForEachInDrawOrder(glm::vec2 screenSize,
                         const std::function<void(GameObject*, const Rect*)>& visit);
 
-// The button a click at `screenPoint` lands on: of the buttons that can be pressed and whose
-// rectangle holds the point, the one drawn last. nullptr when there is none.
+// The button a click at `screenPoint` lands on. The click hits the topmost click target whose
+// rectangle holds the point (an object with an enabled image, raw image or button), and goes to
+// that object's button or its nearest ancestor's; nullptr when that button cannot be pressed or
+// there is none. So panels and locked buttons keep clicks from what lies under them.
 Button* RaycastButton(glm::vec2 screenPoint, glm::vec2 screenSize);
 
 }  // namespace engine

@@ -476,7 +476,7 @@ TEST_F(LayoutTest, AnchoredWidgetsStayInsideTheWindow) {
     }
 }
 
-TEST_F(ButtonTest, RaycastFindsTheTopmostPressableButton) {
+TEST_F(ButtonTest, RaycastGoesToTheTopmostTargetsButton) {
     // Right comes before Left so that their shared edge at x = 200 tells which side owns it.
     LoadSceneJson("Menu", R"({"name": "Menu", "objects": [
       {"name": "Canvas", "components": [{"type": "RectTransform",
@@ -506,7 +506,12 @@ TEST_F(ButtonTest, RaycastFindsTheTopmostPressableButton) {
     ]})");
     AddScene("Popup", R"({"name": "Popup", "objects": [
       {"name": "Dialog", "components": [{"type": "Button"}, {"type": "RectTransform",
-        "sizeDelta": [100, 100]}]}
+        "sizeDelta": [100, 100]}], "children": [
+        {"name": "Label", "components": [{"type": "Image"}, {"type": "RectTransform",
+          "sizeDelta": [20, 20]}]}]},
+      {"name": "Shade", "components": [{"type": "Image"}, {"type": "RectTransform",
+        "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+        "anchoredPosition": [600, 100], "sizeDelta": [100, 100]}]}
     ]})");
     world.LoadScene("Popup", LoadSceneMode::Additive);
 
@@ -516,11 +521,13 @@ TEST_F(ButtonTest, RaycastFindsTheTopmostPressableButton) {
         const char* want;  // nullptr: no button
     } cases[] = {
         {{10, 10}, "/Canvas/Back"},
-        {{150, 150}, "/Canvas/Left"},  // under the locked one
-        {{199.5f, 150}, "/Canvas/Left"},
+        {{150, 150}, nullptr},  // the locked button on top keeps the click
+        {{199.5f, 150}, nullptr},
         {{200, 150}, "/Canvas/Right"},
         {{450, 150}, "/Canvas/Group/Nested"},
-        {{400, 300}, "/Dialog"},  // the scene loaded later is drawn over
+        {{400, 300}, "/Dialog"},  // on the dialog's label: its parent's button
+        {{360, 260}, "/Dialog"},  // the scene loaded later is drawn over
+        {{650, 150}, nullptr},    // a plain panel keeps the click from the button under it
         {{-1, 10}, nullptr},
         {{800, 600}, nullptr},
     };
@@ -535,6 +542,9 @@ TEST_F(ButtonTest, RaycastFindsTheTopmostPressableButton) {
         EXPECT_EQ(hit->transform()->path(), c.want);
     }
 
+    Obj("/Canvas/Locked")->SetActive(false);
+    EXPECT_EQ(RaycastButton({150, 150}, screen), Obj("/Canvas/Left")->GetComponent<Button>());
+    EXPECT_EQ(RaycastButton({199.5f, 150}, screen), Obj("/Canvas/Left")->GetComponent<Button>());
     Obj("/Canvas/Left")->SetActive(false);
     EXPECT_EQ(RaycastButton({150, 150}, screen), Obj("/Canvas/Back")->GetComponent<Button>());
 }
