@@ -1,1 +1,193 @@
-int main() { return 0; }
+// scenecheck: builds every scene and template file with the game's own loader, without making
+// anything live, and reports every error with its file and object path.
+//
+//   scenecheck [--assets DIR] [FILE...]
+//
+// Without files it checks <assets>/templates/*.json, then <assets>/scenes/*.json. A file in a
+// folder named "templates" is a template, any other a scene. Exit 0 when clean, 1 with errors,
+// 2 for usage errors.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/events.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_loader.h"
+#include "platform/core/world.h"
+
+namespace fs = std::filesystem;
+using engine::GameObject;
+using engine::json;
+
+namespace {
+
+struct Checker {
+    engine::World world;
+    std::vector<std::string> errors;  // in order of discovery, each once
+    std::set<std::string> seen;
+    size_t filesWithErrors = 0;
+
+    void Report(const std::string& e) {
+        if (seen.insert(e).second) errors.push_back(e);
+    }
+
+    static bool ArgFits(engine::MethodInfo::ArgKind k, const json& arg) {
+        using K = engine::MethodInfo::ArgKind;
+        switch (k) {
+            case K::None:
+                return true;
+            case K::Int:
+            case K::Bool:
+                return arg.is_number_integer() || arg.is_boolean();
+            case K::Float:
+                return arg.is_number();
+            case K::Text:
+                return arg.is_string();
+        }
+        return false;
+    }
+
+    // Wired calls are resolved only at a click; a misspelt operation would pass a plain load.
+    void CheckEvents(const GameObject* g, const std::string& file) {
+        for (auto& c : g->components()) {
+            const engine::TypeInfo* t = c->type();
+            if (!t) continue;
+            for (const engine::FieldInfo* f : t->AllFields()) {
+                if (f->typeName != engine::FieldCodec<engine::Event>::kName) continue;
+                const engine::SaveContext outside;  // references come back as handles
+                const json calls = f->write(static_cast<const engine::Object*>(c.get()), outside);
+                for (size_t i = 0; i < calls.size(); ++i) {
+                    const json& call = calls[i];
+                    const json& ref = call["target"];
+                    if (!ref.is_object() || !ref.contains("$handle")) continue;  // reported
+                    const engine::Handle h{ref["$handle"][0].get<uint32_t>(),
+                                           ref["$handle"][1].get<uint32_t>()};
+                    auto* target = dynamic_cast<GameObject*>(engine::Object::Resolve(h));
+                    if (!target) continue;
+                    const std::string method = call["method"].get<std::string>();
+                    const std::string where = fmt::format(
+                        "{}: {}: {}.{}[{}]", file, g->transform()->path(), t->name, f->name, i);
+                    const engine::MethodInfo* m = nullptr;
+                    for (auto& tc : target->components())
+                        if (tc->type() && (m = tc->type()->FindMethod(method))) break;
+                    if (!m && method != "SetActive")
+                        Report(fmt::format("{}: no operation \"{}\" on {}", where, method,
+                                           target->transform()->path()));
+                    else if (m && !ArgFits(m->argKind, call["arg"]))
+                        Report(fmt::format("{}: {} does not take the argument {}", where, method,
+                                           call["arg"].dump()));
+                }
+            }
+        }
+        for (engine::Transform* child : g->transform()->children())
+            CheckEvents(child->gameObject(), file);
+    }
+
+    void CheckFile(const fs::path& path, bool isTemplate, const fs::path& templateDir) {
+        const size_t before = errors.size();
+        const size_t logBefore = engine::Log::Lines().size();
+        const std::string file = path.string();
+        engine::LoadContext ctx;
+        ctx.file = file;
+        std::vector<GameObject*> built;
+        bool cached = false;
+
+        std::error_code ec;
+        if (isTemplate && fs::equivalent(path.parent_path(), templateDir, ec)) {
+            // Through the world's template cache, as scenes reach templates.
+            if (GameObject* t = world.Template(path.stem().string())) built.push_back(t);
+            cached = true;
+        } else {
+            json doc;
+            std::string error;
+            if (!engine::ReadJsonFile(file, doc, error)) {
+                Report(error);
+            } else if (isTemplate) {
+                if (GameObject* t = engine::SceneLoader::BuildTemplate(world, doc, ctx))
+                    built.push_back(t);
+            } else {
+                engine::Scene* scene = world.CreateScene(path.stem().string());
+                built = engine::SceneLoader::Build(world, *scene, doc, ctx);
+            }
+        }
+        for (const std::string& e : ctx.errors) Report(e);
+        const auto& lines = engine::Log::Lines();
+        for (size_t i = logBefore; i < lines.size(); ++i)
+            if (lines[i].level == engine::LogLevel::Error) Report(lines[i].text);
+        for (GameObject* g : built) CheckEvents(g, file);
+        if (!cached)
+            for (GameObject* g : built) engine::DestroyImmediate(g);
+        if (errors.size() != before) ++filesWithErrors;
+    }
+};
+
+std::vector<fs::path> JsonFiles(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file() && e.path().extension() == ".json") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Checks scene and template files with the scene loader."};
+    std::string assets;
+    std::vector<std::string> files;
+    cli.add_option("--assets", assets, "Asset folder (default: the game's)")
+        ->check(CLI::ExistingDirectory);
+    cli.add_option("files", files, "Files to check (default: every scene and template)");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
+    if (!assets.empty()) engine::Application::SetAssetPath(assets);
+    engine::Log::SetEcho(false);
+
+    const fs::path root = engine::Application::assetPath();
+    const fs::path templateDir = root / "templates";
+    std::vector<std::pair<fs::path, bool>> todo;  // path, is a template
+    if (files.empty()) {
+        for (auto& p : JsonFiles(templateDir)) todo.push_back({p, true});
+        for (auto& p : JsonFiles(root / "scenes")) todo.push_back({p, false});
+    } else {
+        for (auto& f : files) {
+            const fs::path p(f);
+            todo.push_back({p, p.parent_path().filename() == "templates"});
+        }
+    }
+
+    if (todo.empty()) {
+        std::cout << "scenecheck: no scene or template files under " << root.string() << '\n';
+        return 1;
+    }
+    Checker check;
+    for (auto& [path, isTemplate] : todo) {
+        try {
+            check.CheckFile(path, isTemplate, templateDir);
+        } catch (const std::exception& e) {
+            // The loader throws on some malformed values instead of reporting them.
+            check.Report(fmt::format("{}: the loader failed: {}", path.string(), e.what()));
+            ++check.filesWithErrors;
+        }
+    }
+
+    for (const std::string& e : check.errors) std::cout << e << '\n';
+    if (check.errors.empty()) {
+        std::cout << fmt::format("scenecheck: {} file{} checked, no errors\n", todo.size(),
+                                 todo.size() == 1 ? "" : "s");
+        return 0;
+    }
+    std::cout << fmt::format("scenecheck: {} error{} in {} of {} files\n", check.errors.size(),
+                             check.errors.size() == 1 ? "" : "s", check.filesWithErrors,
+                             todo.size());
+    return 1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The application shell: command line, data folder, preference store, scene list and the
+// headless frame loop.
+//
+//   brawler [--headless] [--frames N] [--seed N] [--data-dir DIR] [--script FILE] [--delta S]
+//           [--assets DIR]
+//
+// Exit codes: 0 success, 1 a script expectation (or the first scene) failed, 2 usage errors and
+// unreadable scripts.
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    int64_t frames = -1;  // < 0: until quit
+    uint32_t seed = 0;
+    bool seedGiven = false;
+    std::string dataDir;  // empty: the platform's data folder
+    std::string script;
+    float delta = 1.f / 60.f;
+    std::string assets;  // empty: the built-in asset folder
+};
+
+// Fills `out` from the command line. Returns -1 when the run should go on, otherwise the exit
+// code (0 after --help, 2 for usage errors); messages are already printed.
+int ParseCommandLine(int argc, char** argv, Options& out);
+
+int Run(const Options& options);
+
+int Main(int argc, char** argv);
+
+}  // namespace app

@@ -1,0 +1,576 @@
+#include "app/script.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "app/lookup.h"
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+#include "platform/core/world.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace app {
+
+using engine::Arg;
+using engine::GameObject;
+using Token = ScriptRunner::Token;
+
+namespace {
+
+std::string Quote(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Show(const Token& t) {
+    return t.quoted ? Quote(t.text) : t.text;
+}
+
+std::optional<int> ParseInt(const Token& t) {
+    if (t.quoted || t.text.empty()) return std::nullopt;
+    const char* b = t.text.data();
+    const char* e = b + t.text.size();
+    if (*b == '+') ++b;
+    int v = 0;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e) return std::nullopt;
+    return v;
+}
+
+std::optional<float> ParseFloat(const Token& t) {
+    if (t.quoted || t.text.empty()) return std::nullopt;
+    const char* b = t.text.data();
+    const char* e = b + t.text.size();
+    if (*b == '+') ++b;
+    float v = 0;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<bool> ParseBool(const Token& t) {
+    if (t.quoted) return std::nullopt;
+    if (t.text == "true") return true;
+    if (t.text == "false") return false;
+    return std::nullopt;
+}
+
+// An int, a float, true/false or a quoted text.
+std::optional<Arg> ParseValue(const Token& t) {
+    if (t.quoted) return Arg(t.text);
+    if (auto b = ParseBool(t)) return Arg(*b);
+    if (auto i = ParseInt(t)) return Arg(*i);
+    if (auto f = ParseFloat(t)) return Arg(*f);
+    return std::nullopt;
+}
+
+const char* KindName(engine::MethodInfo::ArgKind k) {
+    using K = engine::MethodInfo::ArgKind;
+    switch (k) {
+        case K::None:
+            return "no argument";
+        case K::Int:
+            return "an int";
+        case K::Float:
+            return "a float";
+        case K::Bool:
+            return "a bool";
+        case K::Text:
+            return "a text";
+    }
+    return "?";
+}
+
+bool Accepts(engine::MethodInfo::ArgKind k, const Arg& a) {
+    using K = engine::MethodInfo::ArgKind;
+    switch (k) {
+        case K::None:
+            return std::holds_alternative<std::monostate>(a);
+        case K::Int: {
+            int v;
+            return engine::detail::ConvertArg(a, v);
+        }
+        case K::Float: {
+            float v;
+            return engine::detail::ConvertArg(a, v);
+        }
+        case K::Bool: {
+            bool v;
+            return engine::detail::ConvertArg(a, v);
+        }
+        case K::Text: {
+            std::string v;
+            return engine::detail::ConvertArg(a, v);
+        }
+    }
+    return false;
+}
+
+// A static's value against an expected one; floats match to 3 decimals.
+bool SameValue(const Arg& actual, const Arg& expected) {
+    if (auto f = std::get_if<float>(&actual)) {
+        float e = 0;
+        if (auto p = std::get_if<float>(&expected))
+            e = *p;
+        else if (auto i = std::get_if<int>(&expected))
+            e = static_cast<float>(*i);
+        else
+            return false;
+        return std::fabs(*f - e) < 5e-4f;
+    }
+    return actual == expected;
+}
+
+// How a key reads back, kind included: 5, 1.5 (float), "text" or "no value".
+std::string DescribePref(const engine::PrefStore& store, const std::string& key) {
+    if (!store.HasKey(key)) return "no value";
+    // A getter answers its default for a key of another kind; two defaults tell the kind apart.
+    if (int a = store.GetInt(key, 0); a == store.GetInt(key, 1)) return std::to_string(a);
+    if (float a = store.GetFloat(key, 0.f); a == store.GetFloat(key, 1.f))
+        return fmt::format("{} (float)", a);
+    return Quote(store.GetString(key));
+}
+
+// Keys in the store's file. The store has no way to list its keys, so this reads the file.
+std::vector<std::string> StoredKeys(const engine::PrefStore& store) {
+    std::vector<std::string> keys;
+    if (!store.IsPersistent()) return keys;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(store.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key FROM prefs ORDER BY key", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                if (auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                    keys.emplace_back(k);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return keys;
+}
+
+std::string MethodsOf(const GameObject* g) {
+    std::string names;
+    for (auto& c : g->components())
+        for (const engine::TypeInfo* t = c->type(); t; t = t->Base())
+            for (auto& m : t->methods) names += (names.empty() ? "" : ", ") + m.name;
+    return names.empty() ? "none" : "none (it has " + names + ")";
+}
+
+}  // namespace
+
+struct ScriptRunner::Command {
+    const char* name;
+    const char* usage;
+    size_t minArgs, maxArgs;
+    bool (ScriptRunner::*run)(const std::vector<Token>&);
+};
+
+const std::vector<ScriptRunner::Command>& ScriptRunner::Commands() {
+    static const std::vector<Command> commands{
+        {"load", "load SCENE", 1, 1, &ScriptRunner::Load},
+        {"frames", "frames N", 1, 1, &ScriptRunner::Frames},
+        {"wait", "wait SECONDS", 1, 1, &ScriptRunner::Wait},
+        {"press", "press PATH", 1, 1, &ScriptRunner::Press},
+        {"call", "call PATH OPERATION [ARG]", 2, 3, &ScriptRunner::Call},
+        {"static", "static NAME VALUE", 2, 2, &ScriptRunner::Static},
+        {"pref-int", "pref-int KEY VALUE", 2, 2, &ScriptRunner::PrefInt},
+        {"pref-str", "pref-str KEY \"TEXT\"", 2, 2, &ScriptRunner::PrefStr},
+        {"timescale", "timescale X", 1, 1, &ScriptRunner::TimeScale},
+        {"expect-log", "expect-log \"TEXT\"", 1, 1, &ScriptRunner::ExpectLog},
+        {"expect-no-log", "expect-no-log \"TEXT\"", 1, 1, &ScriptRunner::ExpectNoLog},
+        {"expect-pref", "expect-pref KEY VALUE", 2, 2, &ScriptRunner::ExpectPref},
+        {"expect-active", "expect-active PATH true|false", 2, 2, &ScriptRunner::ExpectActive},
+        {"expect-text", "expect-text PATH \"TEXT\"", 2, 2, &ScriptRunner::ExpectText},
+        {"expect-static", "expect-static NAME VALUE", 2, 2, &ScriptRunner::ExpectStatic},
+        {"expect-timescale", "expect-timescale X", 1, 1, &ScriptRunner::ExpectTimeScale},
+        {"print-log", "print-log", 0, 0, &ScriptRunner::PrintLog},
+        {"print-prefs", "print-prefs", 0, 0, &ScriptRunner::PrintPrefs},
+    };
+    return commands;
+}
+
+ScriptRunner::ScriptRunner(engine::World& world, engine::PrefStore& store, std::ostream& out,
+                           std::ostream& err)
+    : world_(world),
+      store_(store),
+      out_(out),
+      err_(err),
+      input_(std::make_shared<std::function<void()>>()) {
+    world_.AddFrameBeginHook([input = input_] {
+        if (*input) {
+            auto f = std::move(*input);
+            *input = nullptr;
+            f();
+        }
+    });
+}
+
+ScriptRunner::~ScriptRunner() {
+    *input_ = nullptr;
+}
+
+bool ScriptRunner::Tokenize(std::string_view line, std::vector<Token>& out, std::string& error) {
+    out.clear();
+    size_t i = 0;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (i < line.size()) {
+        if (space(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        Token t;
+        if (line[i] == '"') {
+            t.quoted = true;
+            bool closed = false;
+            for (++i; i < line.size(); ++i) {
+                if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (line[i] == '\\') {
+                    if (i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                        t.text += line[++i];
+                        continue;
+                    }
+                    error = fmt::format("\\\" or \\\\ after a backslash, found {}",
+                                        i + 1 < line.size() ? "\\" + std::string(1, line[i + 1])
+                                                            : "the end of the line");
+                    return false;
+                }
+                t.text += line[i];
+            }
+            if (!closed) {
+                error = "a closing quote, found the end of the line";
+                return false;
+            }
+            if (i < line.size() && !space(line[i]) && line[i] != '#') {
+                error = fmt::format("a space after the quoted text, found '{}'", line[i]);
+                return false;
+            }
+        } else {
+            while (i < line.size() && !space(line[i]) && line[i] != '#') {
+                if (line[i] == '"') {
+                    error = fmt::format("a quote only at the start of a word, found {}",
+                                        std::string(line.substr(i)));
+                    return false;
+                }
+                t.text += line[i++];
+            }
+        }
+        out.push_back(std::move(t));
+    }
+    return true;
+}
+
+int ScriptRunner::RunFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        failure_ = path + ": cannot read the script";
+        err_ << failure_ << '\n';
+        return 2;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return RunText(ss.str(), path);
+}
+
+int ScriptRunner::RunText(std::string_view text, const std::string& name) {
+    file_ = name;
+    failure_.clear();
+    logCursor_ = engine::Log::Lines().size();
+    line_ = 0;
+    std::vector<Token> words;
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        const std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        ++line_;
+        std::string error;
+        if (!Tokenize(line, words, error)) {
+            failure_ = fmt::format("{}:{}: {}", file_, line_, error);
+            err_ << failure_ << '\n';
+            return 1;
+        }
+        if (!words.empty() && !Execute(words)) return 1;
+    }
+    return 0;
+}
+
+bool ScriptRunner::Fail(std::string expected, std::string found) {
+    failure_ = found.empty() ? fmt::format("{}:{}: {}", file_, line_, expected)
+                             : fmt::format("{}:{}: {}, found {}", file_, line_, expected, found);
+    err_ << failure_ << '\n';
+    return false;
+}
+
+bool ScriptRunner::Execute(const std::vector<Token>& words) {
+    const Token& head = words.front();
+    for (const Command& c : Commands()) {
+        if (head.quoted || head.text != c.name) continue;
+        const std::vector<Token> args(words.begin() + 1, words.end());
+        if (args.size() < c.minArgs || args.size() > c.maxArgs)
+            return Fail(fmt::format("\"{}\"", c.usage),
+                        fmt::format("{} argument{}", args.size(), args.size() == 1 ? "" : "s"));
+        return (this->*c.run)(args);
+    }
+    return Fail(
+        "a command (load, frames, wait, press, call, static, pref-int, pref-str, "
+        "timescale, expect-..., print-log, print-prefs)",
+        Show(head));
+}
+
+void ScriptRunner::StepWithInput(std::function<void()> input) {
+    *input_ = std::move(input);
+    world_.Step(delta_);
+    *input_ = nullptr;
+}
+
+// ---- commands ----
+
+bool ScriptRunner::Load(const std::vector<Token>& a) {
+    const auto index = ParseInt(a[0]);
+    const engine::SceneRef ref = index ? engine::SceneRef(*index) : engine::SceneRef(a[0].text);
+    if (!world_.sceneList().Find(ref))
+        return Fail(fmt::format("scene {} in the scene list", Show(a[0])), "none");
+    const size_t before = engine::Log::Lines().size();
+    if (world_.LoadScene(ref, engine::LoadSceneMode::Single)) return true;
+    const auto& lines = engine::Log::Lines();
+    return Fail(fmt::format("scene {} loaded", Show(a[0])),
+                lines.size() > before ? Quote(lines.back().text) : "nothing loaded");
+}
+
+bool ScriptRunner::Frames(const std::vector<Token>& a) {
+    const auto n = ParseInt(a[0]);
+    if (!n || *n < 0) return Fail("a whole number of frames, 0 or more", Show(a[0]));
+    for (int i = 0; i < *n; ++i) world_.Step(delta_);
+    return true;
+}
+
+bool ScriptRunner::Wait(const std::vector<Token>& a) {
+    const auto s = ParseFloat(a[0]);
+    if (!s || *s < 0) return Fail("a number of seconds, 0 or more", Show(a[0]));
+    if (delta_ <= 0) return Fail("a frame delta above 0", fmt::format("{}", delta_));
+    const double end = world_.clock.unscaledTime + *s - 1e-6;
+    while (world_.clock.unscaledTime < end) world_.Step(delta_);
+    return true;
+}
+
+bool ScriptRunner::Press(const std::vector<Token>& a) {
+    std::string why;
+    GameObject* g = ResolveTarget(world_, a[0].text, why);
+    if (!g) return Fail(why, "");
+    auto* button = g->GetComponent<engine::Button>();
+    if (!button) return Fail(fmt::format("a Button on {}", a[0].text), "none");
+    if (!g->activeInHierarchy())
+        return Fail(fmt::format("an active button at {}", a[0].text), "it inactive");
+    if (!button->enabled())
+        return Fail(fmt::format("an enabled button at {}", a[0].text), "it disabled");
+    if (!button->interactable)
+        return Fail(fmt::format("an interactable button at {}", a[0].text), "it not interactable");
+    bool pressed = false;
+    const engine::Handle h = button->handle();
+    StepWithInput([&pressed, h] {
+        if (auto* b = dynamic_cast<engine::Button*>(engine::Object::Resolve(h)))
+            pressed = b->Press();
+    });
+    if (!pressed) return Fail(fmt::format("a click on {}", a[0].text), "it refused");
+    return true;
+}
+
+bool ScriptRunner::Call(const std::vector<Token>& a) {
+    std::string why;
+    GameObject* g = ResolveTarget(world_, a[0].text, why);
+    if (!g) return Fail(why, "");
+    const std::string& op = a[1].text;
+    Arg arg;
+    if (a.size() == 3) {
+        const auto v = ParseValue(a[2]);
+        if (!v)
+            return Fail("an argument: an int, a float, true/false or a quoted text", Show(a[2]));
+        arg = *v;
+    }
+    const engine::MethodInfo* method = nullptr;
+    engine::Handle target;
+    for (auto& c : g->components()) {
+        const engine::TypeInfo* t = c->type();
+        if (t && (method = t->FindMethod(op))) {
+            target = c->handle();
+            break;
+        }
+    }
+    if (!method) {
+        if (op != "SetActive")
+            return Fail(fmt::format("an operation {} on {}", op, a[0].text), MethodsOf(g));
+        if (!std::holds_alternative<bool>(arg))
+            return Fail("SetActive with true or false", a.size() == 3 ? Show(a[2]) : "no argument");
+        const engine::Handle obj = g->handle();
+        StepWithInput([obj, arg] {
+            if (auto* o = dynamic_cast<GameObject*>(engine::Object::Resolve(obj)))
+                engine::CallByName(o, "SetActive", arg);
+        });
+        return true;
+    }
+    if (!Accepts(method->argKind, arg))
+        return Fail(fmt::format("{} with {}", op, KindName(method->argKind)),
+                    a.size() == 3 ? Show(a[2]) : "no argument");
+    bool called = false;
+    StepWithInput([&called, method, target, arg] {
+        if (engine::Object* o = engine::Object::Resolve(target)) called = method->Invoke(o, arg);
+    });
+    if (!called) return Fail(fmt::format("a call of {} on {}", op, a[0].text), "it refused");
+    return true;
+}
+
+bool ScriptRunner::Static(const std::vector<Token>& a) {
+    engine::StaticInfo* s = engine::Registry::Get().FindStatic(a[0].text);
+    if (!s) return Fail(fmt::format("a registered static {}", a[0].text), "none");
+    const auto v = ParseValue(a[1]);
+    if (!v) return Fail("a value: an int, a float, true/false or a quoted text", Show(a[1]));
+    if (!s->set(*v))
+        return Fail(fmt::format("a value of the kind of {} (now {})", a[0].text,
+                                engine::ArgToString(s->get())),
+                    Show(a[1]));
+    return true;
+}
+
+bool ScriptRunner::PrefInt(const std::vector<Token>& a) {
+    const auto v = ParseInt(a[1]);
+    if (!v) return Fail("an int value", Show(a[1]));
+    store_.SetInt(a[0].text, *v);
+    prefKeys_.insert(a[0].text);
+    return true;
+}
+
+bool ScriptRunner::PrefStr(const std::vector<Token>& a) {
+    if (!a[1].quoted) return Fail("a quoted text", Show(a[1]));
+    store_.SetString(a[0].text, a[1].text);
+    prefKeys_.insert(a[0].text);
+    return true;
+}
+
+bool ScriptRunner::TimeScale(const std::vector<Token>& a) {
+    const auto v = ParseFloat(a[0]);
+    if (!v || *v < 0) return Fail("a time scale, 0 or more", Show(a[0]));
+    world_.SetTimeScale(*v);
+    return true;
+}
+
+bool ScriptRunner::ExpectLog(const std::vector<Token>& a) {
+    const auto& lines = engine::Log::Lines();
+    logCursor_ = std::min(logCursor_, lines.size());
+    for (size_t i = logCursor_; i < lines.size(); ++i)
+        if (lines[i].text.find(a[0].text) != std::string::npos) {
+            logCursor_ = lines.size();
+            return true;
+        }
+    const size_t n = lines.size() - logCursor_;
+    return Fail(
+        fmt::format("a log line containing {} since the previous expect-log", Quote(a[0].text)),
+        n == 0 ? std::string("no lines")
+               : fmt::format("{} other line{}, the last {}", n, n == 1 ? "" : "s",
+                             Quote(lines.back().text)));
+}
+
+bool ScriptRunner::ExpectNoLog(const std::vector<Token>& a) {
+    const auto& lines = engine::Log::Lines();
+    logCursor_ = std::min(logCursor_, lines.size());
+    for (size_t i = logCursor_; i < lines.size(); ++i)
+        if (lines[i].text.find(a[0].text) != std::string::npos)
+            return Fail(fmt::format("no log line containing {} since the previous expect-log",
+                                    Quote(a[0].text)),
+                        Quote(lines[i].text));
+    return true;
+}
+
+bool ScriptRunner::ExpectPref(const std::vector<Token>& a) {
+    std::string expected;
+    if (a[1].quoted)
+        expected = Quote(a[1].text);
+    else if (const auto v = ParseInt(a[1]))
+        expected = std::to_string(*v);
+    else
+        return Fail("an int or a quoted text", Show(a[1]));
+    prefKeys_.insert(a[0].text);
+    const std::string found = DescribePref(store_, a[0].text);
+    if (found == expected) return true;
+    return Fail(fmt::format("pref {} = {}", a[0].text, expected), found);
+}
+
+bool ScriptRunner::ExpectActive(const std::vector<Token>& a) {
+    const auto want = ParseBool(a[1]);
+    if (!want) return Fail("true or false", Show(a[1]));
+    std::string why;
+    GameObject* g = ResolveTarget(world_, a[0].text, why);
+    if (!g) return Fail(why, "");
+    if (g->activeInHierarchy() == *want) return true;
+    return Fail(fmt::format("{} {}", a[0].text, *want ? "active" : "inactive"),
+                g->activeInHierarchy() ? "it active"
+                : g->activeSelf()      ? "it inactive (a parent is inactive)"
+                                       : "it inactive");
+}
+
+bool ScriptRunner::ExpectText(const std::vector<Token>& a) {
+    std::string why;
+    GameObject* g = ResolveTarget(world_, a[0].text, why);
+    if (!g) return Fail(why, "");
+    auto* t = g->GetComponent<engine::Text>();
+    if (!t) return Fail(fmt::format("a Text on {}", a[0].text), "none");
+    if (t->text == a[1].text) return true;
+    return Fail(fmt::format("{} showing {}", a[0].text, Quote(a[1].text)), Quote(t->text));
+}
+
+bool ScriptRunner::ExpectStatic(const std::vector<Token>& a) {
+    engine::StaticInfo* s = engine::Registry::Get().FindStatic(a[0].text);
+    if (!s) return Fail(fmt::format("a registered static {}", a[0].text), "none");
+    const auto v = ParseValue(a[1]);
+    if (!v) return Fail("a value: an int, a float, true/false or a quoted text", Show(a[1]));
+    const Arg actual = s->get();
+    if (SameValue(actual, *v)) return true;
+    return Fail(fmt::format("{} = {}", a[0].text, engine::ArgToString(*v)),
+                engine::ArgToString(actual));
+}
+
+bool ScriptRunner::ExpectTimeScale(const std::vector<Token>& a) {
+    const auto v = ParseFloat(a[0]);
+    if (!v) return Fail("a time scale", Show(a[0]));
+    const float actual = world_.clock.timeScale;
+    if (std::fabs(actual - *v) < 5e-4f) return true;
+    return Fail(fmt::format("time scale {:.3f}", *v), fmt::format("{:.3f}", actual));
+}
+
+bool ScriptRunner::PrintLog(const std::vector<Token>&) {
+    for (const engine::LogLine& l : engine::Log::Lines()) {
+        const char* prefix = l.level == engine::LogLevel::Error     ? "Error: "
+                             : l.level == engine::LogLevel::Warning ? "Warning: "
+                                                                    : "";
+        out_ << prefix << l.text << '\n';
+    }
+    out_.flush();
+    return true;
+}
+
+bool ScriptRunner::PrintPrefs(const std::vector<Token>&) {
+    std::set<std::string> keys = prefKeys_;
+    for (std::string& k : StoredKeys(store_)) keys.insert(std::move(k));
+    for (const std::string& k : keys)
+        if (store_.HasKey(k)) out_ << k << " = " << DescribePref(store_, k) << '\n';
+    out_.flush();
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,109 @@
+#pragma once
+// The scripted driver: plays a text script against a world, one command a line, and checks
+// expectations along the way. Used by `brawler --script FILE` and, in-process, by tests.
+//
+//   load SCENE                  scene by name or build index, single, at once
+//   frames N                    N frames of the fixed frame delta
+//   wait S                      frames until S seconds of unscaled (simulated) time have passed
+//   press PATH                  click the button at PATH
+//   call PATH OPERATION [ARG]   an operation by name on the object's behaviour that has it
+//   static NAME VALUE           set a registered static
+//   pref-int KEY N, pref-str KEY "TEXT"
+//   timescale X
+//   expect-log "TEXT"           a log line containing TEXT since the previous expect-log
+//   expect-no-log "TEXT"        no such line since the previous expect-log
+//   expect-pref KEY VALUE, expect-active PATH true|false, expect-text PATH "TEXT",
+//   expect-static NAME VALUE, expect-timescale X
+//   print-log, print-prefs
+//
+// PATH is "/Root/Child", "@Type" or "@Type.field" (see lookup.h). VALUE is an int, a float,
+// true/false or a quoted text (\" and \\ escape). `#` outside quotes starts a comment.
+//
+// press and call act in the input phase of one frame they step, as a real click would: a scene
+// load they ask for then happens at the end of that frame instead of destroying the caller while
+// it runs.
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class World;
+class PrefStore;
+}  // namespace engine
+
+namespace app {
+
+class ScriptRunner {
+  public:
+    // `out` receives print-log and print-prefs, `err` the failure line.
+    ScriptRunner(engine::World& world, engine::PrefStore& store, std::ostream& out,
+                 std::ostream& err);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    void SetFrameDelta(float seconds) { delta_ = seconds; }
+
+    // Exit codes: 0 when the script ran to its end, 1 when a command or expectation failed,
+    // 2 when the file cannot be read.
+    int RunFile(const std::string& path);
+    int RunText(std::string_view text, const std::string& name);
+
+    // "<file>:<line>: <expected>, found <found>" of the last failure; empty after a pass.
+    const std::string& failure() const { return failure_; }
+
+    struct Token {
+        std::string text;
+        bool quoted = false;
+    };
+    // Splits a line into words and quoted texts, dropping a comment; false on a broken quote.
+    static bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error);
+
+  private:
+    struct Command;
+    bool Execute(const std::vector<Token>& words);
+    bool Fail(std::string expected, std::string found);
+    void StepWithInput(std::function<void()> input);
+
+    bool Load(const std::vector<Token>& a);
+    bool Frames(const std::vector<Token>& a);
+    bool Wait(const std::vector<Token>& a);
+    bool Press(const std::vector<Token>& a);
+    bool Call(const std::vector<Token>& a);
+    bool Static(const std::vector<Token>& a);
+    bool PrefInt(const std::vector<Token>& a);
+    bool PrefStr(const std::vector<Token>& a);
+    bool TimeScale(const std::vector<Token>& a);
+    bool ExpectLog(const std::vector<Token>& a);
+    bool ExpectNoLog(const std::vector<Token>& a);
+    bool ExpectPref(const std::vector<Token>& a);
+    bool ExpectActive(const std::vector<Token>& a);
+    bool ExpectText(const std::vector<Token>& a);
+    bool ExpectStatic(const std::vector<Token>& a);
+    bool ExpectTimeScale(const std::vector<Token>& a);
+    bool PrintLog(const std::vector<Token>& a);
+    bool PrintPrefs(const std::vector<Token>& a);
+
+    static const std::vector<Command>& Commands();
+
+    engine::World& world_;
+    engine::PrefStore& store_;
+    std::ostream& out_;
+    std::ostream& err_;
+    float delta_ = 1.f / 60.f;
+    size_t logCursor_ = 0;
+    std::set<std::string> prefKeys_;  // keys this script touched, for print-prefs
+    // The input of the next frame, run by a frame-begin hook that may outlive the runner.
+    std::shared_ptr<std::function<void()>> input_;
+
+    std::string file_;
+    int line_ = 0;
+    std::string failure_;
+};
+
+}  // namespace app
