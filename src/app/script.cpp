@@ -1,7 +1,5 @@
 #include "app/script.h"
 
-#include <sqlite3.h>
-
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -140,25 +138,6 @@ std::string DescribePref(const engine::PrefStore& store, const std::string& key)
     if (float a = store.GetFloat(key, 0.f); a == store.GetFloat(key, 1.f))
         return fmt::format("{} (float)", a);
     return Quote(store.GetString(key));
-}
-
-// Keys in the store's file. The store has no way to list its keys, so this reads the file.
-std::vector<std::string> StoredKeys(const engine::PrefStore& store) {
-    std::vector<std::string> keys;
-    if (!store.IsPersistent()) return keys;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(store.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT key FROM prefs ORDER BY key", -1, &st, nullptr) ==
-            SQLITE_OK) {
-            while (sqlite3_step(st) == SQLITE_ROW)
-                if (auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
-                    keys.emplace_back(k);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return keys;
 }
 
 std::string MethodsOf(const GameObject* g) {
@@ -452,14 +431,12 @@ bool ScriptRunner::PrefInt(const std::vector<Token>& a) {
     const auto v = ParseInt(a[1]);
     if (!v) return Fail("an int value", Show(a[1]));
     store_.SetInt(a[0].text, *v);
-    prefKeys_.insert(a[0].text);
     return true;
 }
 
 bool ScriptRunner::PrefStr(const std::vector<Token>& a) {
     if (!a[1].quoted) return Fail("a quoted text", Show(a[1]));
     store_.SetString(a[0].text, a[1].text);
-    prefKeys_.insert(a[0].text);
     return true;
 }
 
@@ -505,7 +482,6 @@ bool ScriptRunner::ExpectPref(const std::vector<Token>& a) {
         expected = std::to_string(*v);
     else
         return Fail("an int or a quoted text", Show(a[1]));
-    prefKeys_.insert(a[0].text);
     const std::string found = DescribePref(store_, a[0].text);
     if (found == expected) return true;
     return Fail(fmt::format("pref {} = {}", a[0].text, expected), found);
@@ -565,10 +541,8 @@ bool ScriptRunner::PrintLog(const std::vector<Token>&) {
 }
 
 bool ScriptRunner::PrintPrefs(const std::vector<Token>&) {
-    std::set<std::string> keys = prefKeys_;
-    for (std::string& k : StoredKeys(store_)) keys.insert(std::move(k));
-    for (const std::string& k : keys)
-        if (store_.HasKey(k)) out_ << k << " = " << DescribePref(store_, k) << '\n';
+    for (const std::string& k : store_.Keys())
+        out_ << k << " = " << DescribePref(store_, k) << '\n';
     out_.flush();
     return true;
 }

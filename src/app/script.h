@@ -26,7 +26,6 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,7 +96,6 @@ class ScriptRunner {
     std::ostream& err_;
     float delta_ = 1.f / 60.f;
     size_t logCursor_ = 0;
-    std::set<std::string> prefKeys_;  // keys this script touched, for print-prefs
     // The input of the next frame, run by a frame-begin hook that may outlive the runner.
     std::shared_ptr<std::function<void()>> input_;
 

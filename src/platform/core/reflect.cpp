@@ -67,12 +67,14 @@ GameObject* LoadContext::ResolveObject(const json& j, bool& ok) {
             ok = t != nullptr;
             return t;
         }
-        if (auto it = j.find("$node"); it != j.end() && it->is_number_unsigned()) {
+        if (auto it = j.find("$node"); copying && it != j.end() && it->is_number_unsigned()) {
             const size_t k = it->get<size_t>();
             ok = k < nodes.size();
             return ok ? nodes[k] : nullptr;
         }
-        if (auto it = j.find("$handle"); it != j.end() && it->is_array() && it->size() == 2) {
+        if (auto it = j.find("$handle"); copying && it != j.end() && it->is_array() &&
+                                         it->size() == 2 && (*it)[0].is_number_unsigned() &&
+                                         (*it)[1].is_number_unsigned()) {
             Handle h{(*it)[0].get<uint32_t>(), (*it)[1].get<uint32_t>()};
             // A reference to an object gone since is simply empty, as it was in the original.
             return dynamic_cast<GameObject*>(Object::Resolve(h));
@@ -129,8 +131,9 @@ bool ReadStructFields(void* obj, const TypeInfo& t, const json& j, LoadContext& 
         err = "expected object, got " + JsonKind(j);
         return false;
     }
+    // Nested fields report their own errors, under their whole path ("onClick[0].target").
     bool ok = true;
-    const size_t before = ctx.errors.size();
+    const std::string outer = ctx.prefix;
     for (auto& [k, v] : j.items()) {
         const FieldInfo* f = t.FindField(k);
         if (!f) {
@@ -138,12 +141,10 @@ bool ReadStructFields(void* obj, const TypeInfo& t, const json& j, LoadContext& 
             ok = false;
             continue;
         }
+        ctx.prefix = outer + ".";
         f->read(obj, v, ctx);
     }
-    if (ctx.errors.size() != before) {
-        // Nested errors were already reported with their field names.
-        ok = ok && true;
-    }
+    ctx.prefix = outer;
     if (!ok && err.size() > 2) err.resize(err.size() - 2);
     return ok;
 }

@@ -50,7 +50,8 @@ class LoadContext {
     std::function<GameObject*(std::string_view)> findPath;
     // Copied trees refer to their own objects by pre-order number.
     std::vector<GameObject*> nodes;
-    bool checkOnly = false;  // scenecheck: report, never build live objects
+    bool copying = false;  // node numbers and handles belong to copies, never to files
+    std::string prefix;    // the field path being read, e.g. "onClick[0]"
 
     void Error(std::string_view msg);
     GameObject* ResolveObject(const json& j, bool& ok);
@@ -258,8 +259,7 @@ struct FieldCodec<Ref<T>> {
             v = g->transform();
         } else {
             T* c = g->template GetComponent<T>();
-            if (!c && !ctx.checkOnly)
-                return err = "no component of the field's type on " + j.dump(), false;
+            if (!c) return err = "no component of the field's type on " + j.dump(), false;
             v = c;
         }
         return true;
@@ -282,7 +282,9 @@ struct FieldCodec<std::vector<T>> {
         v.clear();
         v.resize(j.size());
         bool ok = true;
+        const std::string outer = ctx.prefix;
         for (size_t i = 0; i < j.size(); ++i) {
+            ctx.prefix = fmt::format("{}[{}]", outer, i);
             std::string e;
             if constexpr (std::is_same_v<T, bool>) {
                 bool b = false;
@@ -294,6 +296,7 @@ struct FieldCodec<std::vector<T>> {
                     ok = false, err += fmt::format("[{}]: {}; ", i, e);
             }
         }
+        ctx.prefix = outer;
         if (!ok && err.size() > 2) err.resize(err.size() - 2);
         return ok;
     }
@@ -396,8 +399,11 @@ class TypeBuilder {
         f.typeName = FieldCodec<F>::kName;
         f.read = [member, name](void* o, const json& j, LoadContext& ctx) {
             std::string err;
+            const std::string outer = ctx.prefix;
+            ctx.prefix += name;
             if (!FieldCodec<F>::Read(Self(o)->*member, j, ctx, err))
-                ctx.Error(fmt::format("field \"{}\": {}", name, err));
+                ctx.Error(fmt::format("field \"{}\": {}", ctx.prefix, err));
+            ctx.prefix = outer;
         };
         f.write = [member](const void* o, const SaveContext& ctx) {
             return FieldCodec<F>::Write(Self(o)->*member, ctx);

@@ -42,7 +42,7 @@ const SceneList::Entry* SceneList::Find(const SceneRef& r, int* indexOut) const 
 }
 
 void SceneManager::LoadScene(const SceneRef& which, LoadSceneMode mode) {
-    World::current().LoadScene(which, mode);
+    World::current().RequestLoad(which, mode);
 }
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const SceneRef& which,
                                                              LoadSceneMode mode) {

@@ -80,6 +80,8 @@ class SceneList {
     std::vector<Entry> entries_;
 };
 
+// For game code: loads happen at the scene step of the current frame (or of the next one when
+// asked for between frames), never under the feet of the behaviour asking.
 struct SceneManager {
     static void LoadScene(const SceneRef& which, LoadSceneMode mode = LoadSceneMode::Single);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(

@@ -181,7 +181,13 @@ struct SceneLoader::Builder {
         if (auto it = j.find("template"); it != j.end() && it->is_string()) {
             GameObject* t = w.Template(it->get<std::string>());
             if (!t) {
+                const std::string outer = ctx.objectPath;
+                const std::string name = j.contains("name") && j["name"].is_string()
+                                             ? j["name"].get<std::string>()
+                                             : "?";
+                ctx.objectPath = (parent ? parent->transform_->path() : std::string()) + "/" + name;
                 ctx.Error(fmt::format("broken reference: template \"{}\"", it->get<std::string>()));
+                ctx.objectPath = outer;
                 return nullptr;
             }
             g = SceneLoader::Copy(w, t, parent ? nullptr : scene);
@@ -381,6 +387,7 @@ GameObject* SceneLoader::Copy(World& w, const GameObject* original, Scene* scene
     const json tree = Serialize(original, save);
     LoadContext ctx;
     ctx.file = "copy of " + original->name;
+    ctx.copying = true;
     Builder b{w, ctx, scene, GameObject::State::Building, {}, {}};
     auto nodes = std::make_shared<std::vector<GameObject*>>();
     // Build by hand so the node list matches the original's pre-order.

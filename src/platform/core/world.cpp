@@ -653,6 +653,16 @@ Scene* World::LoadScene(const SceneRef& which, LoadSceneMode mode) {
     return DoLoad(which, mode);
 }
 
+void World::RequestLoad(const SceneRef& which, LoadSceneMode mode) {
+    if (!sceneList_.Find(which)) {
+        Debug::LogError(fmt::format(
+            "Scene '{}' couldn't be loaded because it has not been added to the build's scene list",
+            which.ToString()));
+        return;
+    }
+    sceneOps_.push_back({which, mode, nullptr, false, clock.frameCount});
+}
+
 std::shared_ptr<AsyncOperation> World::LoadSceneAsync(const SceneRef& which, LoadSceneMode mode) {
     auto op = std::make_shared<AsyncOperation>();
     if (!sceneList_.Find(which)) {

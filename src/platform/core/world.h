@@ -87,7 +87,11 @@ class World {
 
     // Scenes.
     SceneList& sceneList() { return sceneList_; }
-    Scene* LoadScene(const SceneRef& which, LoadSceneMode mode);  // now, or at step 10 in a frame
+    // Now when called between frames (the driver, tests), else at step 10 of this frame.
+    Scene* LoadScene(const SceneRef& which, LoadSceneMode mode);
+    // Always at step 10 of this frame or the next: game code asking for a load must not have its
+    // own object destroyed while it is still running.
+    void RequestLoad(const SceneRef& which, LoadSceneMode mode);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const SceneRef& which, LoadSceneMode mode);
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(const SceneRef& which);
     Scene* activeScene() const { return activeScene_; }

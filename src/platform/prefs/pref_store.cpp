@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -376,6 +378,14 @@ std::string PrefStore::GetString(std::string_view key, std::string_view def) con
 
 bool PrefStore::HasKey(std::string_view key) const {
     return map_.find(key) != map_.end();
+}
+
+std::vector<std::string> PrefStore::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(map_.size());
+    for (auto& kv : map_) keys.push_back(kv.first);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 void PrefStore::SetInt(std::string_view key, int v) {

@@ -37,6 +37,8 @@ class PrefStore {
     float GetFloat(std::string_view key, float def = 0.f) const;
     std::string GetString(std::string_view key, std::string_view def = "") const;
     bool HasKey(std::string_view key) const;
+    // Every key held, sorted (for tools and the driver; the game never lists keys).
+    std::vector<std::string> Keys() const;
 
     // Setting the value (and kind) a key already holds changes nothing.
     void SetInt(std::string_view key, int v);

@@ -41,6 +41,10 @@ class Sample : public Behaviour {
     Event onDone;
     static int hits;
     void Hit() { ++hits; }
+    void LoadNext() {
+        SceneManager::LoadScene("B");
+        ++i;  // still here: the load waits for the frame's scene step
+    }
     void HitBy(int n) { hits += n; }
 };
 int Sample::hits = 0;
@@ -48,7 +52,7 @@ int Sample::hits = 0;
 REFLECT_ENUM(Mood, Calm, Angry)
 REFLECT_STRUCT(Entry, fields(text, objects, mood))
 REFLECT(Sample, fields(i, f, b, s, v, mood, target, recorder, prefab, numbers, entries, onDone),
-        methods(Hit, HitBy))
+        methods(Hit, HitBy, LoadNext))
 
 class Scenes : public testing_support::WorldTest {
   protected:
@@ -123,6 +127,11 @@ TEST_F(Scenes, LoaderErrorsNameFileAndPath) {
         {R"({"type": "Sample", "mood": 7})", "field \"mood\": no value 7"},
         {R"({"type": "Sample", "recorder": "/Thing"})", "no component of the field's type"},
         {R"({"type": "Sample", "prefab": {"template": "Missing"}})", "broken reference"},
+        // Handles and node numbers are for copies only; in a file they are just broken.
+        {R"({"type": "Sample", "target": {"$handle": ["a", 1]}})", "broken reference"},
+        {R"({"type": "Sample", "target": {"$handle": [1, 1]}})", "broken reference"},
+        {R"({"type": "Sample", "entries": [{"objects": ["/Thing", "/Gone"]}]})",
+         "field \"entries[0].objects\": [1]: broken reference"},
     };
     for (const Case& c : cases) {
         Log::Clear();
@@ -212,6 +221,17 @@ TEST_F(Scenes, LoadDuringAFrameHappensAfterTheUpdates) {
     EXPECT_NE(GameObject::Find("InB"), nullptr);
     EXPECT_EQ(GameObject::Find("L"), nullptr);
     EXPECT_THAT(Journal(), testing::Contains("b:Awake"));
+}
+
+TEST_F(Scenes, GameCodeLoadingBetweenFramesWaitsForTheNextFrame) {
+    AddScene("A", R"({"objects": [{"name": "Caller", "components": [{"type": "Sample"}]}]})");
+    AddScene("B", R"({"objects": [{"name": "InB"}]})");
+    world.LoadScene("A", LoadSceneMode::Single);
+    ASSERT_TRUE(CallByName(Obj("/Caller"), "LoadNext"));
+    EXPECT_EQ(Obj("/Caller")->GetComponent<Sample>()->i, 1);
+    Frames(1);
+    EXPECT_NE(GameObject::Find("InB"), nullptr);
+    EXPECT_EQ(GameObject::Find("Caller"), nullptr);
 }
 
 TEST_F(Scenes, InstantiateCopiesWithInnerReferencesRemapped) {
