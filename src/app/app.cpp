@@ -58,6 +58,13 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     return -1;
 }
 
+void AttachStore(engine::World& world, engine::PrefStore& store) {
+    world.AddFrameEndHook([&store] { store.Flush(); });
+    world.AddPauseHook([&store](bool paused) {
+        if (paused) store.Flush();
+    });
+}
+
 int Run(const Options& o) {
     if (!o.headless)
         std::cerr << "brawler: the windowed player is not built yet; running headless instead\n";
@@ -88,7 +95,7 @@ int Run(const Options& o) {
     int code = 0;
     {
         engine::World world;
-        world.AddFrameEndHook([&store] { store.Flush(); });
+        AttachStore(world, store);
         world.AddSceneLoadedHook(
             [](engine::Scene& s) { engine::Debug::Log("Scene loaded: " + s.name()); });
         RegisterSceneList(world);

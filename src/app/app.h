@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <string>
 
+namespace engine {
+class World;
+class PrefStore;
+}  // namespace engine
+
 namespace app {
 
 struct Options {
@@ -27,6 +32,9 @@ struct Options {
 // Fills `out` from the command line. Returns -1 when the run should go on, otherwise the exit
 // code (0 after --help, 2 for usage errors); messages are already printed.
 int ParseCommandLine(int argc, char** argv, Options& out);
+
+// Changed keys reach the store's file at the end of every frame and when the app is paused.
+void AttachStore(engine::World& world, engine::PrefStore& store);
 
 int Run(const Options& options);
 

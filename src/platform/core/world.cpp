@@ -146,6 +146,7 @@ void World::SendApplicationPause(bool paused) {
     for (size_t i = 0; i < n; ++i)
         if (Behaviour* b = behaviours_[i]; b && b->enableCalled_) b->OnApplicationPause(paused);
     --iterating_;
+    for (auto& f : pause_) f(paused);
     g_current = saved;
 }
 

@@ -80,6 +80,8 @@ class World {
     void AddRenderHook(std::function<void()> f) { render_.push_back(std::move(f)); }
     void AddFrameEndHook(std::function<void()> f) { frameEnd_.push_back(std::move(f)); }
     void AddSceneLoadedHook(std::function<void(Scene&)> f) { sceneLoaded_.push_back(std::move(f)); }
+    // After the behaviours have had OnApplicationPause.
+    void AddPauseHook(std::function<void(bool)> f) { pause_.push_back(std::move(f)); }
 
     // Application events, delivered to every live behaviour.
     void SendApplicationPause(bool paused);
@@ -212,6 +214,7 @@ class World {
     std::vector<std::function<void()>> render_;
     std::vector<std::function<void()>> frameEnd_;
     std::vector<std::function<void(Scene&)>> sceneLoaded_;
+    std::vector<std::function<void(bool)>> pause_;
 };
 
 struct RoutineRecord {

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
