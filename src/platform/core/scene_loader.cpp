@@ -131,8 +131,10 @@ struct SceneLoader::Builder {
         ApplyTransform(g, j);
     }
 
+    // Component entries add components; on a template copy (`patch`) an entry changes the copy's
+    // first component of its type, or adds one when the copy has none.
     void AddComponents(GameObject* g, const json& list,
-                       const std::shared_ptr<std::vector<GameObject*>>& nodes) {
+                       const std::shared_ptr<std::vector<GameObject*>>& nodes, bool patch) {
         if (!list.is_array()) {
             ctx.Error("components: expected array");
             return;
@@ -152,7 +154,8 @@ struct SceneLoader::Builder {
                     ctx.Error(fmt::format("unknown type \"{}\"", type));
                     continue;
                 }
-                c = g->AddComponent(*t);
+                if (patch) c = g->GetComponent(*t);
+                if (!c) c = g->AddComponent(*t);
             }
             json fields = json::object();
             for (auto& [k, v] : cj.items()) {
@@ -170,7 +173,6 @@ struct SceneLoader::Builder {
                 pending.push_back({c, std::move(fields), g->transform_->path(), type, nodes});
         }
     }
-    bool templateOverride_ = false;
 
     GameObject* BuildObject(const json& j, GameObject* parent) {
         if (!j.is_object()) {
@@ -220,9 +222,7 @@ struct SceneLoader::Builder {
         }
         ApplyHeader(g, j);
         if (auto it = j.find("components"); it != j.end()) {
-            templateOverride_ = j.contains("template");
-            AddComponentsPatched(g, *it);
-            templateOverride_ = false;
+            AddComponents(g, *it, nullptr, j.contains("template"));
         }
         if (auto it = j.find("children"); it != j.end()) {
             if (!it->is_array())
@@ -232,44 +232,6 @@ struct SceneLoader::Builder {
         }
         ctx.objectPath = savedPath;
         return g;
-    }
-
-    // Component entries of a plain object add components; on a template copy they patch the
-    // copy's first component of that type, or add one when it has none.
-    void AddComponentsPatched(GameObject* g, const json& list) {
-        if (!templateOverride_) {
-            AddComponents(g, list, nullptr);
-            return;
-        }
-        if (!list.is_array()) {
-            ctx.Error("components: expected array");
-            return;
-        }
-        for (const json& cj : list) {
-            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-                ctx.Error("component without a \"type\"");
-                continue;
-            }
-            const std::string type = cj["type"].get<std::string>();
-            TypeInfo* t = Registry::Get().Find(type);
-            Component* c =
-                type == "Transform" ? g->transform_ : (t ? g->GetComponent(*t) : nullptr);
-            if (!c) {
-                AddComponents(g, json::array({cj}), nullptr);
-                continue;
-            }
-            json fields = json::object();
-            for (auto& [k, v] : cj.items()) {
-                if (k == "type") continue;
-                if (k == "enabled" && v.is_boolean()) {
-                    if (auto* b = dynamic_cast<Behaviour*>(c)) b->enabled_ = v.get<bool>();
-                    continue;
-                }
-                fields[k] = v;
-            }
-            if (!fields.empty())
-                pending.push_back({c, std::move(fields), g->transform_->path(), type, nullptr});
-        }
     }
 
     GameObject* FindInRoots(std::string_view path) const {
@@ -396,7 +358,7 @@ GameObject* SceneLoader::Copy(World& w, const GameObject* original, Scene* scene
         GameObject* g = b.MakeObject(j["name"].get<std::string>(), parent);
         nodes->push_back(g);
         b.ApplyHeader(g, j);
-        b.AddComponents(g, j["components"], nodes);
+        b.AddComponents(g, j["components"], nodes, false);
         for (const json& k : j["children"]) make(k, g);
         return g;
     };

@@ -212,9 +212,15 @@ void World::MakeLive(GameObject* root) {
     std::vector<Handle> handles;
     for (GameObject* g : tree)
         if (g->activeInHierarchy_) handles.push_back(g->handle());
-    for (Handle h : handles) {
+    AwakenAndEnable(handles);
+}
+
+// Per object, per component: Awake then OnEnable. Each object is re-checked, as a callback may
+// deactivate or destroy what comes after it.
+void World::AwakenAndEnable(const std::vector<Handle>& objects) {
+    for (Handle h : objects) {
         auto* g = static_cast<GameObject*>(Object::Resolve(h));
-        if (!g || !g->activeInHierarchy_) continue;
+        if (!g) continue;
         for (size_t i = 0; i < g->components_.size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
             if (!b || !g->activeInHierarchy_) continue;
@@ -233,16 +239,7 @@ void World::OnHierarchyActivated(GameObject* root) {
         for (Transform* c : g->transform()->children()) walk(c->gameObject());
     };
     walk(root);
-    for (Handle h : became) {
-        auto* g = static_cast<GameObject*>(Object::Resolve(h));
-        if (!g) continue;
-        for (size_t i = 0; i < g->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
-            if (!b || !g->activeInHierarchy_) continue;
-            Awaken(b);
-            Enable(b);
-        }
-    }
+    AwakenAndEnable(became);
 }
 
 void World::OnHierarchyDeactivated(GameObject* root) {

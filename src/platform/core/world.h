@@ -171,6 +171,7 @@ class World {
     void DoUnload(Scene* s);
     void CallOnBehaviours(uint32_t bit, void (Behaviour::*fn)());
     void Awaken(Behaviour* b);
+    void AwakenAndEnable(const std::vector<Handle>& objects);
     void Enable(Behaviour* b);
     void Disable(Behaviour* b);
     void AddToList(Behaviour* b);
