@@ -90,7 +90,8 @@ int Run(const Options& o) {
     auto oldTerm = std::signal(SIGTERM, OnStopSignal);
 
     // The store outlives the world: behaviours may still write preferences while it unloads.
-    engine::PrefStore store(dataDir + "/prefs.sqlite");
+    engine::PrefStore store(dataDir + "/prefs.sqlite",
+                            [](const std::string& line) { engine::Debug::LogError(line); });
     engine::PlayerPrefs::Use(&store);
     int code = 0;
     {
