@@ -16,7 +16,14 @@ engine::Routine Recorder::Tick() {
     }
 }
 
-REFLECT(Recorder, fields(label, count, other), methods(Ping, Add, Tick))
+engine::Routine Recorder::PingTimes(int n) {
+    for (int i = 0; i < n; ++i) {
+        Ping();
+        co_await engine::NextFrame{};
+    }
+}
+
+REFLECT(Recorder, fields(label, count, other), methods(Ping, Add, Tick, PingTimes))
 REFLECT(Spinner, fields(n))
 
 }  // namespace testing_support

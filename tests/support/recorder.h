@@ -34,6 +34,7 @@ class Recorder : public engine::Behaviour {
     }
     void Add(int n) { count += n; }
     engine::Routine Tick();
+    engine::Routine PingTimes(int n);
 
     void Note(const std::string& what) { Journal().push_back(label + ":" + what); }
 };

@@ -188,6 +188,18 @@ Coroutine Behaviour::StartCoroutine(std::string_view method) {
     if (!m) return {};
     return World::current().StartRoutine(this, m->routine(this, {}), std::string(method));
 }
+Coroutine Behaviour::StartCoroutine(std::string_view method, const Arg& arg) {
+    const TypeInfo* t = type();
+    const MethodInfo* m = t ? t->FindMethod(method) : nullptr;
+    Arg converted;
+    if (!m || !m->returnsRoutine || !m->Accept(arg, converted)) {
+        Log::Loud(fmt::format("Trying to start routine: {}.{}({}) couldn't be started.",
+                              t ? t->name : std::string("<unreflected>"), method,
+                              ArgToString(arg)));
+        return {};
+    }
+    return World::current().StartRoutine(this, m->routine(this, converted), std::string(method));
+}
 void Behaviour::StopCoroutine(Coroutine c) {
     World::current().StopRoutine(c.id);
 }

@@ -11,6 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/core/arg.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 
@@ -156,6 +157,7 @@ class Behaviour : public Component {
     // would otherwise leave it half-run.
     Coroutine StartCoroutine(Routine r);
     Coroutine StartCoroutine(std::string_view method);
+    Coroutine StartCoroutine(std::string_view method, const Arg& arg);
     void StopCoroutine(Coroutine c);
     void StopCoroutine(std::string_view method);
     void StopAllCoroutines();

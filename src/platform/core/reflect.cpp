@@ -201,35 +201,8 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
 }
 
 bool MethodInfo::Invoke(Object* target, const Arg& arg) const {
-    Arg converted = arg;
-    switch (argKind) {
-        case ArgKind::None:
-            break;
-        case ArgKind::Int: {
-            int v;
-            if (!detail::ConvertArg(arg, v)) return false;
-            converted = v;
-            break;
-        }
-        case ArgKind::Float: {
-            float v;
-            if (!detail::ConvertArg(arg, v)) return false;
-            converted = v;
-            break;
-        }
-        case ArgKind::Bool: {
-            bool v;
-            if (!detail::ConvertArg(arg, v)) return false;
-            converted = v;
-            break;
-        }
-        case ArgKind::Text: {
-            std::string v;
-            if (!detail::ConvertArg(arg, v)) return false;
-            converted = v;
-            break;
-        }
-    }
+    Arg converted;
+    if (!Accept(arg, converted)) return false;
     if (returnsRoutine) {
         auto* b = dynamic_cast<Behaviour*>(target);
         if (!b) return false;
@@ -238,6 +211,28 @@ bool MethodInfo::Invoke(Object* target, const Arg& arg) const {
         call(target, converted);
     }
     return true;
+}
+
+bool MethodInfo::Accept(const Arg& arg, Arg& converted) const {
+    auto as = [&](auto v) {
+        if (!detail::ConvertArg(arg, v)) return false;
+        converted = v;
+        return true;
+    };
+    switch (argKind) {
+        case ArgKind::None:
+            converted = arg;
+            return true;
+        case ArgKind::Int:
+            return as(int{});
+        case ArgKind::Float:
+            return as(float{});
+        case ArgKind::Bool:
+            return as(bool{});
+        case ArgKind::Text:
+            return as(std::string{});
+    }
+    return false;
 }
 
 Registry& Registry::Get() {

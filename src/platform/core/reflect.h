@@ -28,15 +28,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/arg.h"
 #include "platform/core/game_object.h"
 
 namespace engine {
 
 using json = nlohmann::json;
-
-// An operation's argument.
-using Arg = std::variant<std::monostate, int, float, bool, std::string>;
-std::string ArgToString(const Arg& a);
 
 // Resolves references while a tree of objects is built from JSON, and reports errors with the
 // file and the object path they belong to.
@@ -85,6 +82,8 @@ struct MethodInfo {
     // Calls (or, for routines, starts) the operation on a behaviour; false when the argument
     // cannot be converted.
     bool Invoke(Object* target, const Arg& arg) const;
+    // The argument converted to the kind the operation takes; false when it cannot be.
+    bool Accept(const Arg& in, Arg& out) const;
 };
 
 struct TypeInfo {

@@ -235,7 +235,11 @@ struct Time {
     static float deltaTime() { return World::current().clock.deltaTime; }
     static float unscaledDeltaTime() { return World::current().clock.unscaledDeltaTime; }
     static float fixedDeltaTime() { return World::current().clock.fixedDeltaTime; }
-    static float time() { return static_cast<float>(World::current().clock.time); }
+    // Inside a fixed step, the time of that step.
+    static float time() {
+        const FrameClock& c = World::current().clock;
+        return static_cast<float>(c.inFixedStep ? c.fixedTime : c.time);
+    }
     static float unscaledTime() { return static_cast<float>(World::current().clock.unscaledTime); }
     static float realtimeSinceStartup() {
         return static_cast<float>(World::current().clock.realtimeSinceStartup);

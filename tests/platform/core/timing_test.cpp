@@ -164,6 +164,16 @@ TEST_F(Timing, RoutineAwaitsAChild) {
                 testing::ElementsAre("parent start", "child start", "child end", "parent end"));
 }
 
+TEST_F(Timing, RoutineByNameWithAnArgument) {
+    rec->StartCoroutine("PingTimes", Arg{3});
+    Frames(5);
+    EXPECT_EQ(rec->count, 3);
+    expectLoud = true;
+    EXPECT_FALSE(rec->StartCoroutine("PingTimes", Arg{std::string("three")}));
+    EXPECT_FALSE(rec->StartCoroutine("Ping", Arg{1}));  // not a routine
+    EXPECT_EQ(loudErrors.size(), 2u);
+}
+
 TEST_F(Timing, StopByHandleAndByName) {
     int n = 0;
     Coroutine c = rec->StartCoroutine(CountSeconds(rec, false, &n));
@@ -216,6 +226,25 @@ TEST_F(Timing, ClocksFollowTheTimeScale) {
     EXPECT_NEAR(world.clock.unscaledTime - u0, 1.0, 1e-4);
     EXPECT_NEAR(Time::deltaTime(), 0.5f / 60.f, 1e-6f);
     EXPECT_NEAR(Time::unscaledDeltaTime(), 1.f / 60.f, 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+class FixedClockProbe : public Behaviour {
+  public:
+    std::vector<float> seen;
+    void FixedUpdate() override { seen.push_back(Time::time()); }
+};
+
+TEST_F(Timing, TimeInsideAFixedStepIsTheStepsTime) {
+    auto* p = GameObject::Create("p")->AddComponent<FixedClockProbe>();
+    Frames(6);  // game time 7/60 ≈ 0.117: steps at 0.04, 0.06, 0.08, 0.10
+    ASSERT_FALSE(p->seen.empty());
+    for (size_t i = 1; i < p->seen.size(); ++i)
+        EXPECT_NEAR(p->seen[i] - p->seen[i - 1], 0.02f, 1e-5f);
+    EXPECT_LE(p->seen.back(), Time::time());
 }
 
 }  // namespace
