@@ -35,26 +35,25 @@ std::string Show(const Token& t) {
     return t.quoted ? Quote(t.text) : t.text;
 }
 
-std::optional<int> ParseInt(const Token& t) {
+// A whole token as a number of type T ("+" allowed, nothing left over, finite).
+template <class T>
+std::optional<T> ParseNumber(const Token& t) {
     if (t.quoted || t.text.empty()) return std::nullopt;
     const char* b = t.text.data();
     const char* e = b + t.text.size();
     if (*b == '+') ++b;
-    int v = 0;
+    T v{};
     auto [p, ec] = std::from_chars(b, e, v);
     if (ec != std::errc() || p != e) return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(v)) return std::nullopt;
     return v;
 }
-
+std::optional<int> ParseInt(const Token& t) {
+    return ParseNumber<int>(t);
+}
 std::optional<float> ParseFloat(const Token& t) {
-    if (t.quoted || t.text.empty()) return std::nullopt;
-    const char* b = t.text.data();
-    const char* e = b + t.text.size();
-    if (*b == '+') ++b;
-    float v = 0;
-    auto [p, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || p != e || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return ParseNumber<float>(t);
 }
 
 std::optional<bool> ParseBool(const Token& t) {

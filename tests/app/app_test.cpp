@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/run_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ using testing_support::ProcessResult;
 
 class AppTest : public ::testing::Test {
   protected:
-    AppTest() {
-        char tmpl[] = "/tmp/brawler-app-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~AppTest() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     // Every run keeps its store in this test's folder.
     ProcessResult Brawler(const std::string& args) {
         return testing_support::RunProgram(BRAWLER_BIN, "--data-dir " + dir + "/data " + args, dir);
@@ -35,7 +28,8 @@ class AppTest : public ::testing::Test {
         std::ofstream(path) << text;
         return path;
     }
-    std::string dir;
+    testing_support::TempDir temp;
+    const std::string dir = temp.path();
 };
 
 TEST_F(AppTest, ScriptThatPassesExitsZero) {

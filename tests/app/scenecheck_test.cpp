@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/run_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -16,18 +17,11 @@ using testing_support::ProcessResult;
 
 class SceneCheckTest : public ::testing::Test {
   protected:
-    SceneCheckTest() {
-        char tmpl[] = "/tmp/brawler-check-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~SceneCheckTest() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     ProcessResult Check(const std::string& args) {
         return testing_support::RunProgram(SCENECHECK_BIN, args, dir);
     }
-    std::string dir;
+    testing_support::TempDir temp;
+    const std::string dir = temp.path();
 };
 
 TEST_F(SceneCheckTest, GameAssetsAreClean) {

@@ -19,15 +19,11 @@ WorldTest::WorldTest() {
     });
     engine::Random::InitState(1);
     engine::Application::ResetQuit();
-    char tmpl[] = "/tmp/brawler-test-XXXXXX";
-    tempDir = mkdtemp(tmpl);
     engine::Application::SetPersistentDataPath(tempDir);
 }
 
 WorldTest::~WorldTest() {
     engine::Log::SetLoudErrorHook({});
-    std::error_code ec;
-    std::filesystem::remove_all(tempDir, ec);
 }
 
 void WorldTest::Frames(int n) {

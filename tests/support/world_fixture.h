@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "support/temp_dir.h"
 
 namespace testing_support {
 
@@ -34,7 +35,8 @@ class WorldTest : public ::testing::Test {
     engine::GameObject* Obj(std::string_view path);
     bool LogHas(std::string_view text) const;
     std::vector<std::string> LogTexts() const;
-    std::string tempDir;
+    TempDir temp;
+    std::string tempDir = temp.path();
     // Set true in a test that checks loud errors itself.
     bool expectLoud = false;
     std::vector<std::string> loudErrors;
