@@ -76,7 +76,7 @@ void World::Step(float dt) {
     RunCalls();
     RunRoutines(false);
     CallOnBehaviours(kCbLateUpdate, &Behaviour::LateUpdate);
-    RunSceneOps(false);
+    RunSceneOps();
     ProcessDestroyQueue();
     CallOnBehaviours(kCbOnGUI, &Behaviour::OnGUI);
     for (auto& f : render_) f();
@@ -637,40 +637,32 @@ Scene* World::FindScene(const SceneRef& which) const {
     return nullptr;
 }
 
+bool World::InSceneList(const SceneRef& which) const {
+    if (sceneList_.Find(which)) return true;
+    Debug::LogError(fmt::format(
+        "Scene '{}' couldn't be loaded because it has not been added to the build's scene list",
+        which.ToString()));
+    return false;
+}
+
 Scene* World::LoadScene(const SceneRef& which, LoadSceneMode mode) {
-    if (!sceneList_.Find(which)) {
-        Debug::LogError(fmt::format(
-            "Scene '{}' couldn't be loaded because it has not been added to the build's scene list",
-            which.ToString()));
-        return nullptr;
-    }
     if (inFrame_) {
-        sceneOps_.push_back({which, mode, nullptr, false, clock.frameCount});
+        RequestLoad(which, mode);
         return nullptr;
     }
-    return DoLoad(which, mode);
+    return InSceneList(which) ? DoLoad(which, mode) : nullptr;
 }
 
 void World::RequestLoad(const SceneRef& which, LoadSceneMode mode) {
-    if (!sceneList_.Find(which)) {
-        Debug::LogError(fmt::format(
-            "Scene '{}' couldn't be loaded because it has not been added to the build's scene list",
-            which.ToString()));
-        return;
-    }
-    sceneOps_.push_back({which, mode, nullptr, false, clock.frameCount});
+    if (InSceneList(which)) sceneOps_.push_back({which, mode, nullptr, false, clock.frameCount});
 }
 
 std::shared_ptr<AsyncOperation> World::LoadSceneAsync(const SceneRef& which, LoadSceneMode mode) {
     auto op = std::make_shared<AsyncOperation>();
-    if (!sceneList_.Find(which)) {
-        Debug::LogError(fmt::format(
-            "Scene '{}' couldn't be loaded because it has not been added to the build's scene list",
-            which.ToString()));
+    if (InSceneList(which))
+        sceneOps_.push_back({which, mode, op, false, clock.frameCount + 1});
+    else
         op->done_ = true;
-        return op;
-    }
-    sceneOps_.push_back({which, mode, op, false, clock.frameCount + 1});
     return op;
 }
 
@@ -685,7 +677,7 @@ std::shared_ptr<AsyncOperation> World::UnloadSceneAsync(const SceneRef& which) {
     return op;
 }
 
-void World::RunSceneOps(bool) {
+void World::RunSceneOps() {
     if (sceneOps_.empty()) return;
     std::vector<PendingLoad> ops;
     ops.swap(sceneOps_);

@@ -166,7 +166,8 @@ class World {
     void RunFixedSteps();
     void RunCalls();
     void RunRoutines(bool endOfFrame);
-    void RunSceneOps(bool asyncOnly);
+    void RunSceneOps();
+    bool InSceneList(const SceneRef& which) const;  // logs when it is not
     Scene* DoLoad(const SceneRef& which, LoadSceneMode mode);
     void DoUnload(Scene* s);
     void CallOnBehaviours(uint32_t bit, void (Behaviour::*fn)());
