@@ -9,10 +9,12 @@
 
 #include "app/scene_list.h"
 #include "app/script.h"
+#include "app/startup.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/services/services.h"
 
 namespace app {
 namespace {
@@ -69,6 +71,8 @@ int Run(const Options& o) {
     if (!o.headless)
         std::cerr << "brawler: the windowed player is not built yet; running headless instead\n";
     if (!o.assets.empty()) engine::Application::SetAssetPath(o.assets);
+    LoadSettings();
+    ProvideDesktopServices();
 
     // Without --data-dir: $XDG_DATA_HOME/brawler, else ~/.local/share/brawler.
     if (!o.dataDir.empty()) engine::Application::SetPersistentDataPath(o.dataDir);
@@ -118,6 +122,7 @@ int Run(const Options& o) {
     }
     store.Flush();
     engine::PlayerPrefs::Use(nullptr);
+    engine::Services::Reset();
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
     return code;

@@ -1,0 +1,67 @@
+#include "ads/config/agame_utils.h"
+
+#include <cstdio>
+
+#include "platform/core/log.h"
+#include "platform/core/settings.h"
+#include "platform/services/services.h"
+#include "platform/services/store_links.h"
+
+namespace ads {
+namespace {
+
+std::string UrlEncode(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+void OpenLink(const std::string& url) {
+    if (auto* links = engine::Services::Get<engine::StoreLinks>())
+        links->Open(url);
+    else
+        engine::Debug::LogWarning("No store on this platform: " + url);
+}
+
+}  // namespace
+
+std::string AGameUtils::PRODUCT_NAME;
+std::string AGameUtils::PACKAGE_NAME;
+std::string AGameUtils::MORE_APPS_DN;
+std::string AGameUtils::FLURRY_ID;
+
+void AGameUtils::LoadNames() {
+    PRODUCT_NAME = engine::Settings::GetString("productName", "");
+    PACKAGE_NAME = engine::Settings::GetString("packageName", "");
+}
+
+std::string AGameUtils::AppDetailsUrl(const std::string& packageId) {
+    return engine::Settings::GetString("storeAppDetailsPrefix",
+                                       "https://play.google.com/store/apps/details?id=") +
+           UrlEncode(packageId);
+}
+
+std::string AGameUtils::PublisherSearchUrl(const std::string& developerName) {
+    return engine::Settings::GetString("storePublisherSearchPrefix",
+                                       "https://play.google.com/store/search?q=pub:") +
+           UrlEncode(developerName);
+}
+
+void AGameUtils::rateUsLink() {
+    OpenLink(AppDetailsUrl(PACKAGE_NAME));
+}
+
+void AGameUtils::moreAppsLink() {
+    OpenLink(PublisherSearchUrl(MORE_APPS_DN));
+}
+
+}  // namespace ads

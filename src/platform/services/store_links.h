@@ -1,0 +1,34 @@
+#pragma once
+// Opening a store page (rating, more games, a promoted game) in the platform's store or browser.
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class StoreLinks {
+  public:
+    virtual ~StoreLinks() = default;
+    // Fire and forget: the game never learns whether a page opened.
+    virtual void Open(const std::string& url) = 0;
+};
+
+// Desktop: only https: links are opened, by the system opener started with execvp (no shell);
+// anything else is logged and dropped.
+class DesktopStoreLinks : public StoreLinks {
+  public:
+    explicit DesktopStoreLinks(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
+    void Open(const std::string& url) override;
+
+  private:
+    std::string opener_;
+};
+
+// Tests: records every link asked for, opens nothing.
+class RecordingStoreLinks : public StoreLinks {
+  public:
+    void Open(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#include "platform/services/store_links.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string WaitForFile(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        if (!s.str().empty() && s.str().back() == '\n') return s.str();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+}
+
+// The opener gets the link as one argument, untouched by any shell, and only for https: links.
+TEST(DesktopStoreLinks, OpensOnlyHttpsLinksAsOneArgument) {
+    testing_support::TempDir dir;
+    const std::string out = dir.path() + "/opened";
+    const std::string opener = dir.path() + "/opener";
+    {
+        std::ofstream s(opener);
+        s << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> " << out << "\n";
+    }
+    chmod(opener.c_str(), 0755);
+
+    engine::DesktopStoreLinks links(opener);
+    links.Open("market://details?id=x");
+    links.Open("file:///etc/passwd");
+    links.Open("https://example.test/a?q=$(touch " + dir.path() + "/pwned);b c");
+    EXPECT_EQ(WaitForFile(out),
+              "1|https://example.test/a?q=$(touch " + dir.path() + "/pwned);b c\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/pwned"));
+}
+
+}  // namespace
