@@ -21,6 +21,12 @@ void PreOrder(GameObject* g, F&& f) {
 World::World() {
     previous_ = g_current;
     g_current = this;
+    for (auto& [type, make] : ExtensionFactories()) extensions_.emplace_back(type, make(*this));
+}
+
+std::vector<std::pair<std::type_index, World::ExtensionFactory>>& World::ExtensionFactories() {
+    static auto* f = new std::vector<std::pair<std::type_index, ExtensionFactory>>;
+    return *f;
 }
 
 World::~World() {
@@ -33,6 +39,7 @@ World::~World() {
     routines_.clear();
     templates_.clear();
     objects_.clear();
+    while (!extensions_.empty()) extensions_.pop_back();  // the latest registered goes first
     g_current = previous_;
 }
 

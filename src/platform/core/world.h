@@ -32,6 +32,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/core/game_object.h"
@@ -56,8 +58,32 @@ struct FrameClock {
     bool inFixedStep = false;
 };
 
+// Per-world state of a layer that stands beside the core (physics, navigation, audio, drawing).
+// Each layer registers a factory once (a static initialiser in its library does); every new
+// World then makes one of each in its constructor, and destroys them after its objects, so
+// components can still reach theirs while they are destroyed.
+class WorldExtension {
+  public:
+    virtual ~WorldExtension() = default;
+};
+
 class World {
   public:
+    template <class T>
+    static bool RegisterExtension(std::function<std::unique_ptr<T>(World&)> make) {
+        ExtensionFactories().emplace_back(typeid(T), [make = std::move(make)](World& w) {
+            return std::unique_ptr<WorldExtension>(make(w));
+        });
+        return true;
+    }
+    // nullptr when the layer is not linked.
+    template <class T>
+    T* Extension() const {
+        for (const auto& [type, ext] : extensions_)
+            if (type == typeid(T)) return static_cast<T*>(ext.get());
+        return nullptr;
+    }
+
     World();
     ~World();
     World(const World&) = delete;
@@ -142,6 +168,10 @@ class World {
   private:
     friend class GameObject;
     friend class SceneLoader;
+    using ExtensionFactory = std::function<std::unique_ptr<WorldExtension>(World&)>;
+    static std::vector<std::pair<std::type_index, ExtensionFactory>>& ExtensionFactories();
+    std::vector<std::pair<std::type_index, std::unique_ptr<WorldExtension>>> extensions_;
+
     struct TimedCall {
         Handle target;
         const MethodInfo* method;
