@@ -340,8 +340,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<O
 
 namespace detail {
 
-// "type" and "enabled" are keys of every component entry in a scene file; a field of that name
-// could never be set and would break copies, so registering one stops the program at start-up.
+// "type" and "enabled" are keys of every component entry in a scene file; a component field of
+// that name could never be set and would break copies, so registering one stops the program at
+// start-up. Plain nested data has no such keys and may use the names.
 void ReservedFieldName(const char* name);
 
 template <class A>
@@ -392,7 +393,7 @@ class TypeBuilder {
 
     template <class F, class C>
     void field(const char* name, F C::*member) {
-        ReservedFieldName(name);
+        if constexpr (std::is_base_of_v<Object, T>) ReservedFieldName(name);
         FieldInfo f;
         f.name = name;
         f.typeName = FieldCodec<F>::kName;

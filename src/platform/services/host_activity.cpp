@@ -1,0 +1,29 @@
+#include "platform/services/host_activity.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+void DesktopHostActivity::Call(const std::string& method, const std::vector<std::string>& args) {
+    Debug::Log(
+        fmt::format("Host activity (none on the desktop): {}({})", method, fmt::join(args, ", ")));
+}
+
+void RecordingHostActivity::Call(const std::string& method, const std::vector<std::string>& args) {
+    calls.push_back({method, args});
+    if (std::find(failing.begin(), failing.end(), method) != failing.end())
+        throw HostCallError("the host has no method " + method);
+}
+
+std::vector<std::string> RecordingHostActivity::Methods() const {
+    std::vector<std::string> out;
+    for (const Record& r : calls) out.push_back(r.method);
+    return out;
+}
+
+}  // namespace engine

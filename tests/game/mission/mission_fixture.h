@@ -1,0 +1,68 @@
+#pragma once
+// A small gameplay scene for the mission behaviours: the game flow, the tracker and the dialogs
+// with their panels, a main camera, checkpoints and targets, recording fakes for the host
+// activity and the store, an in-memory preference store, and recording stand-ins for the audio
+// source and the animator.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/global_scripts.h"
+#include "game/mission/game_dialogs.h"
+#include "game/mission/game_manager.h"
+#include "game/mission/objective_handler.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/services/host_activity.h"
+#include "platform/services/store_links.h"
+#include "support/world_fixture.h"
+
+namespace mission_test {
+
+// Records what the mission code asks of an audio source or an animator.
+class FakeSideComponent : public engine::Behaviour {
+  public:
+    std::vector<std::string> calls;
+    void Play() { calls.push_back("Play"); }
+    void Stop() { calls.push_back("Stop"); }
+    void PlayOneShot(std::string clip) { calls.push_back("PlayOneShot " + clip); }
+    void SetLoop(bool loop) { calls.push_back(loop ? "SetLoop on" : "SetLoop off"); }
+    void SetTrigger(std::string name) { calls.push_back("SetTrigger " + name); }
+    int Count(const std::string& call) const;
+};
+
+// One mission's objectives as scene JSON: a list of {"type", "AsociatedObjects"} entries.
+std::string Checkpoints(const std::vector<std::string>& paths);
+// `level` for every mission index 0 to 12.
+std::string EveryMission(const std::string& level);
+
+class MissionTest : public testing_support::WorldTest {
+  protected:
+    MissionTest();
+    ~MissionTest() override;
+
+    // Loads the scene with `allObjectives` as build index `buildIndex` (2 or more: the menu
+    // scenes come first; empty scenes fill the gap).
+    void LoadMission(const std::string& allObjectives, int buildIndex = 2,
+                     bool introActive = false);
+    // Intro enabled after the first frame: objectives started, game held.
+    void StartHeld(const std::string& allObjectives, int buildIndex = 2);
+    // ... and the play button tapped.
+    void StartPlaying(const std::string& allObjectives, int buildIndex = 2);
+
+    game::GameManager_LS3* GM() { return game::GameManager_LS3::instance.get(); }
+    game::GameDialogs_LS3* Dialogs() { return game::GameDialogs_LS3::instance.get(); }
+    game::ObjectiveHandler_LS3* Tracker() { return game::ObjectiveHandler_LS3::instance.get(); }
+    FakeSideComponent* Audio(const std::string& path);
+    bool Active(const std::string& path) { return Obj(path)->activeSelf(); }
+    std::string TextOf(const std::string& path);
+    int HostCalls(const std::string& method) const;
+
+    engine::PrefStore prefs = engine::PrefStore::InMemory();
+    std::shared_ptr<engine::RecordingHostActivity> host =
+        std::make_shared<engine::RecordingHostActivity>();
+    std::shared_ptr<engine::RecordingStoreLinks> links =
+        std::make_shared<engine::RecordingStoreLinks>();
+};
+
+}  // namespace mission_test
