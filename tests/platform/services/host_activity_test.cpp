@@ -1,0 +1,29 @@
+#include "platform/services/host_activity.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+
+namespace {
+
+TEST(DesktopHostActivity, EachCallIsOneLogLineNamingMethodAndArguments) {
+    engine::Log::Clear();
+    engine::Log::SetEcho(false);
+    engine::DesktopHostActivity host;
+    host.Call("ADShowNative", {});
+    host.Call("ADShowAward", {"100 coins", "x"});
+    ASSERT_EQ(engine::Log::Lines().size(), 2u);
+    EXPECT_NE(engine::Log::Lines()[0].text.find("ADShowNative()"), std::string::npos);
+    EXPECT_NE(engine::Log::Lines()[1].text.find("ADShowAward(100 coins, x)"), std::string::npos);
+}
+
+TEST(RecordingHostActivity, RecordsEveryCallAndFailsTheListedMethods) {
+    engine::RecordingHostActivity host;
+    host.failing = {"HideBanner"};
+    host.Call("ADShowAward", {"gold"});
+    EXPECT_THROW(host.Call("HideBanner", {}), engine::HostCallError);
+    using R = engine::RecordingHostActivity::Record;
+    EXPECT_EQ(host.calls, (std::vector<R>{{"ADShowAward", {"gold"}}, {"HideBanner", {}}}));
+}
+
+}  // namespace
