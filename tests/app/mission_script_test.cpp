@@ -1,0 +1,30 @@
+// The sample mission script plays mission 1 to its success dialog in the real binary, and the
+// unlock it earns is in the store for the next run.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/run_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(MissionScript, PlaysTheFirstMissionToItsSuccessDialog) {
+    testing_support::TempDir temp;
+    const std::string data = "--headless --data-dir " + temp.path() + "/data ";
+    const testing_support::ProcessResult r = testing_support::RunProgram(
+        BRAWLER_BIN,
+        data + "--script " + std::string(BRAWLER_ASSET_DIR) + "/scripts/mission.script",
+        temp.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+
+    const std::string check = temp.path() + "/check.script";
+    std::ofstream(check) << "expect-pref Tank1 2\nexpect-pref LevelOpen 7\n";
+    EXPECT_EQ(
+        testing_support::RunProgram(BRAWLER_BIN, data + "--script " + check, temp.path()).code, 0);
+}
+
+}  // namespace

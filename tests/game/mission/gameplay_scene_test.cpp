@@ -1,0 +1,80 @@
+// The shipped gameplay scene: every mission can be played from the play button to its result.
+
+#include <gtest/gtest.h>
+
+#include "app/scene_list.h"
+#include "game/mission/level_flow.h"
+#include "game/mission/mission_fixture.h"
+#include "platform/core/scene.h"
+#include "platform/ui/widgets.h"
+
+namespace mission_test {
+namespace {
+
+using frontend::GlobalScripts;
+
+class GameplaySceneTest : public MissionTest {
+  protected:
+    GameplaySceneTest() { app::RegisterSceneList(world); }
+    void Press(const std::string& path) {
+        ASSERT_TRUE(Obj(path)->GetComponent<engine::Button>()->Press()) << path;
+    }
+    // The active checkpoints, by name.
+    std::vector<std::string> ActiveCheckpoints() {
+        std::vector<std::string> out;
+        for (engine::Transform* t : Obj("/Level/Checkpoints")->transform()->children())
+            if (t->gameObject()->activeSelf()) out.push_back(t->gameObject()->name);
+        return out;
+    }
+};
+
+TEST_F(GameplaySceneTest, EveryMissionPlaysThroughItsCheckpointsToTheSuccessDialog) {
+    for (int mission = 0; mission < 12; ++mission) {
+        SCOPED_TRACE(::testing::Message() << "mission " << mission);
+        engine::PlayerPrefs::SetInt("Tank1", 1);
+        GlobalScripts::CurrLevelIndex = mission;
+        ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
+        Seconds(0.6f);
+        ASSERT_EQ(world.clock.timeScale, 0.f);
+        Press("/Canvas/PlayButton");
+        EXPECT_FALSE(Active("/Canvas/PlayButton"));
+        EXPECT_EQ(world.clock.timeScale, 1.f);
+
+        const size_t objectives = Tracker()->AllObjectives.at(mission).All.size();
+        for (size_t i = 0; i < objectives; ++i) {
+            const std::vector<std::string> at = ActiveCheckpoints();
+            ASSERT_EQ(at.size(), 1u) << "objective " << i;
+            Obj("/Level/Checkpoints/" + at[0])->GetComponent<game::CheckPoint>()->PlayerReached();
+            Seconds(2.2f);
+        }
+        if (Active("/Canvas/RateUsPanel")) Press("/Canvas/RateUsPanel/LaterButton");
+        EXPECT_TRUE(Active("/Canvas/SuccessPanel"));
+        EXPECT_EQ(GlobalScripts::CurrLevelIndex, mission + 1);
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("Tank1"), mission + 2);
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("LevelOpen"), 7);
+    }
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("RateSeen"), 2);  // missions 3 and 6 asked
+}
+
+TEST_F(GameplaySceneTest, PausePanelButtonsAndTheFailureDialog) {
+    GlobalScripts::CurrLevelIndex = 4;
+    world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single);
+    Seconds(0.6f);
+    Press("/Canvas/PlayButton");
+    Press("/Canvas/HUD/PauseButton");
+    EXPECT_TRUE(Active("/Canvas/PausePanel"));
+    EXPECT_FALSE(Active("/Canvas/Controls"));
+    Press("/Canvas/PausePanel/ResumeButton");
+    EXPECT_TRUE(Active("/Canvas/Controls"));
+    EXPECT_TRUE(Active("/Canvas/Controls/Touch"));
+
+    GM()->OnFail();
+    EXPECT_TRUE(Active("/Canvas/FailedPanel"));
+    Press("/Canvas/FailedPanel/RestartButton");
+    Frames(3);
+    EXPECT_FALSE(Active("/Canvas/FailedPanel"));
+    EXPECT_EQ(Tracker()->currentLevel, 4);
+}
+
+}  // namespace
+}  // namespace mission_test
