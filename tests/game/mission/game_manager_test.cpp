@@ -269,6 +269,32 @@ TEST_F(GameFlowTest, DeathThenTimeRunningOutGivesOneFailureDialog) {
     EXPECT_EQ(HostCalls("ADShowNativeCall"), 1);
 }
 
+TEST_F(GameFlowTest, HostActivityIsCalledAtEachMomentOfTheRun) {
+    struct Case {
+        const char* operation;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"StartGame", {"ADShowNative"}},
+        {"OnTapPause", {"ADShowTable"}},
+        {"OnTapResume", {"ADShowNative"}},
+        {"OnTapRestart", {"ADShowNative"}},
+        {"OnTapRestartOnSuccess", {}},
+        {"OnTapMain", {"ADShowNative"}},
+        {"OnTapNext", {}},
+        {"OnSuccess", {"ADShowNativeCall"}},
+        {"OnFail", {"ADShowNativeCall"}},
+        {"closeCAdds", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        StartPlaying(kOneCheckpoint);
+        host->calls.clear();
+        ASSERT_TRUE(engine::CallByName(Obj("/GameController"), c.operation));
+        EXPECT_EQ(host->Methods(), c.calls);
+        Frames(3);  // let a scene change happen before the next case
+    }
+}
+
 TEST_F(GameFlowTest, TimesUpDialogBypassesTheOneResultRule) {
     StartPlaying(kOneCheckpoint);
     GM()->OnSuccess();
