@@ -20,6 +20,10 @@ TEST(MissionScript, PlaysTheFirstMissionToItsSuccessDialog) {
         temp.path());
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+    // The desktop has no host activity: its ad calls are log lines and the game goes on.
+    EXPECT_NE(r.err.find("Host activity (none on the desktop): ADShowNativeCall()"),
+              std::string::npos)
+        << r.err;
 
     const std::string check = temp.path() + "/check.script";
     std::ofstream(check) << "expect-pref Tank1 2\nexpect-pref LevelOpen 7\n";

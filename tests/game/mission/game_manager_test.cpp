@@ -295,6 +295,23 @@ TEST_F(GameFlowTest, HostActivityIsCalledAtEachMomentOfTheRun) {
     }
 }
 
+TEST_F(GameFlowTest, ResumeButtonOfTheSceneBringsBackInterfaceTimeAndMusic) {
+    StartPlaying(kOneCheckpoint);
+    GM()->OnTapPause();
+    Audio("/Main Camera")->calls.clear();
+    Dialogs()->Btn_Resume();
+    EXPECT_EQ(Scale(), 1.f);
+    for (const char* p : {"/UI/Pause", "/UI/Controls/Game", "/UI/Controls/Touch"})
+        EXPECT_TRUE(Active(p)) << p;
+    EXPECT_EQ(Audio("/Main Camera")->calls, std::vector<std::string>{"Play"});
+    EXPECT_EQ(Audio("/Dialogs")->calls.back(), "PlayOneShot click");
+
+    // A camera without an audio source is skipped.
+    Obj("/Main Camera")->SetActive(false);
+    Dialogs()->Btn_Resume();
+    EXPECT_EQ(Scale(), 1.f);
+}
+
 TEST_F(GameFlowTest, TimesUpDialogBypassesTheOneResultRule) {
     StartPlaying(kOneCheckpoint);
     GM()->OnSuccess();
