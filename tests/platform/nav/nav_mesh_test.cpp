@@ -1,0 +1,198 @@
+#include "platform/nav/nav_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+#include <string>
+
+#include "platform/core/reflect.h"
+#include "support/world_fixture.h"
+
+using namespace engine;
+
+namespace nav_test {
+
+// Sends its agent off while the scene is still being built, before any mesh exists.
+class EarlyWalker : public Behaviour {
+  public:
+    glm::vec3 goal{0.f};
+    void Awake() override { GetComponent<NavMeshAgent>()->SetDestination(goal); }
+};
+REFLECT(EarlyWalker, fields(goal))
+
+// 20 x 20 ground with its top at y = 0, a wall across the straight way from the agent (x = -6)
+// to the goal (x = 6): 1 wide, 2 high, 12 long (z from -6 to 6).
+std::string Arena(const std::string& agentExtra, bool ground = true, bool early = false) {
+    std::string s = R"({"name": "Nav", "objects": [)";
+    if (ground)
+        s += R"({"name": "Ground", "position": [0, -0.5, 0], "scale": [2, 1, 2],
+                 "components": [{"type": "NavMeshSurface", "size": [10, 1, 10]}]},
+                {"name": "Wall", "position": [0, 1, 0],
+                 "components": [{"type": "NavMeshObstacle", "size": [1, 2, 12]}]},)";
+    s += R"({"name": "Agent", "position": [-6, 0, 0], "components": [
+              {"type": "NavMeshAgent", "speed": 4, "acceleration": 16)" +
+         agentExtra + "}";
+    if (early) s += R"(, {"type": "EarlyWalker", "goal": [6, 0, 0]})";
+    s += "]}]}";
+    return s;
+}
+
+class Nav : public testing_support::WorldTest {
+  protected:
+    NavMeshAgent* Agent() { return Obj("/Agent")->GetComponent<NavMeshAgent>(); }
+    glm::vec3 Pos() { return Obj("/Agent")->transform()->position(); }
+    // Frames until the agent is at rest or `seconds` have passed; tracks how far off the
+    // straight line it went and whether it ever stood inside the wall.
+    float maxSide = 0;
+    bool inWall = false;
+    void Walk(float seconds) {
+        for (float t = 0; t < seconds; t += delta) {
+            Frames(1);
+            const glm::vec3 p = Pos();
+            maxSide = std::max(maxSide, std::abs(p.z));
+            if (std::abs(p.x) < 0.5f && std::abs(p.z) < 6.f) inWall = true;
+        }
+    }
+};
+
+TEST_F(Nav, ReachesTheGoalAroundTheWallAndStopsWithinItsStoppingDistance) {
+    for (float stopping : {0.f, 1.f, 3.f}) {
+        SCOPED_TRACE(stopping);
+        LoadSceneJson("Nav", Arena(fmt::format(R"(, "stoppingDistance": {})", stopping)));
+        ASSERT_TRUE(NavWorld::Of(world)->hasMesh());
+        NavMeshAgent* a = Agent();
+        ASSERT_TRUE(a->isOnNavMesh());
+        const glm::vec3 goal{6, 0, 0};
+        ASSERT_TRUE(a->SetDestination(goal));
+        maxSide = 0, inWall = false;
+        Walk(3.f);
+        // Part way: walking, facing where it goes, with more path left than straight distance.
+        EXPECT_GT(glm::length(a->velocity()), 1.f);
+        const glm::vec3 fwd = Obj("/Agent")->transform()->forward();
+        EXPECT_GT(glm::dot(fwd, glm::normalize(a->velocity())), 0.8f);
+        EXPECT_GT(a->remainingDistance(), glm::distance(Pos(), goal) - 0.01f);
+        Walk(10.f);
+        EXPECT_GT(maxSide, 6.f) << "went around the end of the wall";
+        EXPECT_FALSE(inWall);
+        const float left = glm::distance(Pos(), goal);
+        EXPECT_LE(left, stopping + 0.3f);
+        EXPECT_GE(left, stopping - 0.6f) << "stopped near its stopping distance, not at the goal";
+        EXPECT_LT(glm::length(a->velocity()), 0.05f);
+        EXPECT_LE(a->remainingDistance(), stopping + 0.3f);
+        const glm::vec3 rest = Pos();
+        Walk(1.f);
+        EXPECT_LT(glm::distance(Pos(), rest), 0.02f) << "stays stopped";
+    }
+}
+
+TEST_F(Nav, StopHaltsTheAgentAndResumeWalksOn) {
+    LoadSceneJson("Nav", Arena(""));
+    NavMeshAgent* a = Agent();
+    a->SetDestination({6, 0, 0});
+    Walk(1.f);
+    a->Stop();
+    EXPECT_TRUE(a->isStopped());
+    Walk(1.f);  // brakes
+    const glm::vec3 held = Pos();
+    Walk(2.f);
+    EXPECT_LT(glm::distance(Pos(), held), 0.01f);
+    EXPECT_LT(glm::length(a->velocity()), 0.01f);
+    EXPECT_GT(a->remainingDistance(), 5.f);
+    EXPECT_TRUE(a->hasPath());
+    a->Resume();
+    Walk(10.f);
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
+    EXPECT_FALSE(inWall);
+}
+
+TEST_F(Nav, ZeroVelocityAndTimeScaleZeroHoldTheAgentForTheStep) {
+    LoadSceneJson("Nav", Arena(""));
+    NavMeshAgent* a = Agent();
+    a->SetDestination({6, 0, 0});
+    Walk(1.f);
+    const glm::vec3 before = Pos();
+    a->SetVelocity(glm::vec3(0.f));
+    EXPECT_EQ(a->velocity(), glm::vec3(0.f));
+    Frames(1);
+    EXPECT_LT(glm::distance(Pos(), before), 16.f * delta * delta + 1e-4f) << "starts from rest";
+
+    world.SetTimeScale(0);
+    const glm::vec3 paused = Pos();
+    Frames(30);
+    EXPECT_EQ(Pos(), paused);
+    world.SetTimeScale(1);
+    Frames(30);
+    EXPECT_GT(glm::distance(Pos(), paused), 0.5f);
+}
+
+TEST_F(Nav, WarpAndMovingTheObjectPutTheAgentThereOnTheMesh) {
+    LoadSceneJson("Nav", Arena(""));
+    NavMeshAgent* a = Agent();
+    EXPECT_TRUE(a->Warp({5, 0.3f, 5}));
+    EXPECT_NEAR(Pos().x, 5, 1e-3);
+    EXPECT_NEAR(Pos().y, 0, 0.15) << "on the ground";
+    EXPECT_FALSE(a->Warp({50, 0, 50})) << "far off the mesh";
+    EXPECT_FALSE(a->isOnNavMesh());
+    // Moved by game code onto the mesh again: the agent picks up from there.
+    Obj("/Agent")->transform()->SetPosition({6, 0, -3});
+    a->SetDestination({6, 0, 3});
+    Walk(4.f);
+    EXPECT_TRUE(a->isOnNavMesh());
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 3)), 0.3f);
+}
+
+TEST_F(Nav, ADestinationSetBeforeTheMeshIsBuiltIsWalkedOnceItIs) {
+    LoadSceneJson("Nav", Arena("", true, true));
+    EXPECT_TRUE(Agent()->isOnNavMesh());
+    Walk(12.f);
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
+    EXPECT_FALSE(LogHas("not on a NavMesh"));
+}
+
+TEST_F(Nav, NoWalkableGroundMeansNoMeshAndAnAgentThatStaysPutWithOneLogLine) {
+    LoadSceneJson("Nav", Arena("", true));
+    ASSERT_TRUE(NavWorld::Of(world)->hasMesh());
+    // Another scene, without ground: the mesh goes with the old one.
+    LoadSceneJson("Bare", Arena("", false, true));
+    EXPECT_FALSE(NavWorld::Of(world)->hasMesh());
+    NavMeshAgent* a = Agent();
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_FALSE(a->SetDestination({6, 0, 0}));
+    Frames(120);
+    EXPECT_EQ(Pos(), glm::vec3(-6, 0, 0));
+    EXPECT_EQ(a->velocity(), glm::vec3(0.f));
+    EXPECT_EQ(a->remainingDistance(), 0.f);
+    const auto lines = LogTexts();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l ==
+                                       "'/Agent': the navigation agent is not on a NavMesh "
+                                       "and does not move";
+                            }),
+              1);
+    // And back to a scene with ground: a mesh again, and the new agent walks.
+    LoadSceneJson("Nav", Arena("", true, true));
+    EXPECT_TRUE(NavWorld::Of(world)->hasMesh());
+    Walk(12.f);
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
+}
+
+TEST_F(Nav, DisabledAgentsLeaveTheCrowdAndComeBackWhereTheyStand) {
+    LoadSceneJson("Nav", Arena(""));
+    NavMeshAgent* a = Agent();
+    a->SetDestination({6, 0, 0});
+    Walk(1.f);
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_EQ(NavWorld::Of(world)->agentCount(), 0u);
+    const glm::vec3 held = Pos();
+    Walk(1.f);
+    EXPECT_EQ(Pos(), held);
+    a->SetEnabled(true);
+    EXPECT_TRUE(a->isOnNavMesh());
+    Walk(10.f);
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
+}
+
+}  // namespace nav_test
