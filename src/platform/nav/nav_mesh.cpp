@@ -261,6 +261,12 @@ bool NavWorld::Build(const Source& src) {
     if (!query_ || dtStatusFailed(query_->init(mesh_, 2048)) || !crowd_ ||
         !crowd_->init(kMaxAgents, kMaxAgentRadius, mesh_))
         return false;
+    // Medium-quality avoidance: the crowd's default samples several times as many velocities.
+    dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 2;
+    crowd_->setObstacleAvoidanceParams(0, &avoid);
     return true;
 }
 
@@ -315,7 +321,7 @@ bool NavWorld::Place(NavMeshAgent* a, glm::vec3 at) {
     p.separationWeight = 2.f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = 3;
+    p.obstacleAvoidanceType = 0;
     const int idx = crowd_->addAgent(nearest, &p);
     if (idx < 0) {
         Debug::LogWarning(
@@ -356,7 +362,7 @@ bool NavWorld::RequestTarget(NavMeshAgent* a) {
     return crowd_->requestMoveTarget(a->crowdIndex_, ref, nearest);
 }
 
-float NavWorld::Remaining(const NavMeshAgent* a) const {
+float NavWorld::Remaining(const NavMeshAgent* a, float enough) const {
     if (!a->hasDestination_ || a->crowdIndex_ < 0 || !crowd_) return 0.f;
     const dtCrowdAgent* ag = crowd_->getAgent(a->crowdIndex_);
     const glm::vec3 pos = V(ag->npos);
@@ -370,7 +376,7 @@ float NavWorld::Remaining(const NavMeshAgent* a) const {
         sum += glm::distance(prev, c);
         prev = c;
     }
-    if (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) return sum;
+    if (sum >= enough || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return sum;
     // More corners than the crowd keeps: walk the whole corridor.
     constexpr int kMax = 256;
     float straight[kMax * 3];
@@ -391,7 +397,8 @@ void NavWorld::Steer(NavMeshAgent* a) {
     if (!a->hasDestination_) return;
     const int idx = a->crowdIndex_;
     if (a->stopped_) return;  // asked for zero velocity when stopped
-    const float remaining = Remaining(a);
+    // Only whether it is within its stopping distance matters here.
+    const float remaining = Remaining(a, a->stoppingDistance + 1.f);
     const dtCrowdAgent* ag = crowd_->getAgent(idx);
     const bool requesting = ag->targetState != DT_CROWDAGENT_TARGET_VALID &&
                             ag->targetState != DT_CROWDAGENT_TARGET_VELOCITY;

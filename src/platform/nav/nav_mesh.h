@@ -99,7 +99,8 @@ class NavWorld : public WorldExtension {
     void Unplace(NavMeshAgent* a);
     void Steer(NavMeshAgent* a);
     bool RequestTarget(NavMeshAgent* a);
-    float Remaining(const NavMeshAgent* a) const;
+    // Along the path; stops counting past `enough`.
+    float Remaining(const NavMeshAgent* a, float enough = 1e30f) const;
 
     World& world_;
     bool dirty_ = false;
