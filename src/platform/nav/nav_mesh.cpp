@@ -483,7 +483,6 @@ NavMeshAgent::~NavMeshAgent() {
 }
 
 void NavMeshAgent::OnEnable() {
-    loggedOff_ = false;
     if (NavWorld* n = NavWorld::Of(World::current())) n->Register(this);
 }
 

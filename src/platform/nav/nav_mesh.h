@@ -160,8 +160,8 @@ class NavMeshAgent : public Behaviour {
     glm::vec3 destination_{0.f};
     bool hasDestination_ = false;
     bool stopped_ = false;
-    bool braking_ = false;  // within stopping distance: asked for zero velocity
-    bool loggedOff_ = false;
+    bool braking_ = false;    // within stopping distance: asked for zero velocity
+    bool loggedOff_ = false;  // once per agent, however often it is enabled again
     glm::vec3 written_{0.f};  // where this agent last put its object
     float applied_[5] = {-1, -1, -1, -1, -1};
 };

@@ -195,4 +195,33 @@ TEST_F(Nav, DisabledAgentsLeaveTheCrowdAndComeBackWhereTheyStand) {
     EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
 }
 
+TEST_F(Nav, TheSameSceneWalksTheSameWayTwice) {
+    // Six agents crossing the yard through each other: avoidance has its say.
+    std::string scene = R"({"name": "Cross", "objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "scale": [2, 1, 2],
+         "components": [{"type": "NavMeshSurface", "size": [10, 1, 10]}]})";
+    for (int i = 0; i < 6; ++i)
+        scene += fmt::format(R"(, {{"name": "A{}", "position": [{}, 0, {}],
+            "components": [{{"type": "NavMeshAgent"}}]}})",
+                             i, i < 3 ? -8 : 8, (i % 3) * 2 - 2);
+    scene += "]}";
+    auto run = [&] {
+        LoadSceneJson("Cross", scene);
+        for (int i = 0; i < 6; ++i) {
+            GameObject* g = Obj(fmt::format("/A{}", i));
+            const glm::vec3 p = g->transform()->position();
+            g->GetComponent<NavMeshAgent>()->SetDestination({-p.x, 0, -p.z});
+        }
+        Frames(600);
+        std::vector<glm::vec3> out;
+        for (int i = 0; i < 6; ++i)
+            out.push_back(Obj(fmt::format("/A{}", i))->transform()->position());
+        return out;
+    };
+    const auto first = run();
+    const auto second = run();
+    EXPECT_EQ(first, second);
+    EXPECT_LT(glm::distance(first[0], glm::vec3(8, 0, 2)), 0.5f);
+}
+
 }  // namespace nav_test
