@@ -13,6 +13,13 @@ using testing::HasSubstr;
 
 namespace audio_test {
 
+// A behaviour with hit sounds, as the health components have.
+class Sounds : public Behaviour {
+  public:
+    std::vector<AudioClipRef> clips;
+};
+REFLECT(Sounds, fields(clips))
+
 class Audio : public testing_support::WorldTest {
   protected:
     // A camera with the level music and a dialog manager with a button sound.
@@ -139,6 +146,19 @@ TEST_F(Audio, DisabledSourcesStopAndPlayNothing) {
     Obj("/Camera")->SetActive(false);
     EXPECT_FALSE(music->isPlaying());
     EXPECT_EQ(AudioMixer::Of(world)->voiceCount(), 0u);
+}
+
+TEST_F(Audio, ClipFieldsSurviveCopies) {
+    LoadSceneJson("S", R"({"name": "S", "objects": [{"name": "Enemy", "components": [
+        {"type": "Sounds", "clips": ["punch", "kick"]},
+        {"type": "AudioSource", "clip": "hit", "playOnAwake": false}]}]})");
+    GameObject* copy = Instantiate(Obj("/Enemy"));
+    ASSERT_NE(copy, nullptr);
+    const auto& clips = copy->GetComponent<Sounds>()->clips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0], AudioClip::Load("punch"));
+    EXPECT_EQ(clips[1], AudioClip::Load("kick"));
+    EXPECT_EQ(copy->GetComponent<AudioSource>()->clip, AudioClip::Load("hit"));
 }
 
 // SDL's dummy driver: a real device opened through SDL2_mixer without sound hardware.
