@@ -322,4 +322,43 @@ TEST(AnimatorAssets, ShippedControllersHoldTheNamesTheGameUses) {
     EXPECT_TRUE(tagged);
 }
 
+// The hero's punch as the controller drives it: "Punch" held for 0.7 s, the attack state a
+// little longer, so the hero is back in "Idle" once and does not punch again.
+TEST_F(Anim, TheHeroPunchesOnceFromIdleAndAnArenaEnemyReactsToAStrike) {
+    LoadSceneJson("A", R"({"name": "A", "objects": [
+        {"name": "Hero", "components": [{"type": "Animator", "controller": "Hero"}]},
+        {"name": "Gangster", "components": [{"type": "Animator", "controller": "FighterEnemy"}]}]})");
+    Animator* hero = Obj("/Hero")->GetComponent<Animator>();
+    hero->SetInteger("Punch", 1);
+    std::vector<std::string> seen{State(hero)};
+    for (float t = 0; t < 2.f; t += delta) {
+        if (t >= 0.7f) hero->SetInteger("Punch", 0);
+        Frames(1);
+        if (State(hero) != seen.back()) seen.push_back(State(hero));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Idle", "Punch 1", "Idle"}));
+
+    Animator* enemy = Obj("/Gangster")->GetComponent<Animator>();
+    EXPECT_TRUE(enemy->GetCurrentAnimatorStateInfo(0).IsName("Movement"));
+    enemy->SetInteger("HitNumber", 4);
+    enemy->SetTrigger("HitTrigger");
+    Frames(1);
+    EXPECT_TRUE(enemy->IsInTransition(0)) << "a short cross-fade into the kick";
+    Seconds(0.1f);
+    EXPECT_EQ(State(enemy), "Kick 1");
+    EXPECT_TRUE(enemy->GetCurrentAnimatorStateInfo(0).IsTag("HitTag"));
+    // Struck while attacking: the reaction cuts the attack short and uses up both triggers.
+    enemy->SetInteger("ReactionNumber", 2);
+    enemy->SetTrigger("ActionToReaction");
+    enemy->SetTrigger("ReactionTrigger");
+    Frames(1);
+    EXPECT_TRUE(enemy->GetNextAnimatorStateInfo(0).IsName("Reaction 2"));
+    EXPECT_FALSE(enemy->GetTrigger("ActionToReaction"));
+    EXPECT_FALSE(enemy->GetTrigger("ReactionTrigger"));
+    Seconds(0.15f);
+    EXPECT_EQ(State(enemy), "Reaction 2");
+    Seconds(1.f);
+    EXPECT_EQ(State(enemy), "Movement");
+}
+
 }  // namespace anim_test
