@@ -506,7 +506,11 @@ bool NavMeshAgent::SetDestination(glm::vec3 target) {
                ag->targetState != DT_CROWDAGENT_TARGET_FAILED) {
         return true;  // the path already leads there
     }
-    return nav_->RequestTarget(this);
+    if (nav_->RequestTarget(this)) return true;
+    // Nowhere near the mesh: the agent goes on to where it was going.
+    destination_ = previous;
+    hasDestination_ = had;
+    return false;
 }
 
 void NavMeshAgent::ResetPath() {

@@ -125,7 +125,9 @@ class NavMeshAgent : public Behaviour {
     bool updatePosition = true;
     bool updateRotation = true;
 
-    // False when the agent is not on a mesh (the destination is kept and used once it is).
+    // False when the agent is not on a mesh (the destination is kept and used once it is), or
+    // when no mesh point lies within 4 units sideways and 8 up or down of the target (the agent
+    // keeps its old destination).
     bool SetDestination(glm::vec3 target);
     glm::vec3 destination() const { return destination_; }
     void ResetPath();

@@ -307,7 +307,8 @@ TEST(AnimatorAssets, ShippedControllersHoldTheNamesTheGameUses) {
          {"Idle", "staticidle", "boyanim", "hanganim", "Fireanim", "playanim"}},
         {"LoadingBar", {}, {"Barspeed"}},
     };
-    AnimatorClock clock(World::current());
+    World world;
+    AnimatorClock& clock = *AnimatorClock::Of(world);
     for (const Role& r : roles) {
         SCOPED_TRACE(r.file);
         auto c = clock.Load(AnimatorController::PathOf(r.file));

@@ -132,6 +132,9 @@ TEST_F(Nav, WarpAndMovingTheObjectPutTheAgentThereOnTheMesh) {
     EXPECT_TRUE(a->Warp({5, 0.3f, 5}));
     EXPECT_NEAR(Pos().x, 5, 1e-3);
     EXPECT_NEAR(Pos().y, 0, 0.15) << "on the ground";
+    EXPECT_TRUE(a->SetDestination({-5, 0, -5}));
+    EXPECT_FALSE(a->SetDestination({50, 0, 50})) << "no mesh near it";
+    EXPECT_EQ(a->destination(), glm::vec3(-5, 0, -5));
     EXPECT_FALSE(a->Warp({50, 0, 50})) << "far off the mesh";
     EXPECT_FALSE(a->isOnNavMesh());
     // Moved by game code onto the mesh again: the agent picks up from there.
