@@ -196,6 +196,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
             if (p.type == AnimatorParameterType::Bool || p.type == AnimatorParameterType::Trigger)
                 p.defaultBool = d->get<bool>();
         }
+        p.hash = Animator::StringToHash(p.name);
         c->parameters.push_back(std::move(p));
     }
     const json* layers = nullptr;
@@ -379,6 +380,19 @@ void Animator::Warn(std::string_view name, std::string_view problem) const {
     Debug::LogWarning(fmt::format("Animator on '{}': {}", transform()->path(), problem));
 }
 
+int Animator::StringToHash(std::string_view name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return static_cast<int>(h);
+}
+
+int Animator::Param(int id, AnimatorParameterType type) const {
+    if (Ready())
+        for (const AnimatorParameter& p : def_->parameters)
+            if (p.hash == id) return Param(p.name, type);
+    return Param(fmt::format("#{}", id), type);
+}
+
 int Animator::Param(std::string_view name, AnimatorParameterType type) const {
     if (!Ready()) {
         Warn("", controller.empty() ? "no controller"
@@ -422,7 +436,37 @@ void Animator::SetFloat(std::string_view name, float value) {
     }
 }
 void Animator::SetFloat(std::string_view name, float target, float dampTime, float deltaTime) {
-    const int i = Param(name, AnimatorParameterType::Float);
+    Damp(Param(name, AnimatorParameterType::Float), target, dampTime, deltaTime);
+}
+void Animator::SetFloat(int id, float target, float dampTime, float deltaTime) {
+    Damp(Param(id, AnimatorParameterType::Float), target, dampTime, deltaTime);
+}
+void Animator::SetBool(int id, bool value) {
+    if (int i = Param(id, AnimatorParameterType::Bool); i >= 0) values_[size_t(i)].b = value;
+}
+void Animator::SetInteger(int id, int value) {
+    if (int i = Param(id, AnimatorParameterType::Int); i >= 0) values_[size_t(i)].i = value;
+}
+void Animator::SetFloat(int id, float value) {
+    if (int i = Param(id, AnimatorParameterType::Float); i >= 0) {
+        values_[size_t(i)].f = value;
+        values_[size_t(i)].velocity = 0;
+    }
+}
+bool Animator::GetBool(int id) const {
+    const int i = Param(id, AnimatorParameterType::Bool);
+    return i >= 0 && values_[size_t(i)].b;
+}
+int Animator::GetInteger(int id) const {
+    const int i = Param(id, AnimatorParameterType::Int);
+    return i >= 0 ? values_[size_t(i)].i : 0;
+}
+float Animator::GetFloat(int id) const {
+    const int i = Param(id, AnimatorParameterType::Float);
+    return i >= 0 ? values_[size_t(i)].f : 0.f;
+}
+
+void Animator::Damp(int i, float target, float dampTime, float deltaTime) {
     if (i < 0) return;
     Value& v = values_[size_t(i)];
     if (dampTime <= 0) {

@@ -83,6 +83,7 @@ struct AnimatorParameter {
     float defaultFloat = 0;
     int defaultInt = 0;
     bool defaultBool = false;
+    int hash = 0;  // Animator::StringToHash(name)
 };
 
 class AnimatorController {
@@ -144,6 +145,16 @@ class Animator : public Behaviour {
     float GetFloat(std::string_view name) const;
     bool GetTrigger(std::string_view name) const;  // set and not yet consumed
 
+    // The same by a parameter's id (its name hashed once, e.g. at creation).
+    static int StringToHash(std::string_view name);
+    void SetBool(int id, bool value);
+    void SetInteger(int id, int value);
+    void SetFloat(int id, float value);
+    void SetFloat(int id, float value, float dampTime, float deltaTime);
+    bool GetBool(int id) const;
+    int GetInteger(int id) const;
+    float GetFloat(int id) const;
+
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
     // The state a cross-fade leads to (empty outside one).
     AnimatorStateInfo GetNextAnimatorStateInfo(int layer) const;
@@ -178,6 +189,8 @@ class Animator : public Behaviour {
     };
     bool Ready() const;
     int Param(std::string_view name, AnimatorParameterType type) const;
+    int Param(int id, AnimatorParameterType type) const;
+    void Damp(int index, float target, float dampTime, float deltaTime);
     void Warn(std::string_view name, std::string_view problem) const;
     bool Holds(const AnimatorCondition& c) const;
     bool Eligible(const AnimatorTransition& t, const Run& r, float before, bool loop) const;

@@ -213,6 +213,14 @@ TEST_F(Anim, DampedFloatsEaseTowardsTheTargetWithoutOvershoot) {
         }
     }
     EXPECT_GT(last, 0.99f);
+
+    // By id: the same parameter.
+    const int speed = Animator::StringToHash("Speed");
+    a->SetFloat(speed, 0.25f);
+    EXPECT_EQ(a->GetFloat("Speed"), 0.25f);
+    a->SetFloat(speed, 1, 0.1f, 1.f / 60.f);
+    EXPECT_GT(a->GetFloat(speed), 0.25f);
+    EXPECT_LT(a->GetFloat(speed), 1.f);
 }
 
 TEST_F(Anim, UnknownParametersAndWrongTypesWarnOncePerName) {
