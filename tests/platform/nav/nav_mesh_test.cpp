@@ -86,6 +86,34 @@ TEST_F(Nav, ReachesTheGoalAroundTheWallAndStopsWithinItsStoppingDistance) {
     }
 }
 
+// A chaser sent to a moving target every frame, as the street enemies chase the hero.
+TEST_F(Nav, AChaserStopsShortOfItsTargetAndSetsOffWhenTheTargetMovesAway) {
+    LoadSceneJson("Nav", Arena(R"(, "stoppingDistance": 2)"));
+    NavMeshAgent* a = Agent();
+    Obj("/Agent")->transform()->SetPosition({-8, 0, 8});
+    glm::vec3 target{0, 0, 8};
+    auto chase = [&](float seconds, glm::vec3 velocity) {
+        for (float t = 0; t < seconds; t += delta) {
+            target += velocity * delta;
+            a->SetDestination(target);
+            Frames(1);
+        }
+    };
+    chase(3.f, {1, 0, 0});
+    chase(3.f, {0, 0, 0});
+    const float d = glm::distance(Pos(), target);
+    EXPECT_GT(d, 1.2f);
+    EXPECT_LE(d, 2.1f);
+    const glm::vec3 rest = Pos();
+    chase(1.f, {0, 0, 0});
+    EXPECT_LT(glm::distance(Pos(), rest), 0.02f) << "no creeping while the target stands";
+
+    target = {-6, 0, 8};  // the target runs past it to the other side
+    chase(4.f, {0, 0, 0});
+    EXPECT_LE(glm::distance(Pos(), target), 2.1f);
+    EXPECT_GT(glm::distance(Pos(), target), 1.2f);
+}
+
 TEST_F(Nav, StopHaltsTheAgentAndResumeWalksOn) {
     LoadSceneJson("Nav", Arena(""));
     NavMeshAgent* a = Agent();
