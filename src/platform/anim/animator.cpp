@@ -115,6 +115,7 @@ bool ReadTransition(Reader& r, const json& j, const std::string& where, const An
             return r.Fail(cw + ".mode", fmt::format("unknown mode \"{}\"", mode));
         cond.mode = m->second;
         const AnimatorParameterType type = c.parameters[static_cast<size_t>(cond.parameter)].type;
+        cond.type = type;
         const bool flag =
             type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
         const bool ok =
@@ -552,8 +553,7 @@ float Animator::StateSpeed(const AnimatorState& s) const {
 
 bool Animator::Holds(const AnimatorCondition& c) const {
     const Value& v = values_[size_t(c.parameter)];
-    const bool isInt = def_->parameters[size_t(c.parameter)].type == AnimatorParameterType::Int;
-    const float n = isInt ? static_cast<float>(v.i) : v.f;
+    const float n = c.type == AnimatorParameterType::Int ? static_cast<float>(v.i) : v.f;
     switch (c.mode) {
         case AnimatorConditionMode::If:
             return v.b;
@@ -590,8 +590,7 @@ bool Animator::Eligible(const AnimatorTransition& t, const Run& r, float before,
 
 void Animator::Fire(const AnimatorTransition& t, Run& r) {
     for (const AnimatorCondition& c : t.conditions)
-        if (def_->parameters[size_t(c.parameter)].type == AnimatorParameterType::Trigger)
-            values_[size_t(c.parameter)].b = false;
+        if (c.type == AnimatorParameterType::Trigger) values_[size_t(c.parameter)].b = false;
     if (t.duration <= 0) {
         r = Run{t.to, t.offset};
     } else {

@@ -44,6 +44,7 @@ enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
 
 struct AnimatorCondition {
     int parameter = 0;
+    AnimatorParameterType type = AnimatorParameterType::Bool;  // the parameter's
     AnimatorConditionMode mode = AnimatorConditionMode::If;
     float threshold = 0;
 };
