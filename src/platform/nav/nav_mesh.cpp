@@ -156,8 +156,11 @@ bool NavWorld::Build(const Source& src) {
                     const float len = glm::length(n);
                     if (len < 1e-9f) continue;  // a flat box has no sides
                     n /= len;
-                    // Outward faces, so that the top of the box faces up.
-                    if (glm::dot(n, b.corners[i0] - mid) < 0) std::swap(i1, i2), n = -n;
+                    // Outward faces, so that the top of the box faces up; both sides of a
+                    // flat box lie on its plane, and one of them is made to face up.
+                    const float out = glm::dot(n, b.corners[i0] - mid);
+                    if (out < -1e-6f || (std::abs(out) <= 1e-6f && n.y < 0))
+                        std::swap(i1, i2), n = -n;
                     tris.insert(tris.end(), {base + i0, base + i1, base + i2});
                     areas.push_back(walkable && n.y >= walkableY ? RC_WALKABLE_AREA : RC_NULL_AREA);
                 }

@@ -114,6 +114,37 @@ TEST_F(Nav, AChaserStopsShortOfItsTargetAndSetsOffWhenTheTargetMovesAway) {
     EXPECT_GT(glm::distance(Pos(), target), 1.2f);
 }
 
+TEST_F(Nav, FlatTurnedAndRaisedGroundIsWalkable) {
+    struct Case {
+        const char* ground;
+        glm::vec3 from, to;
+    };
+    const Case cases[] = {
+        {R"("position": [0, 0, 0], "components": [{"type": "NavMeshSurface", "size": [12, 0, 12]}])",
+         {-5, 0, -5},
+         {5, 0, 5}},
+        {R"("position": [0, -0.5, 0], "rotation": [0, 45, 0],
+            "components": [{"type": "NavMeshSurface", "size": [12, 1, 12]}])",
+         {-7, 0, 0},
+         {7, 0, 0}},  // the corners of the turned square reach past 8
+        {R"("position": [0, 2, 0], "scale": [3, 1, 3],
+            "components": [{"type": "NavMeshSurface", "center": [0, 0.5, 0], "size": [4, 1, 4]}])",
+         {-5, 3, -5},
+         {5, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ground);
+        LoadSceneJson("G", fmt::format(R"({{"name": "G", "objects": [{{"name": "Ground", {}}},
+            {{"name": "Agent", "position": [{}, {}, {}], "components": [{{"type": "NavMeshAgent"}}]}}]}})",
+                                       c.ground, c.from.x, c.from.y, c.from.z));
+        ASSERT_TRUE(Agent()->isOnNavMesh());
+        EXPECT_NEAR(Pos().y, c.from.y, 0.15f);
+        EXPECT_TRUE(Agent()->SetDestination(c.to));
+        Walk(6.f);
+        EXPECT_LT(glm::distance(Pos(), c.to), 0.3f);
+    }
+}
+
 TEST_F(Nav, StopHaltsTheAgentAndResumeWalksOn) {
     LoadSceneJson("Nav", Arena(""));
     NavMeshAgent* a = Agent();
