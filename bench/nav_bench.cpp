@@ -1,0 +1,77 @@
+// Navigation costs: a frame of crowd steering and the mesh build at a scene load.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/nav/nav_mesh.h"
+
+using namespace engine;
+
+namespace {
+
+// A 60 x 60 yard with 16 pillars and `agents` agents on a ring, each sent across it.
+struct Yard {
+    World w;
+    std::vector<NavMeshAgent*> agents;
+    std::vector<glm::vec3> homes;
+    std::vector<NavMeshObstacle*> pillars;
+    explicit Yard(int n) {
+        Log::SetEcho(false);
+        Scene* s = w.CreateScene("yard");
+        GameObject* ground = GameObject::Create("Ground", s);
+        ground->transform()->localPosition = {0, -0.5f, 0};
+        ground->AddComponent<NavMeshSurface>()->size = {60, 1, 60};
+        for (int i = 0; i < 16; ++i) {
+            GameObject* p = GameObject::Create("Pillar", s);
+            p->transform()->localPosition = {-18.f + 12.f * float(i % 4), 1.f,
+                                             -18.f + 12.f * float(i / 4)};
+            auto* o = p->AddComponent<NavMeshObstacle>();
+            o->size = {2, 2, 2};
+            pillars.push_back(o);
+        }
+        for (int i = 0; i < n; ++i) {
+            const float a = 6.2831853f * float(i) / float(n);
+            GameObject* g = GameObject::Create("Agent", s);
+            homes.push_back({25.f * std::cos(a), 0.f, 25.f * std::sin(a)});
+            g->transform()->localPosition = homes.back();
+            agents.push_back(g->AddComponent<NavMeshAgent>());
+        }
+        NavWorld::Of(w)->Rebuild();
+        Send(true);
+    }
+    void Send(bool across) {
+        for (size_t i = 0; i < agents.size(); ++i)
+            agents[i]->SetDestination(across ? -homes[i] : homes[i]);
+    }
+};
+
+// One frame of 50 agents walking (path requests, steering, avoidance, moving the objects).
+void BM_CrowdUpdate50Agents(benchmark::State& state) {
+    Yard y(50);
+    NavWorld* nav = NavWorld::Of(y.w);
+    for (int i = 0; i < 30; ++i) nav->Update(1.f / 60.f);
+    int frame = 0;
+    bool across = true;
+    for (auto _ : state) {
+        nav->Update(1.f / 60.f);
+        if (++frame % 600 == 0) y.Send(across = !across);  // keep them walking
+    }
+    benchmark::DoNotOptimize(y.agents[0]->velocity());
+}
+BENCHMARK(BM_CrowdUpdate50Agents)->Unit(benchmark::kMicrosecond);
+
+// The mesh build a scene load pays for the yard.
+void BM_NavMeshBuildYard(benchmark::State& state) {
+    Yard y(0);
+    NavWorld* nav = NavWorld::Of(y.w);
+    bool on = true;
+    for (auto _ : state) {
+        y.pillars[0]->SetEnabled(on = !on);  // a changed box: a real rebuild
+        nav->Rebuild();
+    }
+    state.counters["polygons"] = nav->polygonCount();
+}
+BENCHMARK(BM_NavMeshBuildYard)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include "platform/audio/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+
+namespace engine {
+
+REFLECT(AudioSource, fields(clip, loop, volume, playOnAwake), methods(Play, Stop))
+
+namespace {
+
+const bool registered =
+    World::RegisterExtension<AudioMixer>([](World& w) { return std::make_unique<AudioMixer>(w); });
+
+constexpr int kChannels = 32;
+
+std::map<std::string, AudioClipRef, std::less<>>& Clips() {
+    static auto* clips = new std::map<std::string, AudioClipRef, std::less<>>;
+    return *clips;
+}
+
+std::string PathOf(std::string_view n) {
+    if (n.find('/') != std::string_view::npos || n.ends_with(".wav")) return std::string(n);
+    return Application::assetPath() + "/sounds/" + std::string(n) + ".wav";
+}
+
+std::string BaseName(const std::string& path) {
+    std::string n = path.substr(path.find_last_of('/') + 1);
+    if (n.ends_with(".wav")) n.resize(n.size() - 4);
+    return n;
+}
+
+}  // namespace
+
+// The output device, shared by every world.
+struct AudioDevice {
+    static bool& open() {
+        static bool o = false;
+        return o;
+    }
+    static Mix_Chunk* Chunk(AudioClip& c) {
+        if (!c.chunk_) {
+            c.chunk_ = Mix_LoadWAV(c.path.c_str());
+            if (!c.chunk_)
+                Debug::LogError(
+                    fmt::format("Audio clip '{}' couldn't be decoded: {}", c.path, Mix_GetError()));
+        }
+        return c.chunk_;
+    }
+    static void FreeChunks() {
+        for (auto& [p, c] : Clips())
+            if (c && c->chunk_) Mix_FreeChunk(c->chunk_), c->chunk_ = nullptr;
+    }
+};
+
+// ---- clips ----
+
+AudioClipRef AudioClip::Load(std::string_view nameOrPath) {
+    std::string error;
+    const bool known = Clips().contains(PathOf(nameOrPath));
+    AudioClipRef c = Load(nameOrPath, error);
+    if (!c && !known) Debug::LogError(error);
+    return c;
+}
+
+AudioClipRef AudioClip::Load(std::string_view nameOrPath, std::string& error) {
+    const std::string path = PathOf(nameOrPath);
+    if (auto it = Clips().find(path); it != Clips().end()) {
+        if (!it->second) error = fmt::format("Audio clip '{}' couldn't be loaded", path);
+        return it->second;
+    }
+    SDL_AudioSpec spec{};
+    Uint8* buffer = nullptr;
+    Uint32 bytes = 0;
+    AudioClipRef clip;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &bytes)) {
+        error = fmt::format("Audio clip '{}' couldn't be loaded: {}", path, SDL_GetError());
+    } else {
+        const int frame = spec.channels * static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8);
+        if (spec.freq <= 0 || frame <= 0) {
+            error = fmt::format("Audio clip '{}' couldn't be loaded: no samples", path);
+        } else {
+            clip = std::make_shared<AudioClip>();
+            clip->name = BaseName(path);
+            clip->path = path;
+            clip->frequency = spec.freq;
+            clip->channels = spec.channels;
+            clip->samples = static_cast<int>(bytes / static_cast<Uint32>(frame));
+            clip->length = static_cast<float>(clip->samples) / static_cast<float>(spec.freq);
+        }
+        SDL_FreeWAV(buffer);
+    }
+    Clips()[path] = clip;  // failures too: one line per file, not one per use
+    return clip;
+}
+
+// ---- device ----
+
+namespace audio {
+
+bool OpenDevice() {
+    if (AudioDevice::open()) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Debug::LogWarning(fmt::format("No audio device, sound stays silent: {}", SDL_GetError()));
+        return false;
+    }
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        Debug::LogWarning(fmt::format("No audio device, sound stays silent: {}", Mix_GetError()));
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(kChannels);
+    AudioDevice::open() = true;
+    return true;
+}
+
+void CloseDevice() {
+    if (!AudioDevice::open()) return;
+    Mix_HaltChannel(-1);
+    AudioDevice::FreeChunks();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    AudioDevice::open() = false;
+}
+
+bool deviceOpen() {
+    return AudioDevice::open();
+}
+
+int channelsPlaying() {
+    return AudioDevice::open() ? Mix_Playing(-1) : 0;
+}
+
+}  // namespace audio
+
+// ---- mixer ----
+
+AudioMixer::AudioMixer(World& w) : world_(w) {
+    w.AddFrameBeginHook([this] { Retire(); });
+}
+
+AudioMixer::~AudioMixer() {
+    for (const Voice& v : voices_)
+        if (v.channel >= 0 && audio::deviceOpen()) Mix_HaltChannel(v.channel);
+}
+
+uint64_t AudioMixer::Start(AudioPlay::Kind kind, const AudioClipRef& clip,
+                           const AudioSource* source, glm::vec3 position, float volume, bool loop) {
+    volume = std::clamp(std::isfinite(volume) ? volume : 0.f, 0.f, 1.f);
+    played_.push_back({kind, clip->name, source ? source->transform()->path() : std::string(),
+                       position, world_.clock.time, volume, loop});
+    while (played_.size() > kMaxRecords) played_.pop_front();
+    int channel = -1;
+    if (audio::deviceOpen()) {
+        if (Mix_Chunk* chunk = AudioDevice::Chunk(*clip)) {
+            channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+            if (channel >= 0) Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME));
+        }
+    }
+    const double end =
+        loop ? std::numeric_limits<double>::infinity() : world_.clock.time + clip->length;
+    voices_.push_back({nextId_, clip, source, end, channel});
+    return nextId_++;
+}
+
+bool AudioMixer::Sounding(uint64_t id) const {
+    for (const Voice& v : voices_)
+        if (v.id == id) return world_.clock.time < v.end;
+    return false;
+}
+
+size_t AudioMixer::voiceCount() const {
+    return static_cast<size_t>(std::count_if(
+        voices_.begin(), voices_.end(), [&](const Voice& v) { return world_.clock.time < v.end; }));
+}
+
+void AudioMixer::StopVoice(uint64_t id) {
+    for (auto it = voices_.begin(); it != voices_.end(); ++it) {
+        if (it->id != id) continue;
+        if (it->channel >= 0 && audio::deviceOpen()) Mix_HaltChannel(it->channel);
+        voices_.erase(it);
+        return;
+    }
+}
+
+void AudioMixer::StopAll(const AudioSource* source) {
+    std::erase_if(voices_, [&](const Voice& v) {
+        if (v.source != source) return false;
+        if (v.channel >= 0 && audio::deviceOpen()) Mix_HaltChannel(v.channel);
+        return true;
+    });
+}
+
+void AudioMixer::Retire() {
+    // The device's own channel ends by itself with the clip; a channel it reuses is not halted.
+    std::erase_if(voices_, [&](const Voice& v) { return world_.clock.time >= v.end; });
+}
+
+// ---- source ----
+
+AudioSource::~AudioSource() {
+    if (mixer_) mixer_->StopAll(this);
+}
+
+void AudioSource::OnEnable() {
+    mixer_ = AudioMixer::Of(World::current());
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() {
+    Stop();
+}
+
+bool AudioSource::CanPlay(const char* what) {
+    if (isActiveAndEnabled() && mixer_) return true;
+    if (!warned_)
+        Debug::LogWarning(fmt::format("'{}': {} on a disabled audio source plays nothing",
+                                      transform()->path(), what));
+    warned_ = true;
+    return false;
+}
+
+void AudioSource::Play() {
+    if (!CanPlay("Play")) return;
+    if (!clip) return;  // nothing to play, as with an empty clip slot
+    if (voice_) mixer_->StopVoice(voice_);
+    voice_ =
+        mixer_->Start(AudioPlay::Kind::Play, clip, this, transform()->position(), volume, loop);
+}
+
+void AudioSource::Stop() {
+    if (!mixer_) return;
+    mixer_->StopAll(this);
+    voice_ = 0;
+}
+
+bool AudioSource::isPlaying() const {
+    return voice_ && mixer_ && mixer_->Sounding(voice_);
+}
+
+void AudioSource::PlayOneShot(const AudioClipRef& c, float volumeScale) {
+    if (!c) {
+        Debug::LogWarning(fmt::format("'{}': PlayOneShot without a clip", transform()->path()));
+        return;
+    }
+    if (!CanPlay("PlayOneShot")) return;
+    mixer_->Start(AudioPlay::Kind::OneShot, c, this, transform()->position(), volume * volumeScale,
+                  false);
+}
+
+void AudioSource::PlayClipAtPoint(const AudioClipRef& c, glm::vec3 position, float volume) {
+    if (!c) {
+        Debug::LogWarning("PlayClipAtPoint without a clip");
+        return;
+    }
+    if (AudioMixer* m = AudioMixer::Of(World::current()))
+        m->Start(AudioPlay::Kind::AtPoint, c, nullptr, position, volume, false);
+}
+
+}  // namespace engine

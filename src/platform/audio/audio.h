@@ -1,0 +1,149 @@
+#pragma once
+// Sound: clips loaded from WAV files, sources on objects, one-shots and clips played at a point.
+//
+// Every world keeps an AudioMixer that tracks what sounds and records what was asked to play
+// (clip, source object, position, game time), whether or not a device is open: headless runs
+// and tests are silent and read the record. Once audio::OpenDevice() has opened an output
+// device, the same plays also go to SDL2_mixer. A clip sounds for its length in game time (a
+// looping one until stopped); at time scale 0 nothing ends.
+
+#include <deque>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/reflect.h"
+#include "platform/core/world.h"
+
+struct Mix_Chunk;
+
+namespace engine {
+
+class AudioClip {
+  public:
+    std::string name;
+    std::string path;
+    float length = 0;  // seconds
+    int frequency = 0;
+    int channels = 0;
+    int samples = 0;  // per channel
+
+    // A name is <assets>/sounds/<name>.wav; text with a '/' or ending in ".wav" is a path.
+    // Loaded once; null when the file is missing or is not a WAV file, with one log line for the
+    // first try.
+    static std::shared_ptr<AudioClip> Load(std::string_view nameOrPath);
+    // The same without the log line; `error` says what went wrong.
+    static std::shared_ptr<AudioClip> Load(std::string_view nameOrPath, std::string& error);
+
+  private:
+    friend struct AudioDevice;
+    Mix_Chunk* chunk_ = nullptr;  // while a device is open
+};
+using AudioClipRef = std::shared_ptr<AudioClip>;
+
+// What was asked to play.
+struct AudioPlay {
+    enum class Kind { Play, OneShot, AtPoint };
+    Kind kind = Kind::Play;
+    std::string clip;
+    std::string source;  // the source object's path; empty for clips played at a point
+    glm::vec3 position{0.f};
+    double time = 0;  // game time
+    float volume = 1;
+    bool loop = false;
+};
+
+class AudioSource;
+
+class AudioMixer : public WorldExtension {
+  public:
+    static constexpr size_t kMaxRecords = 4096;  // the oldest go first
+
+    explicit AudioMixer(World& w);
+    ~AudioMixer() override;
+    static AudioMixer* Of(World& w) { return w.Extension<AudioMixer>(); }
+
+    const std::deque<AudioPlay>& played() const { return played_; }
+    void ClearPlayed() { played_.clear(); }
+    // Sounds playing now (one-shots and clips at a point included).
+    size_t voiceCount() const;
+
+  private:
+    friend class AudioSource;
+    struct Voice {
+        uint64_t id;
+        AudioClipRef clip;
+        const AudioSource* source;  // null for clips at a point
+        double end;                 // game time; infinite when looping
+        int channel;                // SDL2_mixer channel, -1 when silent
+    };
+    uint64_t Start(AudioPlay::Kind kind, const AudioClipRef& clip, const AudioSource* source,
+                   glm::vec3 position, float volume, bool loop);
+    bool Sounding(uint64_t id) const;
+    void StopVoice(uint64_t id);
+    void StopAll(const AudioSource* source);
+    void Retire();
+
+    World& world_;
+    std::deque<AudioPlay> played_;
+    std::vector<Voice> voices_;
+    uint64_t nextId_ = 1;
+};
+
+class AudioSource : public Behaviour {
+  public:
+    ~AudioSource() override;
+
+    AudioClipRef clip;
+    bool loop = false;
+    float volume = 1.f;  // 0 to 1
+    bool playOnAwake = true;
+
+    // The source's own clip, from the start; a second Play restarts it.
+    void Play();
+    // Ends the clip and every one-shot of this source.
+    void Stop();
+    // Whether the clip started by Play still sounds (one-shots do not count).
+    bool isPlaying() const;
+    // Plays a clip over whatever the source plays, at volume × volumeScale.
+    void PlayOneShot(const AudioClipRef& clip, float volumeScale = 1.f);
+    // A clip at a point of the world, with no source.
+    static void PlayClipAtPoint(const AudioClipRef& clip, glm::vec3 position, float volume = 1.f);
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    bool CanPlay(const char* what);
+    AudioMixer* mixer_ = nullptr;
+    uint64_t voice_ = 0;
+    bool warned_ = false;
+};
+
+namespace audio {
+// Opens the default output device (SDL2_mixer); false and a log line when there is none. The
+// windowed player calls it once at start and CloseDevice at exit; headless runs never do.
+bool OpenDevice();
+void CloseDevice();
+bool deviceOpen();
+// Device channels sounding now (0 without a device).
+int channelsPlaying();
+}  // namespace audio
+
+// Clip fields in scene files: the clip's name, or null.
+template <>
+struct FieldCodec<AudioClipRef> {
+    static constexpr const char* kName = "audio clip";
+    static bool Read(AudioClipRef& v, const json& j, LoadContext&, std::string& err) {
+        if (j.is_null()) return v = nullptr, true;
+        if (!j.is_string()) return err = "expected clip name, got " + JsonKind(j), false;
+        v = AudioClip::Load(j.get<std::string>(), err);
+        return v != nullptr;
+    }
+    static json Write(const AudioClipRef& v, const SaveContext&) {
+        return v ? json(v->path) : json(nullptr);
+    }
+};
+
+}  // namespace engine

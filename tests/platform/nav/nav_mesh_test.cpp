@@ -1,0 +1,289 @@
+#include "platform/nav/nav_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+#include <string>
+
+#include "platform/core/reflect.h"
+#include "support/world_fixture.h"
+
+using namespace engine;
+
+namespace nav_test {
+
+// Sends its agent off while the scene is still being built, before any mesh exists.
+class EarlyWalker : public Behaviour {
+  public:
+    glm::vec3 goal{0.f};
+    void Awake() override { GetComponent<NavMeshAgent>()->SetDestination(goal); }
+};
+REFLECT(EarlyWalker, fields(goal))
+
+// 20 x 20 ground with its top at y = 0, a wall across the straight way from the agent (x = -6)
+// to the goal (x = 6): 1 wide, 2 high, 12 long (z from -6 to 6).
+std::string Arena(const std::string& agentExtra, bool ground = true, bool early = false) {
+    std::string s = R"({"name": "Nav", "objects": [)";
+    if (ground)
+        s += R"({"name": "Ground", "position": [0, -0.5, 0], "scale": [2, 1, 2],
+                 "components": [{"type": "NavMeshSurface", "size": [10, 1, 10]}]},
+                {"name": "Wall", "position": [0, 1, 0],
+                 "components": [{"type": "NavMeshObstacle", "size": [1, 2, 12]}]},)";
+    s += R"({"name": "Agent", "position": [-6, 0, 0], "components": [
+              {"type": "NavMeshAgent", "speed": 4, "acceleration": 16)" +
+         agentExtra + "}";
+    if (early) s += R"(, {"type": "EarlyWalker", "goal": [6, 0, 0]})";
+    s += "]}]}";
+    return s;
+}
+
+class Nav : public testing_support::WorldTest {
+  protected:
+    NavMeshAgent* Agent() { return Obj("/Agent")->GetComponent<NavMeshAgent>(); }
+    glm::vec3 Pos() { return Obj("/Agent")->transform()->position(); }
+    // Frames until the agent is at rest or `seconds` have passed; tracks how far off the
+    // straight line it went and whether it ever stood inside the wall.
+    float maxSide = 0;
+    bool inWall = false;
+    void Walk(float seconds) {
+        for (float t = 0; t < seconds; t += delta) {
+            Frames(1);
+            const glm::vec3 p = Pos();
+            maxSide = std::max(maxSide, std::abs(p.z));
+            if (std::abs(p.x) < 0.5f && std::abs(p.z) < 6.f) inWall = true;
+        }
+    }
+};
+
+TEST_F(Nav, ReachesTheGoalAroundTheWallAndStopsWithinItsStoppingDistance) {
+    for (float stopping : {0.f, 1.f, 3.f}) {
+        SCOPED_TRACE(stopping);
+        LoadSceneJson("Nav", Arena(fmt::format(R"(, "stoppingDistance": {})", stopping)));
+        ASSERT_TRUE(NavWorld::Of(world)->hasMesh());
+        NavMeshAgent* a = Agent();
+        ASSERT_TRUE(a->isOnNavMesh());
+        const glm::vec3 goal{6, 0, 0};
+        ASSERT_TRUE(a->SetDestination(goal));
+        maxSide = 0, inWall = false;
+        Walk(3.f);
+        // Part way: walking, facing where it goes, with more path left than straight distance.
+        EXPECT_GT(glm::length(a->velocity()), 1.f);
+        const glm::vec3 fwd = Obj("/Agent")->transform()->forward();
+        EXPECT_GT(glm::dot(fwd, glm::normalize(a->velocity())), 0.8f);
+        EXPECT_GT(a->remainingDistance(), glm::distance(Pos(), goal) - 0.01f);
+        Walk(10.f);
+        EXPECT_GT(maxSide, 6.f) << "went around the end of the wall";
+        EXPECT_FALSE(inWall);
+        const float left = glm::distance(Pos(), goal);
+        EXPECT_LE(left, stopping + 0.3f);
+        EXPECT_GE(left, stopping - 0.6f) << "stopped near its stopping distance, not at the goal";
+        EXPECT_LT(glm::length(a->velocity()), 0.05f);
+        EXPECT_LE(a->remainingDistance(), stopping + 0.3f);
+        const glm::vec3 rest = Pos();
+        Walk(1.f);
+        EXPECT_LT(glm::distance(Pos(), rest), 0.02f) << "stays stopped";
+    }
+}
+
+// A chaser sent to a moving target every frame, as the street enemies chase the hero.
+TEST_F(Nav, AChaserStopsShortOfItsTargetAndSetsOffWhenTheTargetMovesAway) {
+    LoadSceneJson("Nav", Arena(R"(, "stoppingDistance": 2)"));
+    NavMeshAgent* a = Agent();
+    Obj("/Agent")->transform()->SetPosition({-8, 0, 8});
+    glm::vec3 target{0, 0, 8};
+    auto chase = [&](float seconds, glm::vec3 velocity) {
+        for (float t = 0; t < seconds; t += delta) {
+            target += velocity * delta;
+            a->SetDestination(target);
+            Frames(1);
+        }
+    };
+    chase(3.f, {1, 0, 0});
+    chase(3.f, {0, 0, 0});
+    const float d = glm::distance(Pos(), target);
+    EXPECT_GT(d, 1.2f);
+    EXPECT_LE(d, 2.1f);
+    const glm::vec3 rest = Pos();
+    chase(1.f, {0, 0, 0});
+    EXPECT_LT(glm::distance(Pos(), rest), 0.02f) << "no creeping while the target stands";
+
+    target = {-6, 0, 8};  // the target runs past it to the other side
+    chase(4.f, {0, 0, 0});
+    EXPECT_LE(glm::distance(Pos(), target), 2.1f);
+    EXPECT_GT(glm::distance(Pos(), target), 1.2f);
+}
+
+TEST_F(Nav, FlatTurnedAndRaisedGroundIsWalkable) {
+    struct Case {
+        const char* ground;
+        glm::vec3 from, to;
+    };
+    const Case cases[] = {
+        {R"("position": [0, 0, 0], "components": [{"type": "NavMeshSurface", "size": [12, 0, 12]}])",
+         {-5, 0, -5},
+         {5, 0, 5}},
+        {R"("position": [0, -0.5, 0], "rotation": [0, 45, 0],
+            "components": [{"type": "NavMeshSurface", "size": [12, 1, 12]}])",
+         {-7, 0, 0},
+         {7, 0, 0}},  // the corners of the turned square reach past 8
+        {R"("position": [0, 2, 0], "scale": [3, 1, 3],
+            "components": [{"type": "NavMeshSurface", "center": [0, 0.5, 0], "size": [4, 1, 4]}])",
+         {-5, 3, -5},
+         {5, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ground);
+        LoadSceneJson("G", fmt::format(R"({{"name": "G", "objects": [{{"name": "Ground", {}}},
+            {{"name": "Agent", "position": [{}, {}, {}], "components": [{{"type": "NavMeshAgent"}}]}}]}})",
+                                       c.ground, c.from.x, c.from.y, c.from.z));
+        ASSERT_TRUE(Agent()->isOnNavMesh());
+        EXPECT_NEAR(Pos().y, c.from.y, 0.15f);
+        EXPECT_TRUE(Agent()->SetDestination(c.to));
+        Walk(6.f);
+        EXPECT_LT(glm::distance(Pos(), c.to), 0.3f);
+    }
+}
+
+TEST_F(Nav, StopHaltsTheAgentAndResumeWalksOn) {
+    LoadSceneJson("Nav", Arena(""));
+    NavMeshAgent* a = Agent();
+    a->SetDestination({6, 0, 0});
+    Walk(1.f);
+    a->Stop();
+    EXPECT_TRUE(a->isStopped());
+    Walk(1.f);  // brakes
+    const glm::vec3 held = Pos();
+    Walk(2.f);
+    EXPECT_LT(glm::distance(Pos(), held), 0.01f);
+    EXPECT_LT(glm::length(a->velocity()), 0.01f);
+    EXPECT_GT(a->remainingDistance(), 5.f);
+    EXPECT_TRUE(a->hasPath());
+    a->Resume();
+    Walk(10.f);
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
+    EXPECT_FALSE(inWall);
+}
+
+TEST_F(Nav, ZeroVelocityAndTimeScaleZeroHoldTheAgentForTheStep) {
+    LoadSceneJson("Nav", Arena(""));
+    NavMeshAgent* a = Agent();
+    a->SetDestination({6, 0, 0});
+    Walk(1.f);
+    const glm::vec3 before = Pos();
+    a->SetVelocity(glm::vec3(0.f));
+    EXPECT_EQ(a->velocity(), glm::vec3(0.f));
+    Frames(1);
+    EXPECT_LT(glm::distance(Pos(), before), 16.f * delta * delta + 1e-4f) << "starts from rest";
+
+    world.SetTimeScale(0);
+    const glm::vec3 paused = Pos();
+    Frames(30);
+    EXPECT_EQ(Pos(), paused);
+    world.SetTimeScale(1);
+    Frames(30);
+    EXPECT_GT(glm::distance(Pos(), paused), 0.5f);
+}
+
+TEST_F(Nav, WarpAndMovingTheObjectPutTheAgentThereOnTheMesh) {
+    LoadSceneJson("Nav", Arena(""));
+    NavMeshAgent* a = Agent();
+    EXPECT_TRUE(a->Warp({5, 0.3f, 5}));
+    EXPECT_NEAR(Pos().x, 5, 1e-3);
+    EXPECT_NEAR(Pos().y, 0, 0.15) << "on the ground";
+    EXPECT_TRUE(a->SetDestination({-5, 0, -5}));
+    EXPECT_FALSE(a->SetDestination({50, 0, 50})) << "no mesh near it";
+    EXPECT_EQ(a->destination(), glm::vec3(-5, 0, -5));
+    EXPECT_FALSE(a->Warp({50, 0, 50})) << "far off the mesh";
+    EXPECT_FALSE(a->isOnNavMesh());
+    // Moved by game code onto the mesh again: the agent picks up from there.
+    Obj("/Agent")->transform()->SetPosition({6, 0, -3});
+    a->SetDestination({6, 0, 3});
+    Walk(4.f);
+    EXPECT_TRUE(a->isOnNavMesh());
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 3)), 0.3f);
+}
+
+TEST_F(Nav, ADestinationSetBeforeTheMeshIsBuiltIsWalkedOnceItIs) {
+    LoadSceneJson("Nav", Arena("", true, true));
+    EXPECT_TRUE(Agent()->isOnNavMesh());
+    Walk(12.f);
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
+    EXPECT_FALSE(LogHas("not on a NavMesh"));
+}
+
+TEST_F(Nav, NoWalkableGroundMeansNoMeshAndAnAgentThatStaysPutWithOneLogLine) {
+    LoadSceneJson("Nav", Arena("", true));
+    ASSERT_TRUE(NavWorld::Of(world)->hasMesh());
+    // Another scene, without ground: the mesh goes with the old one.
+    LoadSceneJson("Bare", Arena("", false, true));
+    EXPECT_FALSE(NavWorld::Of(world)->hasMesh());
+    NavMeshAgent* a = Agent();
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_FALSE(a->SetDestination({6, 0, 0}));
+    Frames(120);
+    EXPECT_EQ(Pos(), glm::vec3(-6, 0, 0));
+    EXPECT_EQ(a->velocity(), glm::vec3(0.f));
+    EXPECT_EQ(a->remainingDistance(), 0.f);
+    const auto lines = LogTexts();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l ==
+                                       "'/Agent': the navigation agent is not on a NavMesh "
+                                       "and does not move";
+                            }),
+              1);
+    // And back to a scene with ground: a mesh again, and the new agent walks.
+    LoadSceneJson("Nav", Arena("", true, true));
+    EXPECT_TRUE(NavWorld::Of(world)->hasMesh());
+    Walk(12.f);
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
+}
+
+TEST_F(Nav, DisabledAgentsLeaveTheCrowdAndComeBackWhereTheyStand) {
+    LoadSceneJson("Nav", Arena(""));
+    NavMeshAgent* a = Agent();
+    a->SetDestination({6, 0, 0});
+    Walk(1.f);
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_EQ(NavWorld::Of(world)->agentCount(), 0u);
+    const glm::vec3 held = Pos();
+    Walk(1.f);
+    EXPECT_EQ(Pos(), held);
+    a->SetEnabled(true);
+    EXPECT_TRUE(a->isOnNavMesh());
+    Walk(10.f);
+    EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 0)), 0.3f);
+}
+
+TEST_F(Nav, TheSameSceneWalksTheSameWayTwice) {
+    // Six agents crossing the yard through each other: avoidance has its say.
+    std::string scene = R"({"name": "Cross", "objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "scale": [2, 1, 2],
+         "components": [{"type": "NavMeshSurface", "size": [10, 1, 10]}]})";
+    for (int i = 0; i < 6; ++i)
+        scene += fmt::format(R"(, {{"name": "A{}", "position": [{}, 0, {}],
+            "components": [{{"type": "NavMeshAgent"}}]}})",
+                             i, i < 3 ? -8 : 8, (i % 3) * 2 - 2);
+    scene += "]}";
+    auto run = [&] {
+        LoadSceneJson("Cross", scene);
+        for (int i = 0; i < 6; ++i) {
+            GameObject* g = Obj(fmt::format("/A{}", i));
+            const glm::vec3 p = g->transform()->position();
+            g->GetComponent<NavMeshAgent>()->SetDestination({-p.x, 0, -p.z});
+        }
+        Frames(600);
+        std::vector<glm::vec3> out;
+        for (int i = 0; i < 6; ++i)
+            out.push_back(Obj(fmt::format("/A{}", i))->transform()->position());
+        return out;
+    };
+    const auto first = run();
+    const auto second = run();
+    EXPECT_EQ(first, second);
+    EXPECT_LT(glm::distance(first[0], glm::vec3(8, 0, 2)), 0.5f);
+}
+
+}  // namespace nav_test
