@@ -26,7 +26,7 @@ void GameDialogs_LS3::Start() {
     diaCalled = false;
 }
 
-void GameDialogs_LS3::PlaySound(const std::string& clip) {
+void GameDialogs_LS3::PlaySound(const engine::AudioClipRef& clip) {
     AudioPlayOneShot(gameObject(), clip);
 }
 

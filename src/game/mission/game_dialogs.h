@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/audio/audio.h"
 #include "platform/core/game_object.h"
 
 namespace game {
@@ -20,7 +21,7 @@ class GameDialogs_LS3 : public engine::Behaviour {
     engine::Ref<engine::GameObject> RateUsPanel;
     engine::Ref<engine::GameObject> PauseBtn;
     engine::Ref<engine::GameObject> mobileControls;  // optional
-    std::string lvlComplete, lvlFail, buttonSound;   // audio clips
+    engine::AudioClipRef lvlComplete, lvlFail, buttonSound;
     bool diaCalled = false;
 
     void Awake() override;
@@ -40,7 +41,7 @@ class GameDialogs_LS3 : public engine::Behaviour {
     void Btn_Resume();
 
   private:
-    void PlaySound(const std::string& clip);
+    void PlaySound(const engine::AudioClipRef& clip);
 };
 
 }  // namespace game

@@ -1,26 +1,18 @@
 #pragma once
-// Audio sources and animators belong to platform layers this library does not link. Mission
-// code reaches them through their reflected type and operation names; an object without such a
-// component (or a build without the layer, as in headless tests) is skipped.
-//
-//   audio type: operations Play(), Stop(), PlayOneShot(text clip), SetLoop(bool)
-//   animator type: operation SetTrigger(text name)
+// The audio source and animator of an object, for mission code that may meet objects without
+// them: an object with no such component (or no object at all) is skipped.
 
 #include <string>
 
+#include "platform/audio/audio.h"
 #include "platform/core/game_object.h"
 
 namespace game {
 
-struct SideCalls {
-    static std::string audioType;     // "AudioSource"
-    static std::string animatorType;  // "Animator"
-};
-
 bool HasAudioSource(const engine::GameObject* g);
 void AudioPlay(engine::GameObject* g);
 void AudioStop(engine::GameObject* g);
-void AudioPlayOneShot(engine::GameObject* g, const std::string& clip);
+void AudioPlayOneShot(engine::GameObject* g, const engine::AudioClipRef& clip);
 void AudioSetLoop(engine::GameObject* g, bool loop);
 void AudioSetEnabled(engine::GameObject* g, bool enabled);
 void AnimatorSetTrigger(engine::GameObject* g, const std::string& trigger);

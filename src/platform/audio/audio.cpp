@@ -239,6 +239,8 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() {
     if (!mixer_) return;
+    mixer_->stopped_.push_back(transform()->path());
+    if (mixer_->stopped_.size() > AudioMixer::kMaxRecords) mixer_->stopped_.pop_front();
     mixer_->StopAll(this);
     voice_ = 0;
 }

@@ -65,7 +65,12 @@ class AudioMixer : public WorldExtension {
     static AudioMixer* Of(World& w) { return w.Extension<AudioMixer>(); }
 
     const std::deque<AudioPlay>& played() const { return played_; }
-    void ClearPlayed() { played_.clear(); }
+    // The source path of every Stop asked for, sounding or not (the newest kMaxRecords).
+    const std::deque<std::string>& stopped() const { return stopped_; }
+    void ClearPlayed() {
+        played_.clear();
+        stopped_.clear();
+    }
     // Sounds playing now (one-shots and clips at a point included).
     size_t voiceCount() const;
 
@@ -87,6 +92,7 @@ class AudioMixer : public WorldExtension {
 
     World& world_;
     std::deque<AudioPlay> played_;
+    std::deque<std::string> stopped_;
     std::vector<Voice> voices_;
     uint64_t nextId_ = 1;
 };

@@ -28,7 +28,8 @@ TEST_F(GameFlowTest, MissionStartsHeldBehindThePlayButtonAndPlaysOnTap) {
     Obj("/Intro")->SetActive(true);
     EXPECT_EQ(Scale(), 0.f);
     EXPECT_TRUE(Active("/UI/PlayButton"));
-    EXPECT_EQ(Audio("/Main Camera")->calls, std::vector<std::string>{"Stop"});
+    EXPECT_EQ(Stops("/Main Camera"), 1);  // the music is off while held
+    EXPECT_TRUE(Plays("/Main Camera").empty());
     EXPECT_TRUE(Active("/Level/CP1"));  // objectives started
     EXPECT_FALSE(Active("/UI/Pause"));
 
@@ -37,7 +38,8 @@ TEST_F(GameFlowTest, MissionStartsHeldBehindThePlayButtonAndPlaysOnTap) {
     EXPECT_EQ(Scale(), 1.f);
     for (const char* p : {"/UI/Pause", "/UI/Controls/Game", "/UI/Controls/Touch"})
         EXPECT_TRUE(Active(p)) << p;
-    EXPECT_EQ(Audio("/Main Camera")->calls, (std::vector<std::string>{"Stop", "Play"}));
+    EXPECT_EQ(Plays("/Main Camera"), std::vector<std::string>{"Play music"});
+    EXPECT_TRUE(Audio("/Main Camera")->isPlaying());
 }
 
 TEST_F(GameFlowTest, PauseHoldsEverythingAndResumeBringsTheInterfaceBack) {
@@ -47,7 +49,8 @@ TEST_F(GameFlowTest, PauseHoldsEverythingAndResumeBringsTheInterfaceBack) {
     EXPECT_FALSE(Active("/UI/Controls"));
     EXPECT_TRUE(Active("/UI/Paused"));
     EXPECT_FALSE(Active("/UI/Pause"));
-    EXPECT_EQ(Audio("/Dialogs")->calls, (std::vector<std::string>{"PlayOneShot click", "Stop"}));
+    EXPECT_EQ(Plays("/Dialogs"), std::vector<std::string>{"PlayOneShot button"});
+    EXPECT_EQ(Stops("/Dialogs"), 1);
 
     GM()->OnTapResume();
     EXPECT_EQ(Scale(), 1.f);
@@ -149,13 +152,14 @@ TEST_F(GameFlowTest, OnlyTheFirstResultOfARunIsShown) {
     EXPECT_TRUE(Active("/UI/Success"));
     GM()->OnFail();
     EXPECT_FALSE(Active("/UI/Failed"));
-    EXPECT_EQ(Audio("/Dialogs")->Count("PlayOneShot lose"), 0);
-    EXPECT_EQ(Audio("/Dialogs")->Count("PlayOneShot win"), 1);
+    EXPECT_EQ(Count("/Dialogs", "PlayOneShot fail"), 0);
+    EXPECT_EQ(Count("/Dialogs", "PlayOneShot success"), 1);
     EXPECT_EQ(Scale(), 0.f);
     EXPECT_EQ(HostCalls("ADShowNativeCall"), 1);
 
     // Failure first: a later success neither advances the index nor unlocks.
     host->calls.clear();
+    engine::AudioMixer::Of(world)->ClearPlayed();
     PlayerPrefs::SetInt("Tank1", 1);
     GlobalScripts::CurrLevelIndex = 0;
     StartPlaying(kOneCheckpoint);
@@ -167,7 +171,7 @@ TEST_F(GameFlowTest, OnlyTheFirstResultOfARunIsShown) {
     EXPECT_EQ(PlayerPrefs::GetInt("Tank1"), 1);
     EXPECT_EQ(HostCalls("ADShowNativeCall"), 1);
     // Each loss still stops the music.
-    EXPECT_EQ(Audio("/Main Camera")->Count("Stop"), 2);
+    EXPECT_EQ(Stops("/Main Camera"), 2);
 }
 
 TEST_F(GameFlowTest, SuccessAdvancesTheIndexAndRaisesTank1ButNeverLowersIt) {
@@ -265,7 +269,7 @@ TEST_F(GameFlowTest, DeathThenTimeRunningOutGivesOneFailureDialog) {
     EXPECT_TRUE(Active("/UI/Failed"));
     world.SetTimeScale(1.f);  // as if something let time run on
     Seconds(1.5f);
-    EXPECT_EQ(Audio("/Dialogs")->Count("PlayOneShot lose"), 1);
+    EXPECT_EQ(Count("/Dialogs", "PlayOneShot fail"), 1);
     EXPECT_EQ(HostCalls("ADShowNativeCall"), 1);
 }
 
@@ -298,13 +302,13 @@ TEST_F(GameFlowTest, HostActivityIsCalledAtEachMomentOfTheRun) {
 TEST_F(GameFlowTest, ResumeButtonOfTheSceneBringsBackInterfaceTimeAndMusic) {
     StartPlaying(kOneCheckpoint);
     GM()->OnTapPause();
-    Audio("/Main Camera")->calls.clear();
+    engine::AudioMixer::Of(world)->ClearPlayed();
     Dialogs()->Btn_Resume();
     EXPECT_EQ(Scale(), 1.f);
     for (const char* p : {"/UI/Pause", "/UI/Controls/Game", "/UI/Controls/Touch"})
         EXPECT_TRUE(Active(p)) << p;
-    EXPECT_EQ(Audio("/Main Camera")->calls, std::vector<std::string>{"Play"});
-    EXPECT_EQ(Audio("/Dialogs")->calls.back(), "PlayOneShot click");
+    EXPECT_EQ(Plays("/Main Camera"), std::vector<std::string>{"Play music"});
+    EXPECT_EQ(Plays("/Dialogs").back(), "PlayOneShot button");
 
     // A camera without an audio source is skipped.
     Obj("/Main Camera")->SetActive(false);
@@ -319,7 +323,7 @@ TEST_F(GameFlowTest, TimesUpDialogBypassesTheOneResultRule) {
     Dialogs()->Dia_TimesUp();
     EXPECT_TRUE(Active("/UI/Failed"));
     EXPECT_EQ(host->Methods(), std::vector<std::string>{"ADShowNativeCall"});
-    EXPECT_EQ(Audio("/Dialogs")->Count("PlayOneShot lose"), 0);
+    EXPECT_EQ(Count("/Dialogs", "PlayOneShot fail"), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/mission/mission_fixture.h"
+#include "platform/anim/animator.h"
 
 namespace mission_test {
 namespace {
@@ -60,16 +61,21 @@ TEST_F(MissionTest, TutorialPlaysThePickUpAndAttachesTheModel) {
     carrier->transform()->localPosition = {1.f, 2.f, 3.f};
     carrier->transform()->SetLocalEulerAngles({0.f, 90.f, 0.f});
     engine::GameObject* model = engine::GameObject::Create("Model");
-    auto* anim = model->AddComponent<FakeSideComponent>();
+    auto* anim = model->AddComponent<engine::Animator>();
+    anim->controller = "RescueNPC";
+    auto pickingUp = [anim] {
+        return anim->GetCurrentAnimatorStateInfo(0).IsName("Pick up") ||
+               anim->GetNextAnimatorStateInfo(0).IsName("Pick up");
+    };
     engine::GameObject* host = engine::GameObject::Create("Tutorial");
     auto* tutorial = host->AddComponent<game::Playtutorial>();
     tutorial->player = carrier;
     tutorial->player1 = model;
 
     Seconds(3.95f);
-    EXPECT_TRUE(anim->calls.empty());
+    EXPECT_FALSE(pickingUp());
     Seconds(0.1f);
-    EXPECT_EQ(anim->calls, std::vector<std::string>{"SetTrigger playanim"});
+    EXPECT_TRUE(pickingUp());
     Seconds(2.5f);
     EXPECT_EQ(model->transform()->parent(), nullptr);
     Seconds(0.1f);

@@ -1,8 +1,8 @@
 #pragma once
 // A small gameplay scene for the mission behaviours: the game flow, the tracker and the dialogs
 // with their panels, a main camera, checkpoints and targets, recording fakes for the host
-// activity and the store, an in-memory preference store, and recording stand-ins for the audio
-// source and the animator.
+// activity and the store, an in-memory preference store, and real audio sources (their silent
+// mixer records what they were asked).
 
 #include <memory>
 #include <string>
@@ -12,24 +12,13 @@
 #include "game/mission/game_dialogs.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/objective_handler.h"
+#include "platform/audio/audio.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/services/host_activity.h"
 #include "platform/services/store_links.h"
 #include "support/world_fixture.h"
 
 namespace mission_test {
-
-// Records what the mission code asks of an audio source or an animator.
-class FakeSideComponent : public engine::Behaviour {
-  public:
-    std::vector<std::string> calls;
-    void Play() { calls.push_back("Play"); }
-    void Stop() { calls.push_back("Stop"); }
-    void PlayOneShot(std::string clip) { calls.push_back("PlayOneShot " + clip); }
-    void SetLoop(bool loop) { calls.push_back(loop ? "SetLoop on" : "SetLoop off"); }
-    void SetTrigger(std::string name) { calls.push_back("SetTrigger " + name); }
-    int Count(const std::string& call) const;
-};
 
 // One mission's objectives as scene JSON: a list of {"type", "AsociatedObjects"} entries.
 std::string Checkpoints(const std::vector<std::string>& paths);
@@ -53,7 +42,12 @@ class MissionTest : public testing_support::WorldTest {
     game::GameManager_LS3* GM() { return game::GameManager_LS3::instance.get(); }
     game::GameDialogs_LS3* Dialogs() { return game::GameDialogs_LS3::instance.get(); }
     game::ObjectiveHandler_LS3* Tracker() { return game::ObjectiveHandler_LS3::instance.get(); }
-    FakeSideComponent* Audio(const std::string& path);
+    engine::AudioSource* Audio(const std::string& path);
+    // What the silent mixer was asked to play from the source at `path`: "Play <clip>" and
+    // "PlayOneShot <clip>", in order; how often it was told to stop; how often `play` is listed.
+    std::vector<std::string> Plays(const std::string& path);
+    int Stops(const std::string& path);
+    int Count(const std::string& path, const std::string& play);
     bool Active(const std::string& path) { return Obj(path)->activeSelf(); }
     std::string TextOf(const std::string& path);
     int HostCalls(const std::string& method) const;

@@ -4,21 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "game/mission/side_calls.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
 #include "platform/services/services.h"
 #include "platform/ui/widgets.h"
 
 namespace mission_test {
-
-int FakeSideComponent::Count(const std::string& call) const {
-    int n = 0;
-    for (const std::string& c : calls) n += c == call;
-    return n;
-}
-
-REFLECT(FakeSideComponent, methods(Play, Stop, PlayOneShot, SetLoop, SetTrigger))
 
 std::string Checkpoints(const std::vector<std::string>& paths) {
     std::string out = "{\"All\": [";
@@ -39,17 +30,18 @@ std::string EveryMission(const std::string& level) {
 namespace {
 
 constexpr const char* kScene = R"({"name": "Mission", "objects": [
-  {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "FakeSideComponent"}]},
+  {"name": "Main Camera", "tag": "MainCamera", "components": [
+    {"type": "AudioSource", "clip": "music", "loop": true, "playOnAwake": false}]},
   {"name": "GameController", "tag": "GameController", "components": [
     {"type": "GameManager_LS3", "PlayButton": "/UI/PlayButton", "CAdd": "/UI/CAdd",
      "obj1": "/UI/Controls", "Controls": "/UI/Controls"},
     {"type": "ObjectiveHandler_LS3", "AllObjectives": ALL_OBJECTIVES, "toFade": "/UI/Banner",
      "enemytext": "/UI/Enemies", "lastcheckpointtext": "/UI/Hint/Text"}]},
-  {"name": "Dialogs", "components": [{"type": "FakeSideComponent"},
+  {"name": "Dialogs", "components": [{"type": "AudioSource", "playOnAwake": false},
     {"type": "GameDialogs_LS3", "successPanel": "/UI/Success", "failedPanel": "/UI/Failed",
      "pausedPanel": "/UI/Paused", "GameControls": "/UI/Controls/Game", "RateUsPanel": "/UI/Rate",
-     "PauseBtn": "/UI/Pause", "mobileControls": "/UI/Controls/Touch", "lvlComplete": "win",
-     "lvlFail": "lose", "buttonSound": "click"}]},
+     "PauseBtn": "/UI/Pause", "mobileControls": "/UI/Controls/Touch", "lvlComplete": "success",
+     "lvlFail": "fail", "buttonSound": "button"}]},
   {"name": "UI", "children": [
     {"name": "PlayButton", "active": false}, {"name": "CAdd", "active": false},
     {"name": "Controls", "children": [{"name": "Game", "active": false},
@@ -82,8 +74,6 @@ MissionTest::MissionTest() {
     engine::PlayerPrefs::Use(&prefs);
     engine::Services::Provide<engine::HostActivity>(host);
     engine::Services::Provide<engine::StoreLinks>(links);
-    game::SideCalls::audioType = "FakeSideComponent";
-    game::SideCalls::animatorType = "FakeSideComponent";
     frontend::GlobalScripts::CurrLevelIndex = 0;
     AddScene("MainMenu_LS3", R"({"name": "MainMenu_LS3", "objects": [{"name": "Menu"}]})");
     AddScene("PlayerSelection_LS3",
@@ -93,8 +83,6 @@ MissionTest::MissionTest() {
 MissionTest::~MissionTest() {
     engine::PlayerPrefs::Use(nullptr);
     engine::Services::Reset();
-    game::SideCalls::audioType = "AudioSource";
-    game::SideCalls::animatorType = "Animator";
 }
 
 void MissionTest::LoadMission(const std::string& all, int buildIndex, bool introActive) {
@@ -117,8 +105,29 @@ void MissionTest::StartPlaying(const std::string& all, int buildIndex) {
     Frames(1);
 }
 
-FakeSideComponent* MissionTest::Audio(const std::string& path) {
-    return Obj(path)->GetComponent<FakeSideComponent>();
+engine::AudioSource* MissionTest::Audio(const std::string& path) {
+    return Obj(path)->GetComponent<engine::AudioSource>();
+}
+
+std::vector<std::string> MissionTest::Plays(const std::string& path) {
+    std::vector<std::string> out;
+    for (const engine::AudioPlay& p : engine::AudioMixer::Of(world)->played())
+        if (p.source == path)
+            out.push_back((p.kind == engine::AudioPlay::Kind::OneShot ? "PlayOneShot " : "Play ") +
+                          p.clip);
+    return out;
+}
+
+int MissionTest::Stops(const std::string& path) {
+    int n = 0;
+    for (const std::string& s : engine::AudioMixer::Of(world)->stopped()) n += s == path;
+    return n;
+}
+
+int MissionTest::Count(const std::string& path, const std::string& play) {
+    int n = 0;
+    for (const std::string& p : Plays(path)) n += p == play;
+    return n;
 }
 
 std::string MissionTest::TextOf(const std::string& path) {

@@ -29,11 +29,11 @@ class ClockTest : public MissionTest {
         auto* clock = g->AddComponent<TimeController_LS3>();
         clock->timeTM = g->GetComponent<engine::Text>();
         clock->TimeUptext = Obj("/UI/TimeUp")->GetComponent<engine::Text>();
-        g->AddComponent<FakeSideComponent>();
+        g->AddComponent<engine::AudioSource>()->playOnAwake = false;
         return clock;
     }
     // Every loss reported to the game flow stops the music once, shown dialog or not.
-    int Losses() { return Audio("/Main Camera")->Count("Stop") - 1; }
+    int Losses() { return Stops("/Main Camera") - 1; }
     const std::string kMission = EveryMission(Checkpoints({"/Level/CP1"}));
 };
 
@@ -48,7 +48,7 @@ TEST_F(ClockTest, StartsAtTheMissionsLimitAndLoops) {
         TimeController_LS3* clock = AddClock();
         Frames(1);
         EXPECT_EQ(TextOf("/UI/Clock"), c.shown) << c.mission;
-        EXPECT_EQ(Audio("/UI/Clock")->calls, std::vector<std::string>{"SetLoop on"});
+        EXPECT_TRUE(Audio("/UI/Clock")->loop);
         EXPECT_FALSE(clock->isTimeOver);
     }
 }
