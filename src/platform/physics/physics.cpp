@@ -39,6 +39,10 @@ void Collider::OnDisable() {
 
 Rigidbody* Collider::attachedRigidbody() const {
     if (!gameObject()) return nullptr;
+    if (world_) {
+        BodyEntry* e = world_->OwnerOf(this);
+        return e ? e->body : nullptr;
+    }
     for (const Transform* t = transform(); t; t = t->parent())
         if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->entry_) return rb;
     return nullptr;

@@ -30,8 +30,37 @@ Pose WorldPose(const Transform* t) {
 }
 // Where the collider's shape sits in the world: its centre offset goes through the scale.
 Pose ShapePose(const ColliderEntry* e) {
-    const Transform* t = e->collider->transform();
-    return {t->TransformPoint(e->applied.center), t->rotation()};
+    glm::vec3 p = e->applied.center;
+    glm::quat q(1.f, 0.f, 0.f, 0.f);
+    for (const Transform* t = e->collider->transform(); t; t = t->parent()) {
+        p = t->localPosition + t->localRotation * (t->localScale * p);
+        q = t->localRotation * q;
+    }
+    return {p, q};
+}
+
+glm::vec3 LossyScale(const Transform* t) {
+    glm::vec3 s(1.f);
+    for (; t; t = t->parent()) s *= t->localScale;
+    return s;
+}
+
+// The behaviours of an object other than its physics components, looked for again only when
+// its components change.
+const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) {
+    const auto& comps = g->components();
+    if (cache.object.get() == g && cache.count == comps.size() && cache.data == comps.data())
+        return cache.list;
+    cache.object = g;
+    cache.count = comps.size();
+    cache.data = comps.data();
+    cache.list.clear();
+    for (auto& c : comps) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (b && !dynamic_cast<Collider*>(b) && !dynamic_cast<Rigidbody*>(b))
+            cache.list.emplace_back(b);
+    }
+    return cache.list;
 }
 Pose Relative(const Pose& parent, const Pose& child) {
     const glm::quat inv = glm::inverse(parent.rotation);
@@ -127,6 +156,7 @@ PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                        solver_.get(), config_.get());
     world_->setGravity(Bt(gravity_));
+    world_->setForceUpdateAllAabbs(false);  // static ones are updated when they move
     filter_ = std::make_unique<Filter>(*this);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     querySphere_ = std::make_unique<btSphereShape>(1.f);
@@ -194,7 +224,9 @@ void PhysicsWorld::Register(Rigidbody* b) {
     e->id = nextId_++;
     b->entry_ = e.get();
     b->world_ = this;
+    bodyOf_.emplace(b->gameObject(), e.get());
     bodies_.push_back(std::move(e));
+    ++bodyEpoch_;
 }
 
 void PhysicsWorld::Unregister(Rigidbody* b) {
@@ -213,12 +245,35 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
     auto it =
         std::find_if(bodies_.begin(), bodies_.end(), [e](const auto& x) { return x.get() == e; });
     if (it != bodies_.end()) bodies_.erase(it);
+    ++bodyEpoch_;
+    if (auto found = bodyOf_.find(b->gameObject()); found != bodyOf_.end() && found->second == e) {
+        bodyOf_.erase(found);
+        for (auto& other : bodies_)  // a second body on the same object takes over
+            if (other->body->gameObject() == b->gameObject()) {
+                bodyOf_.emplace(b->gameObject(), other.get());
+                break;
+            }
+    }
+}
+
+BodyEntry* PhysicsWorld::FindOwner(ColliderEntry* e) {
+    if (e->foundEpoch == bodyEpoch_) {
+        size_t i = 0;
+        const Transform* t = e->collider->transform()->parent();
+        for (; t && i < e->chain.size() && e->chain[i] == t; t = t->parent()) ++i;
+        if (!t && i == e->chain.size()) return e->found;
+    }
+    e->chain.clear();
+    for (const Transform* t = e->collider->transform()->parent(); t; t = t->parent())
+        e->chain.push_back(t);
+    e->found = OwnerOf(e->collider);
+    e->foundEpoch = bodyEpoch_;
+    return e->found;
 }
 
 BodyEntry* PhysicsWorld::OwnerOf(const Collider* c) const {
     for (const Transform* t = c->transform(); t; t = t->parent())
-        if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->entry_)
-            return rb->entry_;
+        if (auto it = bodyOf_.find(t->gameObject()); it != bodyOf_.end()) return it->second;
     return nullptr;
 }
 
@@ -233,6 +288,9 @@ void PhysicsWorld::PlaceStandalone(ColliderEntry* e) {
     if (e->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o->setCollisionFlags(flags);
     o->setFriction(0.6f);
+    // Asleep until it moves, so resting bodies beside it cost no contact tests.
+    o->setActivationState(ISLAND_SLEEPING);
+    e->awake = false;
     e->pose = ShapePose(e);
     o->setWorldTransform(Bt(e->pose));
     world_->addCollisionObject(o.get());
@@ -370,8 +428,8 @@ void PhysicsWorld::SyncStructure() {
     for (auto& up : colliders_) {
         ColliderEntry* e = up.get();
         Collider* c = e->collider;
-        BodyEntry* owner = OwnerOf(c);
-        const Collider::Shape shape = c->Describe(c->transform()->lossyScale());
+        BodyEntry* owner = FindOwner(e);
+        const Collider::Shape shape = c->Describe(LossyScale(c->transform()));
         const bool trigger = c->isTrigger;
         const int layer = ClampLayer(c->gameObject()->layer);
         if (e->shape && e->placed && owner == e->owner && shape == e->applied &&
@@ -443,9 +501,15 @@ void PhysicsWorld::SyncTransforms() {
         ColliderEntry* e = up.get();
         if (!e->object) continue;
         const Pose p = ShapePose(e);
-        if (p == e->pose) continue;
+        if (p == e->pose) {
+            if (e->awake) e->object->forceActivationState(ISLAND_SLEEPING);
+            e->awake = false;
+            continue;
+        }
         e->pose = p;
         e->object->setWorldTransform(Bt(p));
+        e->object->forceActivationState(ACTIVE_TAG);
+        e->awake = true;
         world_->updateSingleAabb(e->object.get());
     }
 }
@@ -459,6 +523,10 @@ void PhysicsWorld::Step(float dt) {
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
         if (!b->rigid || b->kinematic) continue;
+        // Asleep since the last write: nothing moved.
+        const bool asleep = b->rigid->getActivationState() == ISLAND_SLEEPING;
+        if (asleep && b->slept) continue;
+        b->slept = asleep;
         Transform* t = b->body->transform();
         const Pose p = FromBt(b->rigid->getWorldTransform());
         t->SetPosition(p.position);
@@ -584,17 +652,19 @@ void PhysicsWorld::DeliverTo(const Pair& p, bool sideA, EventKind kind) {
     GameObject* own = self->gameObject();
     if (!own || own->destroyRequested()) return;
 
-    std::vector<Ref<Behaviour>> receivers;
-    auto gather = [&receivers](GameObject* g) {
-        for (auto& c : g->components()) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (b && !dynamic_cast<Collider*>(b) && !dynamic_cast<Rigidbody*>(b))
-                receivers.emplace_back(b);
-        }
-    };
-    gather(own);
-    Rigidbody* selfBody = self->attachedRigidbody();
-    if (selfBody && selfBody->gameObject() != own) gather(selfBody->gameObject());
+    // Colliders that just went away (their exits) have no cache left.
+    Receivers spareObject, spareBody;
+    ColliderEntry* entry = self->entry_;
+    Rigidbody* selfBody =
+        entry ? (entry->owner ? entry->owner->body : nullptr) : self->attachedRigidbody();
+    const auto& onObject = ReceiversOf(own, entry ? entry->onObject : spareObject);
+    const bool bodyElsewhere = selfBody && selfBody->gameObject() != own;
+    if (onObject.empty() && !bodyElsewhere) return;
+    std::vector<Ref<Behaviour>> receivers = onObject;
+    if (bodyElsewhere) {
+        const auto& more = ReceiversOf(selfBody->gameObject(), entry ? entry->onBody : spareBody);
+        receivers.insert(receivers.end(), more.begin(), more.end());
+    }
     if (receivers.empty()) return;
 
     Collision col;

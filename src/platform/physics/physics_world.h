@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -19,6 +20,14 @@ struct Pose {
     glm::vec3 position{0.f};
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
     bool operator==(const Pose&) const = default;
+};
+
+// The behaviours of one object that hear its contacts, found again when its components change.
+struct Receivers {
+    Ref<GameObject> object;
+    size_t count = 0;
+    const void* data = nullptr;
+    std::vector<Ref<Behaviour>> list;
 };
 
 // One registered collider. Standalone colliders (static ones, and triggers) have their own
@@ -35,6 +44,13 @@ struct ColliderEntry {
     int childIndex = -1;                        // in the owner's compound
     std::unique_ptr<btCollisionObject> object;  // standalone only
     Pose pose;                                  // last pose given to Bullet
+    bool awake = false;                         // standalone, moved in the last sync
+    // The body found above it and the ancestors it was found through, so an unchanged
+    // hierarchy is recognised without looking the bodies up again.
+    BodyEntry* found = nullptr;
+    uint64_t foundEpoch = 0;
+    std::vector<const Transform*> chain;
+    Receivers onObject, onBody;
 };
 
 struct BodyEntry {
@@ -55,7 +71,8 @@ struct BodyEntry {
     // Carried over a rebuild, or set before there is a Bullet body.
     glm::vec3 linearVelocity{0.f}, angularVelocity{0.f};
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
-    Pose written;  // the transform as the body last wrote (dynamic) or read it (kinematic)
+    Pose written;        // the transform as the body last wrote (dynamic) or read it (kinematic)
+    bool slept = false;  // asleep at the last write to the transform
     bool hasMove = false;
     Pose move;                    // MovePosition / MoveRotation target
     glm::vec3 stepVelocity{0.f};  // velocity before the step, for relative velocities
@@ -128,7 +145,7 @@ class PhysicsWorld : public WorldExtension {
     void CollectPairs();
     void Deliver(std::vector<Pair>& exits);
     void DeliverTo(const Pair& p, bool sideA, EventKind kind);
-    void EndPairsOf(ColliderEntry* e);
+    BodyEntry* FindOwner(ColliderEntry* e);
 
     World& w_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -141,6 +158,8 @@ class PhysicsWorld : public WorldExtension {
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;
+    uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
     uint64_t nextId_ = 1;
     glm::vec3 gravity_{0.f, -9.81f, 0.f};
     std::array<uint32_t, 32> layerMasks_;
