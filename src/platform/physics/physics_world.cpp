@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 
 namespace engine {
 namespace {
@@ -288,9 +289,10 @@ void PhysicsWorld::PlaceStandalone(ColliderEntry* e) {
     if (e->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o->setCollisionFlags(flags);
     o->setFriction(0.6f);
-    // Asleep until it moves, so resting bodies beside it cost no contact tests.
-    o->setActivationState(ISLAND_SLEEPING);
-    e->awake = false;
+    // Awake for its first step, to meet resting bodies it was placed on; asleep after that until
+    // it moves, so resting bodies beside it cost no contact tests.
+    e->awake = true;
+    e->wokeAt = steps_;
     e->pose = ShapePose(e);
     o->setWorldTransform(Bt(e->pose));
     world_->addCollisionObject(o.get());
@@ -502,14 +504,17 @@ void PhysicsWorld::SyncTransforms() {
         if (!e->object) continue;
         const Pose p = ShapePose(e);
         if (p == e->pose) {
-            if (e->awake) e->object->forceActivationState(ISLAND_SLEEPING);
-            e->awake = false;
+            if (e->awake && e->wokeAt < steps_) {
+                e->object->forceActivationState(ISLAND_SLEEPING);
+                e->awake = false;
+            }
             continue;
         }
         e->pose = p;
         e->object->setWorldTransform(Bt(p));
         e->object->forceActivationState(ACTIVE_TAG);
         e->awake = true;
+        e->wokeAt = steps_;
         world_->updateSingleAabb(e->object.get());
     }
 }
@@ -520,6 +525,7 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     SyncTransforms();
     world_->stepSimulation(dt, 0, dt);
+    ++steps_;
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
         if (!b->rigid || b->kinematic) continue;
@@ -650,7 +656,11 @@ void PhysicsWorld::DeliverTo(const Pair& p, bool sideA, EventKind kind) {
     Collider* other = (sideA ? p.refB : p.refA).get();
     if (!self || !other) return;
     GameObject* own = self->gameObject();
-    if (!own || own->destroyRequested()) return;
+    // Objects on their way out hear nothing more; neither does a scene being unloaded.
+    auto leaving = [](const GameObject* g) {
+        return g->destroyRequested() || (g->scene() && g->scene()->isUnloading());
+    };
+    if (!own || leaving(own)) return;
 
     // Colliders that just went away (their exits) have no cache left.
     Receivers spareObject, spareBody;
@@ -688,7 +698,7 @@ void PhysicsWorld::DeliverTo(const Pair& p, bool sideA, EventKind kind) {
     }
     for (const Ref<Behaviour>& r : receivers) {
         Behaviour* b = r.get();
-        if (!b || !b->isActiveAndEnabled() || b->gameObject()->destroyRequested()) continue;
+        if (!b || !b->isActiveAndEnabled() || leaving(b->gameObject())) continue;
         // The other side may have gone in an earlier callback of this delivery.
         Collider* o = (sideA ? p.refB : p.refA).get();
         if (!o) return;

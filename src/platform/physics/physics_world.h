@@ -44,7 +44,8 @@ struct ColliderEntry {
     int childIndex = -1;                        // in the owner's compound
     std::unique_ptr<btCollisionObject> object;  // standalone only
     Pose pose;                                  // last pose given to Bullet
-    bool awake = false;                         // standalone, moved in the last sync
+    bool awake = false;                         // standalone, recently placed or moved
+    uint64_t wokeAt = 0;                        // the step count then
     // The body found above it and the ancestors it was found through, so an unchanged
     // hierarchy is recognised without looking the bodies up again.
     BodyEntry* found = nullptr;
@@ -160,6 +161,7 @@ class PhysicsWorld : public WorldExtension {
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
+    uint64_t steps_ = 0;
     uint64_t nextId_ = 1;
     glm::vec3 gravity_{0.f, -9.81f, 0.f};
     std::array<uint32_t, 32> layerMasks_;

@@ -149,6 +149,24 @@ TEST_F(PhysicsTest, TriggersNeedABodyOnOneSideAndSkipTheirOwnBody) {
                                     "zone:TriggerEnter:Hand", "hero:TriggerEnter:Zone"));
 }
 
+TEST_F(PhysicsTest, ATriggerSwitchedOnAroundASleepingBodyFindsIt) {
+    Ground(Make("Ground", {}));
+    GameObject* ball = Make("Ball", {0, 0.5f, 0});
+    ball->AddComponent<SphereCollider>();
+    auto* rb = ball->AddComponent<Rigidbody>();
+    Seconds(4.f);
+    ASSERT_TRUE(rb->IsSleeping());
+    GameObject* zone = Make("Zone", {0, 0.5f, 0});
+    zone->SetActive(false);
+    zone->AddComponent<SphereCollider>()->isTrigger = true;
+    ProbeOn(zone, "zone");
+    zone->SetActive(true);
+    EXPECT_THAT(Step(), ElementsAre("zone:TriggerEnter:Ball"));
+    EXPECT_THAT(Step(), ElementsAre("zone:TriggerStay:Ball"));
+    zone->transform()->SetPosition({5, 0.5f, 0});  // moved off the sleeper
+    EXPECT_THAT(Step(), ElementsAre("zone:TriggerExit:Ball"));
+}
+
 TEST_F(PhysicsTest, CollisionReportsContactPointNormalAndRelativeVelocity) {
     GameObject* ground = Make("Ground", {});
     Ground(ground);
