@@ -219,6 +219,28 @@ TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndToTheBodyObject) {
     EXPECT_NEAR(body->transform()->position().y, 0.6f, 0.03f);
 }
 
+TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther) {
+    const int head = LayerMask::NameToLayer("Head"), bodyLayer = LayerMask::NameToLayer("Body");
+    GameObject* ground = Make("Ground", {});
+    Ground(ground);
+    ground->layer = bodyLayer;
+    GameObject* ball = Make("Ball", {0, 1, 0});
+    ball->layer = head;
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>();
+    ProbeOn(ball, "ball");
+    Frames(40);
+    EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.03f);  // resting on the ground
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(head, bodyLayer));
+    Events().clear();
+    Physics::IgnoreLayerCollision(head, bodyLayer);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(bodyLayer, head));
+    ball->GetComponent<Rigidbody>()->WakeUp();
+    Frames(40);
+    EXPECT_LT(ball->transform()->position().y, -1.f);  // fell through
+    EXPECT_THAT(Events(), ElementsAre("ball:CollisionExit:Ground"));
+}
+
 TEST_F(PhysicsTest, KinematicBodiesIgnoreForcesAndDynamicOnesObeyThem) {
     auto* still = With<Rigidbody>("Still", {0, 10, 0});
     still->isKinematic = true;
