@@ -130,7 +130,7 @@ glm::vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::SetVelocity(glm::vec3 v) {
-    if (!entry_ || isKinematic) return;
+    if (!entry_ || isKinematic || !std::isfinite(v.x + v.y + v.z)) return;
     if (btRigidBody* r = world_->Ensure(entry_)) {
         r->setLinearVelocity(Bt(v) * r->getLinearFactor());
         r->activate(true);
@@ -144,7 +144,7 @@ glm::vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(glm::vec3 w) {
-    if (!entry_ || isKinematic) return;
+    if (!entry_ || isKinematic || !std::isfinite(w.x + w.y + w.z)) return;
     if (btRigidBody* r = world_->Ensure(entry_)) {
         r->setAngularVelocity(Bt(w) * r->getAngularFactor());
         r->activate(true);

@@ -63,6 +63,24 @@ const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) 
     }
     return cache.list;
 }
+bool Finite(const Pose& p) {
+    const glm::vec3& v = p.position;
+    const glm::quat& q = p.rotation;
+    return std::isfinite(v.x + v.y + v.z + q.x + q.y + q.z + q.w);
+}
+
+// Bullet cannot place what is not a number: the object keeps its last place in physics.
+bool Usable(const Pose& p, const Component* c, bool& warned) {
+    if (Finite(p)) return warned = false, true;
+    if (warned) return false;
+    warned = true;
+    Debug::LogError(
+        fmt::format("Physics: {} has a position or rotation that is not a number; "
+                    "its physics stays where it was",
+                    c->transform()->path()));
+    return false;
+}
+
 Pose Relative(const Pose& parent, const Pose& child) {
     const glm::quat inv = glm::inverse(parent.rotation);
     return {inv * (child.position - parent.position), inv * child.rotation};
@@ -294,6 +312,7 @@ void PhysicsWorld::PlaceStandalone(ColliderEntry* e) {
     e->awake = true;
     e->wokeAt = steps_;
     e->pose = ShapePose(e);
+    if (!Finite(e->pose)) e->pose = Pose{};
     o->setWorldTransform(Bt(e->pose));
     world_->addCollisionObject(o.get());
     e->object = std::move(o);
@@ -327,7 +346,8 @@ void PhysicsWorld::DropBody(BodyEntry* b) {
 void PhysicsWorld::BuildBody(BodyEntry* b) {
     DropBody(b);
     Rigidbody* rb = b->body;
-    const Pose pose = WorldPose(rb->transform());
+    Pose pose = WorldPose(rb->transform());
+    if (!Finite(pose)) pose = Pose{};
     b->kinematic = rb->isKinematic;
     b->mass = rb->mass;
     b->groupBits = 0;
@@ -335,6 +355,7 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
     for (auto& c : colliders_) {
         if (c->owner != b || c->trigger) continue;
         c->pose = Relative(pose, ShapePose(c.get()));
+        if (!Finite(c->pose)) c->pose = Pose{};
         c->childIndex = b->compound->getNumChildShapes();
         b->compound->addChildShape(Bt(c->pose), c->shape.get());
         c->placed = true;
@@ -476,7 +497,7 @@ void PhysicsWorld::SyncTransforms() {
             b->hasMove = false;
         }
         const Pose now = WorldPose(t);
-        if (!(now == b->written)) {
+        if (!(now == b->written) && Usable(now, b->body, b->badPose)) {
             r->setWorldTransform(Bt(now));
             // A kinematic body sent by MovePosition sweeps there in the step, with the velocity
             // that takes; anything else is placed.
@@ -489,7 +510,7 @@ void PhysicsWorld::SyncTransforms() {
         bool childMoved = false;
         for (ColliderEntry* c : b->children) {
             const Pose rel = Relative(now, ShapePose(c));
-            if (rel == c->pose) continue;
+            if (rel == c->pose || !Finite(rel)) continue;
             c->pose = rel;
             b->compound->updateChildTransform(c->childIndex, Bt(rel), false);
             childMoved = true;
@@ -503,7 +524,7 @@ void PhysicsWorld::SyncTransforms() {
         ColliderEntry* e = up.get();
         if (!e->object) continue;
         const Pose p = ShapePose(e);
-        if (p == e->pose) {
+        if (p == e->pose || !Usable(p, e->collider, e->badPose)) {
             if (e->awake && e->wokeAt < steps_) {
                 e->object->forceActivationState(ISLAND_SLEEPING);
                 e->awake = false;

@@ -46,6 +46,7 @@ struct ColliderEntry {
     Pose pose;                                  // last pose given to Bullet
     bool awake = false;                         // standalone, recently placed or moved
     uint64_t wokeAt = 0;                        // the step count then
+    bool badPose = false;                       // told the log its transform is not a number
     // The body found above it and the ancestors it was found through, so an unchanged
     // hierarchy is recognised without looking the bodies up again.
     BodyEntry* found = nullptr;
@@ -74,6 +75,7 @@ struct BodyEntry {
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
     Pose written;        // the transform as the body last wrote (dynamic) or read it (kinematic)
     bool slept = false;  // asleep at the last write to the transform
+    bool badPose = false;
     bool hasMove = false;
     Pose move;                    // MovePosition / MoveRotation target
     glm::vec3 stepVelocity{0.f};  // velocity before the step, for relative velocities

@@ -361,6 +361,13 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
     // Moved since the last step: the query sees the new place at once.
     plain->transform()->SetPosition({10, 0, 0});
     EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f), V{plain});
+    // A transform that is not a number leaves the collider where it was, said once.
+    headBox->transform()->SetPosition({NAN, 0, 0});
+    EXPECT_EQ(Physics::OverlapSphere({-0.5f, 0, 0}, 0.1f), V{headBox});
+    EXPECT_EQ(Physics::OverlapSphere({-0.5f, 0, 0}, 0.1f), V{headBox});
+    int said = 0;
+    for (const std::string& line : LogTexts()) said += line.find("HeadBox") != std::string::npos;
+    EXPECT_EQ(said, 1);
     // Bad input finds nothing.
     EXPECT_THAT(Physics::OverlapSphere({0, 0, 0}, -1.f), IsEmpty());
     EXPECT_THAT(Physics::OverlapSphere({NAN, 0, 0}, 1.f), IsEmpty());
