@@ -212,6 +212,7 @@ void PhysicsWorld::Register(Collider* c) {
     c->entry_ = e.get();
     c->world_ = this;
     colliders_.push_back(std::move(e));
+    structurePending_ = true;
 }
 
 void PhysicsWorld::Unregister(Collider* c, bool deliver) {
@@ -246,6 +247,7 @@ void PhysicsWorld::Register(Rigidbody* b) {
     bodyOf_.emplace(b->gameObject(), e.get());
     bodies_.push_back(std::move(e));
     ++bodyEpoch_;
+    structurePending_ = true;
 }
 
 void PhysicsWorld::Unregister(Rigidbody* b) {
@@ -265,6 +267,7 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
         std::find_if(bodies_.begin(), bodies_.end(), [e](const auto& x) { return x.get() == e; });
     if (it != bodies_.end()) bodies_.erase(it);
     ++bodyEpoch_;
+    structurePending_ = true;
     if (auto found = bodyOf_.find(b->gameObject()); found != bodyOf_.end() && found->second == e) {
         bodyOf_.erase(found);
         for (auto& other : bodies_)  // a second body on the same object takes over
@@ -329,6 +332,7 @@ void PhysicsWorld::RemoveStandalone(ColliderEntry* e) {
 
 void PhysicsWorld::DropBody(BodyEntry* b) {
     b->dirty = true;
+    structurePending_ = true;
     if (!b->rigid) return;
     if (!b->kinematic) {
         b->linearVelocity = Glm(b->rigid->getLinearVelocity());
@@ -481,10 +485,22 @@ void PhysicsWorld::SyncStructure() {
         else
             ApplySettings(b.get());
     }
+    structurePending_ = false;
 }
 
 void PhysicsWorld::SyncTransforms() {
     SyncStructure();
+    SyncPoses();
+}
+
+void PhysicsWorld::SyncForQuery() {
+    // Settings are read again at the next step; what came or went since the last sync is
+    // placed now, and everything that moved is followed.
+    if (structurePending_) SyncStructure();
+    SyncPoses();
+}
+
+void PhysicsWorld::SyncPoses() {
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
         btRigidBody* r = b->rigid.get();
@@ -509,7 +525,11 @@ void PhysicsWorld::SyncTransforms() {
         b->stepVelocity = Glm(r->getLinearVelocity());
         bool childMoved = false;
         for (ColliderEntry* c : b->children) {
-            const Pose rel = Relative(now, ShapePose(c));
+            // On a root body's own object the offset is just the scaled centre.
+            const Transform* ct = c->collider->transform();
+            const Pose rel = ct == t && !t->parent()
+                                 ? Pose{t->localScale * c->applied.center, glm::quat(1, 0, 0, 0)}
+                                 : Relative(now, ShapePose(c));
             if (rel == c->pose || !Finite(rel)) continue;
             c->pose = rel;
             b->compound->updateChildTransform(c->childIndex, Bt(rel), false);
@@ -744,8 +764,10 @@ void PhysicsWorld::DeliverTo(const Pair& p, bool sideA, EventKind kind) {
 // ---- queries ----
 
 bool PhysicsWorld::Accepts(const ColliderEntry* e, int mask, QueryTriggerInteraction q) const {
-    if (!((static_cast<uint32_t>(mask) >> e->layer) & 1u)) return false;
-    if (!e->trigger) return true;
+    // The layer and trigger flag as they are now, even before the next sync takes them up.
+    const Collider* c = e->collider;
+    if (!((static_cast<uint32_t>(mask) >> ClampLayer(c->gameObject()->layer)) & 1u)) return false;
+    if (!c->isTrigger) return true;
     return q == QueryTriggerInteraction::Collide ||
            (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
 }
@@ -756,7 +778,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 center, float radiu
     if (!(radius >= 0) || !std::isfinite(radius) || !std::isfinite(center.x) ||
         !std::isfinite(center.y) || !std::isfinite(center.z))
         return out;
-    SyncTransforms();
+    SyncForQuery();
     querySphere_->setUnscaledRadius(std::max(radius, 1e-4f));
     btCollisionObject probe;
     probe.setCollisionShape(querySphere_.get());
@@ -800,7 +822,7 @@ std::vector<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direct
     if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0) || !std::isfinite(origin.x) ||
         !std::isfinite(origin.y) || !std::isfinite(origin.z))
         return out;
-    SyncTransforms();
+    SyncForQuery();
     const glm::vec3 dir = direction / len;
     const float reach = std::min(maxDistance, 1e5f);
     const btVector3 from = Bt(origin), to = Bt(origin + dir * reach);

@@ -98,6 +98,8 @@ class PhysicsWorld : public WorldExtension {
     // Bullet objects up to date with the components' settings, and poses with the transforms.
     void SyncStructure();
     void SyncTransforms();
+    // Cheaper, before a query: structure only when something came or went.
+    void SyncForQuery();
     void Step(float dt);
 
     std::vector<Collider*> OverlapSphere(glm::vec3 center, float radius, int mask,
@@ -138,6 +140,7 @@ class PhysicsWorld : public WorldExtension {
     };
     class Filter;
 
+    void SyncPoses();
     void PlaceStandalone(ColliderEntry* e);
     void RemoveStandalone(ColliderEntry* e);
     void DropBody(BodyEntry* b);  // takes the Bullet body out, keeping its motion
@@ -164,6 +167,7 @@ class PhysicsWorld : public WorldExtension {
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
     uint64_t steps_ = 0;
+    bool structurePending_ = true;
     uint64_t nextId_ = 1;
     glm::vec3 gravity_{0.f, -9.81f, 0.f};
     std::array<uint32_t, 32> layerMasks_;
