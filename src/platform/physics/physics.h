@@ -6,6 +6,8 @@
 // or above it; without one it is static. Static and kinematic colliders follow their object's
 // transform at every step and before every query; a dynamic body drives its object's transform,
 // and a transform moved by game code moves (teleports) the body. Scale sizes the shapes.
+// Changed settings (sizes, scale, isTrigger, mass, isKinematic) are taken up at the next step;
+// queries see colliders that moved, came or went since the last one.
 //
 // After each step, behaviours on the collider's object and on its rigid body's object (when
 // that is another object) get OnCollisionEnter/Stay/Exit and OnTriggerEnter/Stay/Exit, only when

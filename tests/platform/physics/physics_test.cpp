@@ -241,6 +241,27 @@ TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther) {
     EXPECT_THAT(Events(), ElementsAre("ball:CollisionExit:Ground"));
 }
 
+TEST_F(PhysicsTest, TwoBodiesReportTheChildCollidersThatMet) {
+    auto body = [&](const std::string& name, glm::vec3 at, std::vector<glm::vec3> parts) {
+        GameObject* root = Make(name, at);
+        auto* rb = root->AddComponent<Rigidbody>();
+        rb->useGravity = false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            GameObject* part = Make(name + std::to_string(i + 1), at + parts[i]);
+            part->transform()->SetParent(root->transform());
+            part->AddComponent<BoxCollider>();
+            ProbeOn(part, name + std::to_string(i + 1));
+        }
+        return rb;
+    };
+    body("A", {0, 0, 0}, {{0, 0, 0}, {0, 2, 0}});
+    Rigidbody* b = body("B", {3, 2, 0}, {{0, -5, 0}, {0, 0, 0}});
+    b->SetVelocity({-5, 0, 0});
+    std::vector<std::string> seen;
+    for (int i = 0; i < 50 && seen.empty(); ++i) seen = Step();
+    EXPECT_THAT(seen, ElementsAre("A2:CollisionEnter:B2", "B2:CollisionEnter:A2"));
+}
+
 TEST_F(PhysicsTest, KinematicBodiesIgnoreForcesAndDynamicOnesObeyThem) {
     auto* still = With<Rigidbody>("Still", {0, 10, 0});
     still->isKinematic = true;
