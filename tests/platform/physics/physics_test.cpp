@@ -587,6 +587,21 @@ TEST_F(PhysicsTest, SceneFilesSetTheComponents) {
     EXPECT_NEAR(copy->transform()->position().y, 0.f, 0.03f);
 }
 
+TEST_F(PhysicsTest, UnloadingASceneEndsItsContactsQuietly) {
+    const char* scene = R"({"name": "Yard", "objects": [
+      {"name": "Mover", "components": [{"type": "SphereCollider"},
+                                       {"type": "Rigidbody", "isKinematic": true},
+                                       {"type": "Probe", "label": "mover"}]},
+      {"name": "Zone", "components": [{"type": "BoxCollider", "isTrigger": true},
+                                      {"type": "Probe", "label": "zone"}]}]})";
+    LoadSceneJson("Yard", scene);
+    EXPECT_THAT(Step(), ElementsAre("mover:TriggerEnter:Zone", "zone:TriggerEnter:Mover"));
+    Events().clear();
+    LoadSceneJson("Empty", R"({"name": "Empty", "objects": []})");
+    EXPECT_THAT(Events(), IsEmpty());
+    EXPECT_THAT(Step(), IsEmpty());
+}
+
 // Same seed, same scene, same motion.
 std::vector<glm::vec3> RunPile(uint32_t seed) {
     World w;
