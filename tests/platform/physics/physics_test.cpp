@@ -379,6 +379,15 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
     for (const Case& c : cases)
         EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.6f, c.mask, c.q), c.expected) << c.what;
 
+    // Rays pick the child too.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, -0.6f, 5}, {0, 0, -1}, hit));
+    EXPECT_EQ(hit.collider, skullBall);
+    EXPECT_EQ(hit.rigidbody, enemy->GetComponent<Rigidbody>());
+    ASSERT_TRUE(
+        Physics::Raycast({0, -0.6f, 5}, {0, 0, -1}, hit, 10.f, LayerMask::GetMask({"Body"})));
+    EXPECT_EQ(hit.collider, chestBox);
+
     // Moved since the last step: the query sees the new place at once.
     plain->transform()->SetPosition({10, 0, 0});
     EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f), V{plain});
