@@ -137,6 +137,7 @@ class Behaviour : public Component {
     virtual void OnApplicationQuit() {}
     // Contacts, delivered after each physics step.
     virtual void OnCollisionEnter(const Collision& /*c*/) {}
+    virtual void OnCollisionStay(const Collision& /*c*/) {}
     virtual void OnCollisionExit(const Collision& /*c*/) {}
     virtual void OnTriggerEnter(Collider* /*other*/) {}
     virtual void OnTriggerStay(Collider* /*other*/) {}

@@ -32,6 +32,8 @@ class Scene {
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
     bool isLoaded() const { return loaded_; }
+    // True while its objects are being destroyed by an unload.
+    bool isUnloading() const { return unloading_; }
     const std::vector<GameObject*>& roots() const { return roots_; }
     std::vector<GameObject*> GetRootGameObjects() const { return roots_; }
     // "/Root/Child" within this scene, inactive objects included.

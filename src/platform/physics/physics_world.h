@@ -1,0 +1,177 @@
+#pragma once
+// The Bullet side of one World: registered colliders and bodies, their Bullet objects, the
+// step, contact bookkeeping and queries. Game code uses physics.h; this header is for the
+// physics library and its tests.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/physics/physics.h"
+
+namespace engine {
+
+struct Pose {
+    glm::vec3 position{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    bool operator==(const Pose&) const = default;
+};
+
+// The behaviours of one object that hear its contacts, found again when its components change.
+struct Receivers {
+    Ref<GameObject> object;
+    size_t count = 0;
+    const void* data = nullptr;
+    std::vector<Ref<Behaviour>> list;
+};
+
+// One registered collider. Standalone colliders (static ones, and triggers) have their own
+// Bullet object; the others are children of their body's compound shape.
+struct ColliderEntry {
+    Collider* collider = nullptr;
+    uint64_t id = 0;  // registration order, also the order contacts are delivered in
+    std::unique_ptr<btCollisionShape> shape;
+    Collider::Shape applied;
+    bool trigger = false;
+    int layer = 0;
+    BodyEntry* owner = nullptr;                 // the attached body, once placed
+    bool placed = false;                        // in Bullet, standalone or as a compound child
+    int childIndex = -1;                        // in the owner's compound
+    std::unique_ptr<btCollisionObject> object;  // standalone only
+    Pose pose;                                  // last pose given to Bullet
+    bool awake = false;                         // standalone, recently placed or moved
+    uint64_t wokeAt = 0;                        // the step count then
+    bool badPose = false;                       // told the log its transform is not a number
+    // The body found above it and the ancestors it was found through, so an unchanged
+    // hierarchy is recognised without looking the bodies up again.
+    BodyEntry* found = nullptr;
+    uint64_t foundEpoch = 0;
+    std::vector<const Transform*> chain;
+    Receivers onObject, onBody;
+};
+
+struct BodyEntry {
+    Rigidbody* body = nullptr;
+    uint64_t id = 0;
+    std::unique_ptr<btRigidBody> rigid;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // shape of a body without colliders
+    std::vector<ColliderEntry*> children;
+    bool dirty = true;  // rebuild before the next use
+    // Settings the Bullet body was built or last updated with.
+    float mass = 0.f;
+    bool kinematic = false;
+    bool gravity = true;
+    float drag = -1.f, angularDrag = -1.f;
+    int constraints = -1;
+    int groupBits = 0;
+    // Carried over a rebuild, or set before there is a Bullet body.
+    glm::vec3 linearVelocity{0.f}, angularVelocity{0.f};
+    btVector3 force{0, 0, 0}, torque{0, 0, 0};
+    Pose written;        // the transform as the body last wrote (dynamic) or read it (kinematic)
+    bool slept = false;  // asleep at the last write to the transform
+    bool badPose = false;
+    bool hasMove = false;
+    Pose move;                    // MovePosition / MoveRotation target
+    glm::vec3 stepVelocity{0.f};  // velocity before the step, for relative velocities
+};
+
+class PhysicsWorld : public WorldExtension {
+  public:
+    explicit PhysicsWorld(World& w);
+    ~PhysicsWorld() override;
+
+    static PhysicsWorld* Of(World& w) { return w.Extension<PhysicsWorld>(); }
+    static PhysicsWorld& Current();
+
+    void Register(Collider* c);
+    // Ends the collider's contacts with Exit callbacks unless `deliver` is false (destructors).
+    void Unregister(Collider* c, bool deliver = true);
+    void Register(Rigidbody* b);
+    void Unregister(Rigidbody* b);
+
+    // Bullet objects up to date with the components' settings, and poses with the transforms.
+    void SyncStructure();
+    void SyncTransforms();
+    // Cheaper, before a query: structure only when something came or went.
+    void SyncForQuery();
+    void Step(float dt);
+
+    std::vector<Collider*> OverlapSphere(glm::vec3 center, float radius, int mask,
+                                         QueryTriggerInteraction q);
+    // Nearest first; only the nearest when `all` is false.
+    std::vector<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                    int mask, QueryTriggerInteraction q, bool all);
+
+    glm::vec3 gravity() const { return gravity_; }
+    void SetGravity(glm::vec3 g);
+    void IgnoreLayerCollision(int a, int b, bool ignore);
+    bool LayersCollide(int a, int b) const { return (layerMasks_[a & 31] >> (b & 31)) & 1u; }
+    bool queriesHitTriggers = true;
+
+    // For Rigidbody: the Bullet body once built (nullptr when there is none).
+    btRigidBody* Ensure(BodyEntry* e);
+    BodyEntry* OwnerOf(const Collider* c) const;
+
+    btDiscreteDynamicsWorld& bullet() { return *world_; }
+    size_t colliderCount() const { return colliders_.size(); }
+    size_t bodyCount() const { return bodies_.size(); }
+
+  private:
+    struct Pair {
+        uint64_t key = 0;  // lower id in the high half
+        ColliderEntry* a = nullptr;
+        ColliderEntry* b = nullptr;
+        Ref<Collider> refA, refB;
+        bool trigger = false;
+        bool enteredA = false, enteredB = false;  // Enter delivered to that side
+        bool removed = false;
+        std::vector<ContactPoint> contacts;  // seen from a
+    };
+    enum class EventKind { Enter, Stay, Exit };
+    struct Event {
+        EventKind kind;
+        size_t pair;  // index into pairs_ (Enter, Stay) or exits_ (Exit)
+    };
+    class Filter;
+
+    void SyncPoses();
+    void PlaceStandalone(ColliderEntry* e);
+    void RemoveStandalone(ColliderEntry* e);
+    void DropBody(BodyEntry* b);  // takes the Bullet body out, keeping its motion
+    void BuildBody(BodyEntry* b);
+    void ApplySettings(BodyEntry* b);
+    ColliderEntry* Resolve(const btCollisionObject* o, int childIndex) const;
+    bool Accepts(const ColliderEntry* e, int mask, QueryTriggerInteraction q) const;
+    void CollectPairs();
+    void Deliver(std::vector<Pair>& exits);
+    void DeliverTo(const Pair& p, bool sideA, EventKind kind);
+    BodyEntry* FindOwner(ColliderEntry* e);
+
+    World& w_;
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<Filter> filter_;
+    std::unique_ptr<btSphereShape> querySphere_;
+
+    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;
+    uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
+    uint64_t steps_ = 0;
+    bool structurePending_ = true;
+    uint64_t nextId_ = 1;
+    glm::vec3 gravity_{0.f, -9.81f, 0.f};
+    std::array<uint32_t, 32> layerMasks_;
+    std::vector<Pair> pairs_;  // touching after the last step, by key
+};
+
+}  // namespace engine

@@ -1,0 +1,652 @@
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/random.h"
+#include "platform/core/reflect.h"
+#include "platform/core/scene_loader.h"
+#include "platform/physics/physics.h"
+#include "support/world_fixture.h"
+
+using namespace engine;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace physics_test {
+
+std::vector<std::string>& Events() {
+    static std::vector<std::string> e;
+    return e;
+}
+
+// Writes every contact callback as "label:Kind:other".
+class Probe : public Behaviour {
+  public:
+    std::string label = "p";
+    std::vector<Collision> collisions;
+    void OnTriggerEnter(Collider* o) override { Note("TriggerEnter", o); }
+    void OnTriggerStay(Collider* o) override { Note("TriggerStay", o); }
+    void OnTriggerExit(Collider* o) override { Note("TriggerExit", o); }
+    void OnCollisionEnter(const Collision& c) override {
+        collisions.push_back(c);
+        Note("CollisionEnter", c.collider);
+    }
+    void OnCollisionStay(const Collision& c) override { Note("CollisionStay", c.collider); }
+    void OnCollisionExit(const Collision& c) override { Note("CollisionExit", c.collider); }
+    void Note(const char* what, Collider* o) {
+        Events().push_back(label + ":" + what + ":" + (o ? o->gameObject()->name : "null"));
+    }
+};
+REFLECT(Probe, fields(label))
+
+class PhysicsTest : public testing_support::WorldTest {
+  protected:
+    PhysicsTest() {
+        Events().clear();
+        delta = 0.02f;  // one physics step per frame
+        scene = world.CreateScene("test");
+    }
+    GameObject* Make(const std::string& name, glm::vec3 at) {
+        GameObject* g = GameObject::Create(name, scene);
+        g->transform()->SetPosition(at);
+        return g;
+    }
+    template <class C>
+    C* With(const std::string& name, glm::vec3 at) {
+        return Make(name, at)->AddComponent<C>();
+    }
+    Probe* ProbeOn(GameObject* g, const std::string& label) {
+        auto* p = g->AddComponent<Probe>();
+        p->label = label;
+        return p;
+    }
+    // Events of the next frame.
+    std::vector<std::string> Step() {
+        Events().clear();
+        Frames(1);
+        return Events();
+    }
+    Scene* scene = nullptr;
+};
+
+// A static box as ground with its top face at y = 0.
+BoxCollider* Ground(GameObject* g) {
+    auto* b = g->AddComponent<BoxCollider>();
+    b->size = {20.f, 1.f, 20.f};
+    g->transform()->SetPosition({0.f, -0.5f, 0.f});
+    return b;
+}
+
+TEST_F(PhysicsTest, TriggerEnterStayExitAlongAPath) {
+    auto* zone = With<BoxCollider>("Zone", {0, 0, 0});
+    zone->isTrigger = true;
+    zone->size = glm::vec3(2.f);
+    ProbeOn(zone->gameObject(), "zone");
+    GameObject* mover = Make("Mover", {-5, 0, 0});
+    mover->AddComponent<SphereCollider>()->radius = 0.25f;
+    mover->AddComponent<Rigidbody>()->isKinematic = true;
+    ProbeOn(mover, "mover");
+    Frames(1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> events;
+    };
+    auto at = [&](float x) { return [=] { mover->transform()->SetPosition({x, 0, 0}); }; };
+    const std::vector<Case> path = {
+        {"outside", at(-3.f), {}},
+        {"enters", at(-0.9f), {"zone:TriggerEnter:Mover", "mover:TriggerEnter:Zone"}},
+        {"stays", at(0.f), {"zone:TriggerStay:Mover", "mover:TriggerStay:Zone"}},
+        {"leaves", at(3.f), {"zone:TriggerExit:Mover", "mover:TriggerExit:Zone"}},
+        {"back in", at(0.5f), {"zone:TriggerEnter:Mover", "mover:TriggerEnter:Zone"}},
+        // Deactivation ends the contact at once; the inactive side hears nothing.
+        {"deactivated", [&] { mover->SetActive(false); }, {"zone:TriggerExit:Mover"}},
+        {"stays off", [] {}, {}},
+        {"active again",
+         [&] { mover->SetActive(true); },
+         {"zone:TriggerEnter:Mover", "mover:TriggerEnter:Zone"}},
+        {"zone collider disabled",
+         [&] { zone->SetEnabled(false); },
+         {"zone:TriggerExit:Mover", "mover:TriggerExit:Zone"}},
+        // Enabled again, the zone is newer than the mover, whose side now goes first.
+        {"zone collider enabled",
+         [&] { zone->SetEnabled(true); },
+         {"mover:TriggerEnter:Zone", "zone:TriggerEnter:Mover"}},
+        // Gone at the end of the frame; asked to go, it hears nothing more.
+        {"destroyed",
+         [&] { Destroy(mover); },
+         {"zone:TriggerStay:Mover", "zone:TriggerExit:Mover"}},
+        {"gone", [] {}, {}},
+    };
+    for (const Case& c : path) {
+        Events().clear();
+        c.act();
+        Frames(1);
+        EXPECT_EQ(Events(), c.events) << c.what;
+    }
+}
+
+TEST_F(PhysicsTest, TriggersNeedABodyOnOneSideAndSkipTheirOwnBody) {
+    auto* zone = With<SphereCollider>("Zone", {0, 0, 0});
+    zone->isTrigger = true;
+    ProbeOn(zone->gameObject(), "zone");
+    With<BoxCollider>("Wall", {-0.9f, 0, 0});  // static meets static: nothing
+    GameObject* hero = Make("Hero", {5, 0, 0});
+    hero->AddComponent<CapsuleCollider>();
+    auto* rb = hero->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    GameObject* hand = Make("Hand", {5.5f, 0, 0});
+    hand->transform()->SetParent(hero->transform());
+    hand->AddComponent<SphereCollider>()->isTrigger = true;  // overlaps the hero's own capsule
+    ProbeOn(hero, "hero");
+    EXPECT_THAT(Step(), IsEmpty());
+    hero->transform()->SetPosition({0.3f, 0, 0});
+    // The hand is the hero's: both it and the hero's capsule meet the zone, and the hero's
+    // object hears for both.
+    EXPECT_THAT(Step(), ElementsAre("zone:TriggerEnter:Hero", "hero:TriggerEnter:Zone",
+                                    "zone:TriggerEnter:Hand", "hero:TriggerEnter:Zone"));
+}
+
+TEST_F(PhysicsTest, ATriggerSwitchedOnAroundASleepingBodyFindsIt) {
+    Ground(Make("Ground", {}));
+    GameObject* ball = Make("Ball", {0, 0.5f, 0});
+    ball->AddComponent<SphereCollider>();
+    auto* rb = ball->AddComponent<Rigidbody>();
+    Seconds(4.f);
+    ASSERT_TRUE(rb->IsSleeping());
+    GameObject* zone = Make("Zone", {0, 0.5f, 0});
+    zone->SetActive(false);
+    zone->AddComponent<SphereCollider>()->isTrigger = true;
+    ProbeOn(zone, "zone");
+    zone->SetActive(true);
+    EXPECT_THAT(Step(), ElementsAre("zone:TriggerEnter:Ball"));
+    EXPECT_THAT(Step(), ElementsAre("zone:TriggerStay:Ball"));
+    zone->transform()->SetPosition({5, 0.5f, 0});  // moved off the sleeper
+    EXPECT_THAT(Step(), ElementsAre("zone:TriggerExit:Ball"));
+}
+
+TEST_F(PhysicsTest, CollisionReportsContactPointNormalAndRelativeVelocity) {
+    GameObject* ground = Make("Ground", {});
+    Ground(ground);
+    auto* groundProbe = ProbeOn(ground, "ground");
+    GameObject* ball = Make("Ball", {1.f, 2.f, 0.f});
+    ball->AddComponent<SphereCollider>();
+    auto* rb = ball->AddComponent<Rigidbody>();
+    auto* ballProbe = ProbeOn(ball, "ball");
+
+    int frames = 0;
+    while (ballProbe->collisions.empty() && frames++ < 200) Frames(1);
+    ASSERT_EQ(ballProbe->collisions.size(), 1u);
+    const Collision& hit = ballProbe->collisions[0];
+    EXPECT_EQ(hit.gameObject, ground);
+    EXPECT_EQ(hit.transform, ground->transform());
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    ASSERT_GE(hit.contactCount(), 1);
+    EXPECT_NEAR(hit.GetContact(0).point.x, 1.f, 0.05f);
+    EXPECT_NEAR(hit.GetContact(0).point.y, 0.f, 0.05f);
+    EXPECT_NEAR(hit.GetContact(0).normal.y, 1.f, 1e-3f);  // from the ground towards the ball
+    EXPECT_EQ(hit.GetContact(0).thisCollider, ball->GetComponent<Collider>());
+    EXPECT_GT(hit.relativeVelocity.y, 4.f);  // fell about 1.5 m: ~5.4 m/s
+
+    ASSERT_EQ(groundProbe->collisions.size(), 1u);
+    const Collision& seen = groundProbe->collisions[0];
+    EXPECT_EQ(seen.gameObject, ball);
+    EXPECT_EQ(seen.rigidbody, rb);
+    EXPECT_NEAR(seen.GetContact(0).normal.y, -1.f, 1e-3f);
+    EXPECT_LT(seen.relativeVelocity.y, -4.f);
+
+    EXPECT_THAT(Step(), ElementsAre("ground:CollisionStay:Ball", "ball:CollisionStay:Ground"));
+    ball->transform()->SetPosition({1.f, 5.f, 0.f});
+    EXPECT_THAT(Step(), ElementsAre("ground:CollisionExit:Ball", "ball:CollisionExit:Ground"));
+}
+
+TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndToTheBodyObject) {
+    Ground(Make("Ground", {}));
+    GameObject* body = Make("Body", {0, 1, 0});
+    body->AddComponent<Rigidbody>();
+    GameObject* foot = Make("Foot", {0, 0.6f, 0});
+    foot->transform()->SetParent(body->transform());
+    foot->AddComponent<BoxCollider>()->size = glm::vec3(0.4f);
+    ProbeOn(body, "body");
+    ProbeOn(foot, "foot");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 100 && seen.empty(); ++i) seen = Step();
+    EXPECT_THAT(seen, ElementsAre("foot:CollisionEnter:Ground", "body:CollisionEnter:Ground"));
+    // The body rests on its child's box: the box's bottom on the ground.
+    EXPECT_NEAR(foot->transform()->position().y, 0.2f, 0.03f);
+    EXPECT_NEAR(body->transform()->position().y, 0.6f, 0.03f);
+}
+
+TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther) {
+    const int head = LayerMask::NameToLayer("Head"), bodyLayer = LayerMask::NameToLayer("Body");
+    GameObject* ground = Make("Ground", {});
+    Ground(ground);
+    ground->layer = bodyLayer;
+    GameObject* ball = Make("Ball", {0, 1, 0});
+    ball->layer = head;
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>();
+    ProbeOn(ball, "ball");
+    Frames(40);
+    EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.03f);  // resting on the ground
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(head, bodyLayer));
+    Events().clear();
+    Physics::IgnoreLayerCollision(head, bodyLayer);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(bodyLayer, head));
+    ball->GetComponent<Rigidbody>()->WakeUp();
+    Frames(40);
+    EXPECT_LT(ball->transform()->position().y, -1.f);  // fell through
+    EXPECT_THAT(Events(), ElementsAre("ball:CollisionExit:Ground"));
+}
+
+TEST_F(PhysicsTest, TwoBodiesReportTheChildCollidersThatMet) {
+    auto body = [&](const std::string& name, glm::vec3 at, std::vector<glm::vec3> parts) {
+        GameObject* root = Make(name, at);
+        auto* rb = root->AddComponent<Rigidbody>();
+        rb->useGravity = false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            GameObject* part = Make(name + std::to_string(i + 1), at + parts[i]);
+            part->transform()->SetParent(root->transform());
+            part->AddComponent<BoxCollider>();
+            ProbeOn(part, name + std::to_string(i + 1));
+        }
+        return rb;
+    };
+    body("A", {0, 0, 0}, {{0, 0, 0}, {0, 2, 0}});
+    Rigidbody* b = body("B", {3, 2, 0}, {{0, -5, 0}, {0, 0, 0}});
+    b->SetVelocity({-5, 0, 0});
+    std::vector<std::string> seen;
+    for (int i = 0; i < 50 && seen.empty(); ++i) seen = Step();
+    EXPECT_THAT(seen, ElementsAre("A2:CollisionEnter:B2", "B2:CollisionEnter:A2"));
+}
+
+TEST_F(PhysicsTest, KinematicBodiesIgnoreForcesAndDynamicOnesObeyThem) {
+    auto* still = With<Rigidbody>("Still", {0, 10, 0});
+    still->isKinematic = true;
+    still->gameObject()->AddComponent<SphereCollider>();
+    auto* ball = With<Rigidbody>("Ball", {10, 10, 0});
+    ball->mass = 2.f;
+    ball->gameObject()->AddComponent<SphereCollider>();
+    const float y0 = ball->transform()->position().y;
+
+    still->AddForce({100, 0, 0}, ForceMode::Impulse);
+    ball->AddForce({4, 0, 0}, ForceMode::Impulse);  // 2 m/s for 2 kg
+    EXPECT_FLOAT_EQ(ball->velocity().x, 2.f);
+    const int steps = 50;
+    Frames(steps);
+    EXPECT_EQ(still->transform()->position(), glm::vec3(0, 10, 0));
+    EXPECT_EQ(still->velocity(), glm::vec3(0.f));
+    EXPECT_NEAR(ball->transform()->position().x, 10.f + 2.f * steps * 0.02f, 1e-3f);
+    // Semi-implicit Euler: after n steps of dt the fall is g·dt²·n(n+1)/2.
+    const float fall = 9.81f * 0.02f * 0.02f * steps * (steps + 1) / 2.f;
+    EXPECT_NEAR(y0 - ball->transform()->position().y, fall, 0.01f);
+    EXPECT_NEAR(ball->velocity().y, -9.81f * steps * 0.02f, 0.01f);
+
+    // Off and on again: gravity, then a kinematic body turned dynamic takes a force at once.
+    ball->useGravity = false;
+    ball->SetVelocity({0, 0, 0});
+    Frames(5);
+    EXPECT_EQ(ball->velocity(), glm::vec3(0.f));
+    still->isKinematic = false;
+    still->useGravity = false;
+    still->AddForce({0, 0, 50}, ForceMode::Force);  // 1 kg, one step: 1 m/s
+    Frames(1);
+    EXPECT_NEAR(still->velocity().z, 1.f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, KinematicMovePositionPushesADynamicBox) {
+    Ground(Make("Ground", {}));
+    auto* box = With<Rigidbody>("Box", {0, 0.5f, 0});
+    box->gameObject()->AddComponent<BoxCollider>();
+    auto* pusher = With<Rigidbody>("Pusher", {-2.f, 0.5f, 0});
+    pusher->isKinematic = true;
+    pusher->gameObject()->AddComponent<BoxCollider>();
+    Frames(10);
+    for (int i = 0; i < 50; ++i) {
+        pusher->MovePosition(pusher->position() + glm::vec3(0.04f, 0, 0));
+        Frames(1);
+    }
+    EXPECT_NEAR(pusher->transform()->position().x, 0.f, 1e-4f);
+    EXPECT_GT(box->transform()->position().x, 0.8f);  // shoved ahead of the pusher
+    EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsTest, ConstraintsFreezeRotationAndTorqueSpinsAroundTheBodyAxis) {
+    auto* free = With<Rigidbody>("Free", {0, 0, 0});
+    auto* frozen = With<Rigidbody>("Frozen", {5, 0, 0});
+    for (Rigidbody* rb : {free, frozen}) {
+        rb->useGravity = false;
+        rb->angularDrag = 0;
+        rb->gameObject()->AddComponent<BoxCollider>();
+        rb->transform()->SetEulerAngles({0, 90, 0});
+    }
+    frozen->constraints = RigidbodyConstraints::FreezeRotation;
+    // About the body's forward axis, which the 90° yaw turned onto world x.
+    free->AddRelativeTorque({0, 0, 1}, ForceMode::VelocityChange);
+    frozen->AddRelativeTorque({0, 0, 1}, ForceMode::VelocityChange);
+    EXPECT_NEAR(free->angularVelocity().x, 1.f, 1e-4f);
+    EXPECT_NEAR(free->angularVelocity().z, 0.f, 1e-4f);
+    EXPECT_EQ(frozen->angularVelocity(), glm::vec3(0.f));
+    Frames(10);
+    EXPECT_GT(glm::angle(free->transform()->rotation() * glm::inverse(QuatFromEuler({0, 90, 0}))),
+              0.15f);
+    EXPECT_LT(glm::angle(frozen->transform()->rotation() * glm::inverse(QuatFromEuler({0, 90, 0}))),
+              1e-3f);
+}
+
+TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
+    const int head = LayerMask::NameToLayer("Head"), bodyLayer = LayerMask::NameToLayer("Body");
+    auto* plain = With<SphereCollider>("Plain", {0.5f, 0, 0});
+    auto* headBox = With<BoxCollider>("HeadBox", {-0.5f, 0, 0});
+    headBox->gameObject()->layer = head;
+    auto* trigger = With<SphereCollider>("Trigger", {0, 0.5f, 0});
+    trigger->isTrigger = true;
+    With<SphereCollider>("Far", {3, 0, 0});
+    // A body whose child colliders sit on two layers: the query picks the child, not the body.
+    GameObject* enemy = Make("Enemy", {0, -0.6f, 0});
+    enemy->AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject* chest = Make("Chest", {0, -0.6f, 0});
+    chest->transform()->SetParent(enemy->transform());
+    chest->layer = bodyLayer;
+    auto* chestBox = chest->AddComponent<BoxCollider>();
+    GameObject* skull = Make("Skull", {0, -0.6f, 0.4f});
+    skull->transform()->SetParent(enemy->transform());
+    skull->layer = head;
+    auto* skullBall = skull->AddComponent<SphereCollider>();
+    skullBall->radius = 0.2f;
+
+    using V = std::vector<Collider*>;
+    struct Case {
+        const char* what;
+        int mask;
+        QueryTriggerInteraction q;
+        V expected;
+    };
+    const std::vector<Case> cases = {
+        {"everything", Physics::AllLayers, QueryTriggerInteraction::UseGlobal,
+         V{plain, headBox, trigger, chestBox, skullBall}},
+        {"no triggers", Physics::AllLayers, QueryTriggerInteraction::Ignore,
+         V{plain, headBox, chestBox, skullBall}},
+        {"Head only", LayerMask::GetMask({"Head"}), QueryTriggerInteraction::UseGlobal,
+         V{headBox, skullBall}},
+        {"Body only", LayerMask::GetMask({"Body"}), QueryTriggerInteraction::UseGlobal,
+         V{chestBox}},
+        {"all but Head", ~LayerMask::GetMask({"Head"}), QueryTriggerInteraction::UseGlobal,
+         V{plain, trigger, chestBox}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.6f, c.mask, c.q), c.expected) << c.what;
+
+    // Rays pick the child too.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, -0.6f, 5}, {0, 0, -1}, hit));
+    EXPECT_EQ(hit.collider, skullBall);
+    EXPECT_EQ(hit.rigidbody, enemy->GetComponent<Rigidbody>());
+    ASSERT_TRUE(
+        Physics::Raycast({0, -0.6f, 5}, {0, 0, -1}, hit, 10.f, LayerMask::GetMask({"Body"})));
+    EXPECT_EQ(hit.collider, chestBox);
+
+    // Moved since the last step: the query sees the new place at once.
+    plain->transform()->SetPosition({10, 0, 0});
+    EXPECT_EQ(Physics::OverlapSphere({10, 0, 0}, 0.1f), V{plain});
+    // A transform that is not a number leaves the collider where it was, said once.
+    headBox->transform()->SetPosition({NAN, 0, 0});
+    EXPECT_EQ(Physics::OverlapSphere({-0.5f, 0, 0}, 0.1f), V{headBox});
+    EXPECT_EQ(Physics::OverlapSphere({-0.5f, 0, 0}, 0.1f), V{headBox});
+    int said = 0;
+    for (const std::string& line : LogTexts()) said += line.find("HeadBox") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    // Bad input finds nothing.
+    EXPECT_THAT(Physics::OverlapSphere({0, 0, 0}, -1.f), IsEmpty());
+    EXPECT_THAT(Physics::OverlapSphere({NAN, 0, 0}, 1.f), IsEmpty());
+}
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMask) {
+    auto* near = With<BoxCollider>("Near", {0, 0, 5});
+    auto* far = With<SphereCollider>("Far", {0, 0, 10});
+    far->gameObject()->layer = LayerMask::NameToLayer("Body");
+    auto* around = With<SphereCollider>("Around", {0, 0, 0});  // holds the ray's origin
+    around->radius = 2.f;
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 2}, 100.f, Physics::AllLayers, hit));
+    EXPECT_EQ(hit.collider, near);
+    EXPECT_EQ(hit.transform, near->transform());
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.f, 1e-3f);
+
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f, LayerMask::GetMask({"Body"}), hit));
+    EXPECT_EQ(hit.collider, far);
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 4.f));  // too short
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}, 100.f));
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, -1}, 100.f));
+
+    const auto all = Physics::RaycastAll({0, 0, -20}, {0, 0, 1});
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].collider, around);
+    EXPECT_EQ(all[1].collider, near);
+    EXPECT_EQ(all[2].collider, far);
+
+    // Gone from the world at once; a kept hit then points at nothing.
+    DestroyImmediate(near->gameObject());
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f, Physics::AllLayers, hit));
+    EXPECT_EQ(hit.collider, far);
+    DestroyImmediate(far->gameObject());
+    EXPECT_TRUE(hit.collider == nullptr);
+    EXPECT_TRUE(hit.transform == nullptr);
+}
+
+TEST_F(PhysicsTest, ScaleAndRotationShapeTheColliders) {
+    struct Case {
+        const char* what;
+        std::function<Collider*(GameObject*)> make;
+        glm::vec3 scale;
+        glm::vec3 euler;
+        glm::vec3 extents;
+    };
+    const std::vector<Case> cases = {
+        {"box scaled",
+         [](GameObject* g) { return g->AddComponent<BoxCollider>(); },
+         {2, 3, 4},
+         {0, 0, 0},
+         {1, 1.5f, 2}},
+        {"box turned 90° about y",
+         [](GameObject* g) {
+             auto* b = g->AddComponent<BoxCollider>();
+             b->size = {4, 1, 2};
+             return b;
+         },
+         {1, 1, 1},
+         {0, 90, 0},
+         {1, 0.5f, 2}},
+        {"sphere takes the largest scale",
+         [](GameObject* g) { return g->AddComponent<SphereCollider>(); },
+         {1, 3, 2},
+         {0, 0, 0},
+         {1.5f, 1.5f, 1.5f}},
+        {"capsule along x",
+         [](GameObject* g) {
+             auto* c = g->AddComponent<CapsuleCollider>();
+             c->direction = 0;
+             c->height = 3;
+             return c;
+         },
+         {1, 1, 1},
+         {0, 0, 0},
+         {1.5f, 0.5f, 0.5f}},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        GameObject* g = Make(c.what, {x, 0, 0});
+        g->transform()->localScale = c.scale;
+        g->transform()->SetEulerAngles(c.euler);
+        Collider* col = c.make(g);
+        const Bounds b = col->bounds();
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(b.extents[i], c.extents[i], 1e-4f) << c.what;
+        EXPECT_NEAR(glm::distance(b.center, glm::vec3(x, 0, 0)), 0.f, 1e-4f) << c.what;
+        // The Bullet shape agrees: a ray down from above meets the top face.
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({x, 10, 0}, {0, -1, 0}, 20.f, Physics::AllLayers, hit))
+            << c.what;
+        EXPECT_EQ(hit.collider, col) << c.what;
+        EXPECT_NEAR(hit.point.y, c.extents.y, 0.02f) << c.what;
+        x += 10;
+    }
+    // The centre offset turns and scales with the object.
+    auto* off = With<BoxCollider>("Offset", {100, 0, 0});
+    off->center = {0, 0, 1};
+    off->transform()->localScale = glm::vec3(2.f);
+    off->transform()->SetEulerAngles({0, 90, 0});
+    EXPECT_NEAR(glm::distance(off->bounds().center, glm::vec3(102, 0, 0)), 0.f, 1e-4f);
+}
+
+// Ends contacts of others from inside a callback.
+class Breaker : public Behaviour {
+  public:
+    Ref<GameObject> victim;
+    bool immediate = false;
+    void OnTriggerEnter(Collider*) override {
+        if (GameObject* v = victim.get()) {
+            if (immediate)
+                DestroyImmediate(v);
+            else
+                v->SetActive(false);
+        }
+    }
+};
+
+TEST_F(PhysicsTest, CallbacksThatRemoveObjectsAreSafe) {
+    for (bool immediate : {false, true}) {
+        Events().clear();
+        auto* zone = With<BoxCollider>("Zone", {0, 0, 0});
+        zone->isTrigger = true;
+        zone->size = glm::vec3(4.f);
+        auto* breaker = zone->gameObject()->AddComponent<Breaker>();
+        ProbeOn(zone->gameObject(), "zone");
+        std::vector<Ref<GameObject>> movers;
+        for (int i = 0; i < 3; ++i) {
+            GameObject* m = Make("M" + std::to_string(i), {10.f + i, 0, 0});
+            m->AddComponent<SphereCollider>()->radius = 0.2f;
+            m->AddComponent<Rigidbody>()->isKinematic = true;
+            ProbeOn(m, "m" + std::to_string(i));
+            movers.push_back(m);
+        }
+        breaker->victim = movers[1];
+        breaker->immediate = immediate;
+        Frames(1);
+        for (auto& m : movers) m->transform()->SetPosition({0, 0, 0});
+        Frames(1);
+        // M0's entry takes M1 away before M1's own entry is told; M2 is untouched.
+        EXPECT_THAT(Events(), ElementsAre("zone:TriggerEnter:M0", "m0:TriggerEnter:Zone",
+                                          "zone:TriggerEnter:M2", "m2:TriggerEnter:Zone"))
+            << immediate;
+        Events().clear();
+        Frames(1);
+        EXPECT_THAT(Events(), ElementsAre("zone:TriggerStay:M0", "m0:TriggerStay:Zone",
+                                          "zone:TriggerStay:M2", "m2:TriggerStay:Zone"))
+            << immediate;
+        DestroyImmediate(zone->gameObject());
+        for (auto& m : movers)
+            if (m) DestroyImmediate(m.get());
+    }
+}
+
+TEST_F(PhysicsTest, SceneFilesSetTheComponents) {
+    LoadSceneJson("Yard", R"({"name": "Yard", "objects": [
+      {"name": "Ground", "position": [0, -0.5, 0],
+       "components": [{"type": "BoxCollider", "size": [20, 1, 20]},
+                      {"type": "Probe", "label": "ground"}]},
+      {"name": "Crate", "layer": "Body", "position": [0, 3, 0], "scale": [2, 2, 2],
+       "components": [{"type": "BoxCollider", "center": [0, 0.25, 0], "size": [0.5, 0.5, 0.5]},
+                      {"type": "Rigidbody", "mass": 3, "drag": 0.5, "constraints": 112}]},
+      {"name": "Zone", "components": [
+         {"type": "SphereCollider", "isTrigger": true, "radius": 1.5, "center": [0, 2, 0]},
+         {"type": "CapsuleCollider", "enabled": false, "radius": 0.3, "height": 1,
+          "direction": 2}]}]})");
+    auto* crate = Obj("/Crate")->GetComponent<Rigidbody>();
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->mass, 3.f);
+    EXPECT_EQ(crate->drag, 0.5f);
+    EXPECT_EQ(crate->constraints, RigidbodyConstraints::FreezeRotation);
+    EXPECT_EQ(Obj("/Crate")->layer, LayerMask::NameToLayer("Body"));
+    auto* box = Obj("/Crate")->GetComponent<BoxCollider>();
+    EXPECT_EQ(box->attachedRigidbody(), crate);
+    EXPECT_EQ(box->bounds().size(), glm::vec3(1.f));
+    EXPECT_EQ(box->bounds().center, glm::vec3(0, 3.5f, 0));
+    auto* zone = Obj("/Zone")->GetComponent<SphereCollider>();
+    EXPECT_TRUE(zone->isTrigger);
+    EXPECT_EQ(zone->radius, 1.5f);
+    auto* capsule = Obj("/Zone")->GetComponent<CapsuleCollider>();
+    EXPECT_FALSE(capsule->enabled());
+    EXPECT_EQ(capsule->direction, 2);
+
+    // It falls through the zone and lands: the scaled box bottom rests on the ground.
+    Seconds(2.f);
+    EXPECT_NEAR(Obj("/Crate")->transform()->position().y, 0.f, 0.03f);
+    EXPECT_TRUE(std::find(Events().begin(), Events().end(), "ground:CollisionEnter:Crate") !=
+                Events().end());
+    // A copy is a body of its own.
+    GameObject* copy = Instantiate(Obj("/Crate"), {5, 3, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(copy->GetComponent<Rigidbody>()->mass, 3.f);
+    Seconds(2.f);
+    EXPECT_NEAR(copy->transform()->position().y, 0.f, 0.03f);
+}
+
+TEST_F(PhysicsTest, UnloadingASceneEndsItsContactsQuietly) {
+    const char* scene = R"({"name": "Yard", "objects": [
+      {"name": "Mover", "components": [{"type": "SphereCollider"},
+                                       {"type": "Rigidbody", "isKinematic": true},
+                                       {"type": "Probe", "label": "mover"}]},
+      {"name": "Zone", "components": [{"type": "BoxCollider", "isTrigger": true},
+                                      {"type": "Probe", "label": "zone"}]}]})";
+    LoadSceneJson("Yard", scene);
+    EXPECT_THAT(Step(), ElementsAre("mover:TriggerEnter:Zone", "zone:TriggerEnter:Mover"));
+    Events().clear();
+    LoadSceneJson("Empty", R"({"name": "Empty", "objects": []})");
+    EXPECT_THAT(Events(), IsEmpty());
+    EXPECT_THAT(Step(), IsEmpty());
+}
+
+// Same seed, same scene, same motion.
+std::vector<glm::vec3> RunPile(uint32_t seed) {
+    World w;
+    Random::InitState(seed);
+    Scene* s = w.CreateScene("pile");
+    auto* ground = GameObject::Create("Ground", s)->AddComponent<BoxCollider>();
+    ground->size = {30, 1, 30};
+    ground->transform()->SetPosition({0, -0.5f, 0});
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 20; ++i) {
+        GameObject* g = GameObject::Create("B" + std::to_string(i), s);
+        g->transform()->SetPosition(
+            {Random::Range(-2.f, 2.f), 0.5f + i * 0.6f, Random::Range(-2.f, 2.f)});
+        g->transform()->SetEulerAngles({0, Random::Range(0.f, 90.f), 0});
+        if (i % 2)
+            g->AddComponent<BoxCollider>();
+        else
+            g->AddComponent<SphereCollider>();
+        bodies.push_back(g->AddComponent<Rigidbody>());
+    }
+    for (int f = 0; f < 120; ++f) {
+        if (f == 30)
+            for (Rigidbody* b : bodies)
+                b->AddForce({Random::Range(-3.f, 3.f), 2.f, Random::Range(-3.f, 3.f)},
+                            ForceMode::Impulse);
+        w.Step(1.f / 60.f);
+    }
+    std::vector<glm::vec3> out;
+    for (Rigidbody* b : bodies) out.push_back(b->transform()->position());
+    return out;
+}
+
+TEST_F(PhysicsTest, SameSeedSamePositions) {
+    const auto a = RunPile(7), b = RunPile(7), c = RunPile(8);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+}  // namespace physics_test
