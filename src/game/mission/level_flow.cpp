@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 
 namespace game {
 
@@ -29,6 +30,14 @@ void LevelIntro::EndIt() {
 void CheckPoint::Reach(const engine::GameObject* other) {
     if (!other || !other->CompareTag("Player")) return;
     PlayerReached();
+}
+
+void CheckPoint::OnTriggerEnter(engine::Collider* other) {
+    if (other) Reach(other->gameObject());
+}
+
+void CheckPoint::OnCollisionEnter(const engine::Collision& c) {
+    Reach(c.gameObject);
 }
 
 void CheckPoint::PlayerReached() {

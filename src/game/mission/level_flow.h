@@ -25,6 +25,8 @@ class CheckPoint : public engine::Behaviour {
     // Counts only for an object tagged "Player" while the checkpoint is active.
     void Reach(const engine::GameObject* other);
     void PlayerReached();
+    void OnTriggerEnter(engine::Collider* other) override;
+    void OnCollisionEnter(const engine::Collision& c) override;
 };
 
 // A pick-up demonstration: `player1` plays "playanim" after 4 s and is attached to `player`

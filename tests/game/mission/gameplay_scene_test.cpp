@@ -6,6 +6,7 @@
 #include "game/mission/level_flow.h"
 #include "game/mission/mission_fixture.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/widgets.h"
 
 namespace mission_test {
@@ -74,6 +75,35 @@ TEST_F(GameplaySceneTest, PausePanelButtonsAndTheFailureDialog) {
     Frames(3);
     EXPECT_FALSE(Active("/Canvas/FailedPanel"));
     EXPECT_EQ(Tracker()->currentLevel, 4);
+}
+
+}  // namespace
+}  // namespace mission_test
+
+namespace mission_test {
+namespace {
+
+// The hero walking into a checkpoint's volume completes it; anything else passing through does not.
+TEST_F(GameplaySceneTest, TheHeroReachesACheckpointByWalkingIntoIt) {
+    GlobalScripts::CurrLevelIndex = 0;
+    ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
+    Seconds(0.6f);
+    Press("/Canvas/PlayButton");
+    ASSERT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Corridor"});
+    const glm::vec3 at = Obj("/Level/Checkpoints/Corridor")->transform()->position();
+
+    engine::GameObject* crate = engine::GameObject::Create("Crate");
+    crate->AddComponent<engine::BoxCollider>();
+    crate->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    crate->transform()->SetPosition(at);
+    Seconds(0.2f);
+    EXPECT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Corridor"});
+
+    Obj("/Level/Hero")->transform()->SetPosition(at);
+    Seconds(0.2f);
+    EXPECT_FALSE(Obj("/Level/Checkpoints/Corridor")->activeSelf());
+    Seconds(2.2f);
+    EXPECT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Yard"});
 }
 
 }  // namespace
