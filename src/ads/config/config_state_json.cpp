@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "ads/config/agame_utils.h"
 #include "ads/config/quorvant_ads.h"
 
 namespace ads {
@@ -69,6 +70,9 @@ nlohmann::ordered_json ConfigStateJson() {
     out["QuorvantAds"] = quorvant;
     out["orders"] = orders;
     out["xmltype"] = XmlName(xmltype);
+    // The two names the documents set outside these classes.
+    out["AGameUtils"] =
+        json{{"MORE_APPS_DN", AGameUtils::MORE_APPS_DN}, {"FLURRY_ID", AGameUtils::FLURRY_ID}};
     return out;
 }
 
