@@ -95,4 +95,17 @@ TEST_F(VekdocRead, AFailingDocumentStopsTheSequenceAndExitsOne) {
     EXPECT_EQ(out["log"].dump().find(phrase), std::string::npos);
 }
 
+TEST_F(VekdocRead, TheShippedDocumentsReadInSequence) {
+    const std::string src = std::string(BRAWLER_ASSET_DIR) + "/source/";
+    json out = Run("read --plain " + src + "UserDetails.xml " + src + "server/account.xml " + src +
+                       "server/global.xml",
+                   0);
+    EXPECT_EQ(out["error"], nullptr);
+    EXPECT_EQ(out["xmltype"], "Global");
+    EXPECT_EQ(out["AdIDs"]["LeadboltAppTrackerID"], "LB-48213-brawler");
+    EXPECT_EQ(out["QuorvantAds"]["isBackFilledEnabled"], true);
+    EXPECT_EQ(out["QuorvantAds"]["arrpackages"].size(), 10u);
+    EXPECT_FALSE(out["QuorvantAds"]["arlistgif"].empty());
+}
+
 }  // namespace
