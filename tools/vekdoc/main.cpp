@@ -1,14 +1,17 @@
 // vekdoc: makes and opens configuration document envelopes (and reads documents as the game
 // does, see read.h).
 //
-//   vekdoc [--pass-file F] encrypt FILE|-    envelope of the UTF-8 text on standard output
-//   vekdoc [--pass-file F] decrypt FILE|-    the plain text on standard output
+//   vekdoc [--pass-file F] encrypt [-o OUT] FILE|-    envelope of the UTF-8 text
+//   vekdoc [--pass-file F] decrypt [-o OUT] FILE|-    the plain text
 //
+// Output goes to standard output, or with -o to OUT (written to a temporary name and renamed, so
+// a failed run leaves no half file; the build makes the packaged documents this way).
 // The pass phrase comes from --pass-file, else from BRAWLER_CIPHER_PASSPHRASE, else from the
 // repository's config/cipher-passphrase. Exit 0 on success, 1 when the input cannot be read or
 // the envelope does not open (an envelope of an empty text included), 2 for usage errors.
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -38,6 +41,28 @@ std::string InputName(const std::string& name) {
     return name == "-" ? "standard input" : name;
 }
 
+bool WriteOutput(const std::string& out, const std::string& content) {
+    if (out.empty()) {
+        std::cout << content;
+        return static_cast<bool>(std::cout.flush());
+    }
+    const std::string temp = out + ".tmp";
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        if (!(file << content) || !file.flush()) {
+            std::cerr << "vekdoc: cannot write " << out << '\n';
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), out.c_str()) != 0) {
+        std::cerr << "vekdoc: cannot write " << out << '\n';
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,9 +87,10 @@ int main(int argc, char** argv) {
     };
 
     int exitCode = 0;
-    std::string encryptInput, decryptInput;
+    std::string encryptInput, decryptInput, output;
     auto* encrypt = cli.add_subcommand("encrypt", "Envelope of a UTF-8 text on standard output");
     encrypt->fallthrough();
+    encrypt->add_option("-o,--output", output, "Write to this file instead");
     encrypt->add_option("FILE", encryptInput, "Plain text file, or - for standard input")
         ->required();
     encrypt->callback([&] {
@@ -90,11 +116,12 @@ int main(int argc, char** argv) {
             exitCode = 1;
             return;
         }
-        std::cout << envelope << '\n';
+        if (!WriteOutput(output, envelope + "\n")) exitCode = 1;
     });
 
     auto* decrypt = cli.add_subcommand("decrypt", "Plain text of an envelope on standard output");
     decrypt->fallthrough();
+    decrypt->add_option("-o,--output", output, "Write to this file instead");
     decrypt->add_option("FILE", decryptInput, "Envelope file, or - for standard input")->required();
     decrypt->callback([&] {
         auto envelope = ReadInput(decryptInput);
@@ -117,7 +144,7 @@ int main(int argc, char** argv) {
             exitCode = 1;
             return;
         }
-        std::cout << text;
+        if (!WriteOutput(output, text)) exitCode = 1;
     });
 
 #ifdef VEKDOC_HAS_READ
