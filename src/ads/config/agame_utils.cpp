@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "platform/services/analytics.h"
 #include "platform/services/services.h"
 #include "platform/services/store_links.h"
 
@@ -88,6 +89,11 @@ std::string AGameUtils::PublisherSearchUrl(const std::string& developerName) {
     return engine::Settings::GetString("storePublisherSearchPrefix",
                                        "https://play.google.com/store/search?q=pub:") +
            UrlEncode(developerName);
+}
+
+void AGameUtils::initAnalytics() {
+    if (auto* analytics = engine::Services::Get<engine::Analytics>())
+        analytics->FlurryStart(FLURRY_ID, FLURRY_ID);
 }
 
 void AGameUtils::rateUsLink() {

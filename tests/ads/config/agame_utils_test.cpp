@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include "platform/core/settings.h"
+#include "platform/services/analytics.h"
 #include "platform/services/services.h"
 #include "platform/services/store_links.h"
 
@@ -32,6 +33,18 @@ TEST(AGameUtils, LinksGoToTheStoreServiceWithEncodedNames) {
     engine::Services::Reset();
     ads::AGameUtils::rateUsLink();  // no store: nothing to call, nothing breaks
     engine::Settings::Clear();
+}
+
+TEST(AGameUtils, InitAnalyticsStartsFlurryWithTheDocumentsKeyForBothPlatforms) {
+    auto analytics = std::make_shared<engine::RecordingAnalytics>();
+    engine::Services::Provide<engine::Analytics>(analytics);
+    ads::AGameUtils::FLURRY_ID = "FLURRY-KEY-1";
+    ads::AGameUtils::initAnalytics();
+    EXPECT_EQ(analytics->flurryStarts,
+              (std::vector<std::pair<std::string, std::string>>{{"FLURRY-KEY-1", "FLURRY-KEY-1"}}));
+    engine::Services::Reset();
+    ads::AGameUtils::initAnalytics();  // no analytics service: nothing to start
+    ads::AGameUtils::FLURRY_ID.clear();
 }
 
 bool LogShows(const std::string& secret) {
