@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
         std::cerr << "promo-server: cannot serve " << absolute << '\n';
         return 1;
     }
+    // One request per connection, so stopping never waits for an idle kept-alive client.
+    server.set_keep_alive_max_count(1);
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::cerr << req.method << ' ' << req.path << ' ' << res.status << std::endl;
     });
