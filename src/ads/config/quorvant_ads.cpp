@@ -2,8 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <charconv>
-#include <regex>
 
 #include "ads/config/agame_utils.h"
 #include "ads/config/string_cipher.h"
@@ -588,9 +588,13 @@ OptText QuorvantAds::GetProductName(const std::string& address) {
     size_t dot = last.rfind('.');
     if (dot == std::string::npos) return std::nullopt;
     std::string id = last.substr(0, dot);
-    // The id names cache files and store links, so it must be a plain file name.
-    static const std::regex safe("^[A-Za-z0-9_][A-Za-z0-9._-]{0,127}$");
-    if (!std::regex_match(id, safe) || id.find("..") != std::string::npos) return std::nullopt;
+    // The id names cache files and store links, so it must be a plain file name:
+    // [A-Za-z0-9_][A-Za-z0-9._-]{0,127} without "..".
+    auto plain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    if (id.empty() || id.size() > 128 || !plain(id[0]) || id.find("..") != std::string::npos)
+        return std::nullopt;
+    for (char c : id)
+        if (!plain(c) && c != '.' && c != '-') return std::nullopt;
     return id;
 }
 

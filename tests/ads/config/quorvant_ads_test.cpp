@@ -334,7 +334,10 @@ TEST_F(ConfigTest, PromoAddressesAdmittedByPackageIdAndInstalledGamesOnlyOnAndro
 }
 
 TEST_F(ConfigTest, PackageIdOfAnAddress) {
-    const std::pair<const char*, OptText> cases[] = {
+    const std::string longest(128, 'a');
+    const std::pair<std::string, OptText> cases[] = {
+        {"https://promo.test/icons/" + longest + ".png", longest},
+        {"https://promo.test/icons/" + longest + "a.png", null},
         {"https://promo.test/icons/a.b.c.png", "a.b.c"},
         {"https://promo.test/com.maker.game.gif", "com.maker.game"},
         {"com.maker.game.png", null},                 // no "/"
