@@ -117,51 +117,56 @@ Rijndael256::Rijndael256(std::span<const uint8_t> key) {
     }
 }
 
-// Row r of column c comes from column c + shift(r): shifts 1, 3, 4 for rows 1..3 with 8 columns.
+// One inner round from `s` into `t`. Row r of column c comes from column c + shift(r) when
+// enciphering (shifts 1, 3, 4 for rows 1..3 with 8 columns) and from c - shift(r) when
+// deciphering; the loops are unrolled so every index is a constant.
+#define BRAWLER_RIJNDAEL_ROUND(tab, t, s, rk, o1, o2, o3)                                     \
+    _Pragma("GCC unroll 8") for (size_t c = 0; c < kWords; ++c) t[c] =                       \
+        tab[0][s[c] >> 24] ^ tab[1][(s[(c + o1) & 7] >> 16) & 0xff] ^                         \
+        tab[2][(s[(c + o2) & 7] >> 8) & 0xff] ^ tab[3][s[(c + o3) & 7] & 0xff] ^ rk[c]
+
+#define BRAWLER_RIJNDAEL_LAST(box, s, rk, out, o1, o2, o3)                                     \
+    _Pragma("GCC unroll 8") for (size_t c = 0; c < kWords; ++c)                               \
+        Store(((uint32_t(box[s[c] >> 24]) << 24) |                                            \
+               (uint32_t(box[(s[(c + o1) & 7] >> 16) & 0xff]) << 16) |                        \
+               (uint32_t(box[(s[(c + o2) & 7] >> 8) & 0xff]) << 8) |                          \
+               uint32_t(box[s[(c + o3) & 7] & 0xff])) ^                                       \
+                  rk[c],                                                                      \
+              out + 4 * c)
+
 void Rijndael256::EncryptBlock(const uint8_t* in, uint8_t* out) const {
     uint32_t s[kWords], t[kWords];
     const uint32_t* rk = enc_.data();
     for (size_t c = 0; c < kWords; ++c) s[c] = Load(in + 4 * c) ^ rk[c];
-    for (int r = 1; r < kRounds; ++r) {
-        rk += kWords;
-        for (size_t c = 0; c < kWords; ++c) {
-            t[c] = T.te[0][s[c] >> 24] ^ T.te[1][(s[(c + 1) & 7] >> 16) & 0xff] ^
-                   T.te[2][(s[(c + 3) & 7] >> 8) & 0xff] ^ T.te[3][s[(c + 4) & 7] & 0xff] ^ rk[c];
-        }
-        std::memcpy(s, t, sizeof s);
+    // Rounds 1..12 in pairs, then 13 and the last one (no column mixing).
+    for (int r = 1; r < kRounds - 1; r += 2) {
+        BRAWLER_RIJNDAEL_ROUND(T.te, t, s, (rk + kWords), 1, 3, 4);
+        BRAWLER_RIJNDAEL_ROUND(T.te, s, t, (rk + 2 * kWords), 1, 3, 4);
+        rk += 2 * kWords;
     }
     rk += kWords;
-    for (size_t c = 0; c < kWords; ++c) {
-        uint32_t w = (uint32_t(T.sbox[s[c] >> 24]) << 24) |
-                     (uint32_t(T.sbox[(s[(c + 1) & 7] >> 16) & 0xff]) << 16) |
-                     (uint32_t(T.sbox[(s[(c + 3) & 7] >> 8) & 0xff]) << 8) |
-                     uint32_t(T.sbox[s[(c + 4) & 7] & 0xff]);
-        Store(w ^ rk[c], out + 4 * c);
-    }
+    BRAWLER_RIJNDAEL_ROUND(T.te, t, s, rk, 1, 3, 4);
+    rk += kWords;
+    BRAWLER_RIJNDAEL_LAST(T.sbox, t, rk, out, 1, 3, 4);
 }
 
-// The inverse shifts take row r of column c from column c - shift(r).
 void Rijndael256::DecryptBlock(const uint8_t* in, uint8_t* out) const {
     uint32_t s[kWords], t[kWords];
     const uint32_t* rk = dec_.data();
     for (size_t c = 0; c < kWords; ++c) s[c] = Load(in + 4 * c) ^ rk[c];
-    for (int r = 1; r < kRounds; ++r) {
-        rk += kWords;
-        for (size_t c = 0; c < kWords; ++c) {
-            t[c] = T.td[0][s[c] >> 24] ^ T.td[1][(s[(c + 7) & 7] >> 16) & 0xff] ^
-                   T.td[2][(s[(c + 5) & 7] >> 8) & 0xff] ^ T.td[3][s[(c + 4) & 7] & 0xff] ^ rk[c];
-        }
-        std::memcpy(s, t, sizeof s);
+    for (int r = 1; r < kRounds - 1; r += 2) {
+        BRAWLER_RIJNDAEL_ROUND(T.td, t, s, (rk + kWords), 7, 5, 4);
+        BRAWLER_RIJNDAEL_ROUND(T.td, s, t, (rk + 2 * kWords), 7, 5, 4);
+        rk += 2 * kWords;
     }
     rk += kWords;
-    for (size_t c = 0; c < kWords; ++c) {
-        uint32_t w = (uint32_t(T.inv[s[c] >> 24]) << 24) |
-                     (uint32_t(T.inv[(s[(c + 7) & 7] >> 16) & 0xff]) << 16) |
-                     (uint32_t(T.inv[(s[(c + 5) & 7] >> 8) & 0xff]) << 8) |
-                     uint32_t(T.inv[s[(c + 4) & 7] & 0xff]);
-        Store(w ^ rk[c], out + 4 * c);
-    }
+    BRAWLER_RIJNDAEL_ROUND(T.td, t, s, rk, 7, 5, 4);
+    rk += kWords;
+    BRAWLER_RIJNDAEL_LAST(T.inv, t, rk, out, 7, 5, 4);
 }
+
+#undef BRAWLER_RIJNDAEL_ROUND
+#undef BRAWLER_RIJNDAEL_LAST
 
 namespace {
 
