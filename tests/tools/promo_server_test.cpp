@@ -13,6 +13,7 @@
 #include "ads/config/agame_utils.h"
 #include "ads/config/string_cipher.h"
 #include "platform/core/scene.h"
+#include "platform/core/settings.h"
 #include "support/http_server.h"
 #include "support/world_fixture.h"
 
@@ -99,9 +100,12 @@ TEST_F(PromoServerTest, ServesTheFolderAndNothingOutsideIt) {
 TEST_F(PromoServerTest, ShippedDocumentsOpenAndTheirPromoFilesAreServed) {
     ASSERT_TRUE(ads::AGameUtils::LoadCipherPasswords());
     const std::string assets = engine::Application::assetPath();
+    ASSERT_TRUE(engine::Settings::LoadFile(assets + "/settings.json"));
+    const std::string gameId = engine::Settings::GetString("GameId");
+    engine::Settings::Clear();
     const std::pair<std::string, std::string> docs[] = {
-        {"/source/UserDetails.xml", "/StreamingAssets/brwUserDetails.xml"},
-        {"/source/LoadText.txt", "/StreamingAssets/brwLoadText.txt"},
+        {"/source/UserDetails.xml", "/StreamingAssets/" + gameId + "UserDetails.xml"},
+        {"/source/LoadText.txt", "/StreamingAssets/" + gameId + "LoadText.txt"},
         {"/source/LoadText.txt", "/StreamingAssets/LoadText.txt"},
         {"/source/server/account.xml", "/server/account.xml"},
         {"/source/server/global.xml", "/server/global.xml"},
