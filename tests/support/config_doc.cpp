@@ -103,6 +103,7 @@ ConfigTest::~ConfigTest() {
     ads::UtilsVekSdk::isDebugOn = false;
     ads::ConfigHooks::onAndroid = false;
     ads::ConfigHooks::packageInstalled = nullptr;
+    ads::ConfigHooks::adNetworksInitialized = nullptr;
     ads::AdIDs::Reset();
     ads::QuorvantAds::Reset();
     engine::Log::SetEcho(true);

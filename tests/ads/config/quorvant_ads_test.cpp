@@ -366,6 +366,8 @@ TEST_F(ConfigTest, RandomIconAddressCoversAllTenSlots) {
 // ---- failures ------------------------------------------------------------------------------
 
 TEST_F(ConfigTest, AFailureHalfWayKeepsWhatCameBeforeAndNothingAfter) {
+    int networksStarted = 0;
+    ads::ConfigHooks::adNetworksInitialized = [&] { ++networksStarted; };
     AdIDs::FBNativeID = "earlier";
     QuorvantAds::AdmobBigBannerSplash = false;
     ASSERT_FALSE(ReadAs(XML::Local, Doc(Without(FullIds(), {"FBAnalyticID"}))));
@@ -381,6 +383,7 @@ TEST_F(ConfigTest, AFailureHalfWayKeepsWhatCameBeforeAndNothingAfter) {
     EXPECT_EQ(ads::xmltype, XML::Local);  // no type switch, no event, no final step
     EXPECT_TRUE(Flurry().empty());
     EXPECT_FALSE(prefs.HasKey("StartAppID"));
+    EXPECT_EQ(networksStarted, 0);
     bool logged = false;
     for (const auto& line : engine::Log::Lines())
         logged |= line.level == engine::LogLevel::Error &&
@@ -486,6 +489,8 @@ TEST_F(ConfigTest, HostileDocumentsFailClearly) {
 
 TEST_F(ConfigTest, PackagedAccountGlobalSwitchTypesAndSendEvents) {
     analytics->facebookInitialized = true;
+    int networksStarted = 0;
+    ads::ConfigHooks::adNetworksInitialized = [&] { ++networksStarted; };
     const Attrs account = WithPackages(
         With(Without(FullIds(), {"DN", "UR", "AUR"}), {{"AdmobBanner", "account-banner"}}));
     const Attrs global = WithPackages(
@@ -511,6 +516,7 @@ TEST_F(ConfigTest, PackagedAccountGlobalSwitchTypesAndSendEvents) {
     EXPECT_EQ(QuorvantAds::isadIDS_loadcounter, 2);  // arrived; only the account read resets it
     EXPECT_TRUE(LogHas("Globalxml type complete"));
 
+    EXPECT_EQ(networksStarted, 3);  // after each document, with its ids in place
     const Texts events = {"InGame XML Available", "Account XML Available",
                           "OnlineGame XML Available"};
     EXPECT_EQ(Flurry(), events);
