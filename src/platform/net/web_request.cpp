@@ -21,7 +21,24 @@ void GlobalInit() {
 
 long SecondsSetting(const char* key, double fallback) {
     const double v = Settings::GetNumber(key, fallback);
-    return v > 0 ? static_cast<long>(v * 1000) : static_cast<long>(fallback * 1000);
+    if (!(v > 0 && v <= 86400)) {
+        Debug::LogWarning(std::string("Setting \"") + key +
+                          "\" is out of range; using the default");
+        return static_cast<long>(fallback * 1000);
+    }
+    return static_cast<long>(v * 1000);
+}
+
+// A limit that must stay in [low, high]; anything else gives the default (a negative redirect
+// count would mean "unlimited" to curl, a zero cap would refuse every body).
+long Limit(const char* key, double fallback, double low, double high) {
+    const double v = Settings::GetNumber(key, fallback);
+    if (!(v >= low && v <= high)) {
+        Debug::LogWarning(std::string("Setting \"") + key +
+                          "\" is out of range; using the default");
+        return static_cast<long>(fallback);
+    }
+    return static_cast<long>(v);
 }
 
 }  // namespace
@@ -98,23 +115,20 @@ void WebRequests::Start(const std::shared_ptr<WebRequest>& request) {
         request->Finish("cannot start a request");
         return;
     }
-    request->cap_ = static_cast<size_t>(
-        std::max(0.0, Settings::GetNumber("webMaxBodyBytes", 32.0 * 1024 * 1024)));
+    request->cap_ =
+        static_cast<size_t>(Limit("webMaxBodyBytes", 32.0 * 1024 * 1024, 1, 1024.0 * 1024 * 1024));
     request->errorBuffer_.assign(CURL_ERROR_SIZE, '\0');
     curl_easy_setopt(easy, CURLOPT_URL, request->url_.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS,
-                     static_cast<long>(Settings::GetInt("webMaxRedirects", 5)));
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, Limit("webMaxRedirects", 5, 0, 20));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      SecondsSetting("webConnectTimeoutSeconds", 10));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, SecondsSetting("webTimeoutSeconds", 30));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
-                     static_cast<long>(Settings::GetInt("webLowSpeedBytesPerSecond", 1)));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(Settings::GetInt("webLowSpeedSeconds", 15)));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, Limit("webLowSpeedBytesPerSecond", 1, 0, 1e9));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, Limit("webLowSpeedSeconds", 15, 0, 3600));
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->cap_));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());

@@ -143,6 +143,24 @@ TEST_F(WebRequestTest, FileAddressesAndRedirectsBetweenWebAddresses) {
     EXPECT_EQ(moved->text(), "here");
 }
 
+TEST_F(WebRequestTest, OutOfRangeLimitsFallBackToTheirDefaults) {
+    // A zero cap would refuse every body; -1 redirects would mean no limit to curl.
+    engine::Settings::Set("webMaxBodyBytes", 0);
+    engine::Settings::Set("webMaxRedirects", -1);
+    engine::Settings::Set("webTimeoutSeconds", -3);
+    http.server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("here", "text/plain");
+    });
+    http.server.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/loop");
+    });
+    http.Start();
+    EXPECT_EQ(Fetch(http.Url("/doc"))->text(), "here");
+    auto loop = Fetch(http.Url("/loop"));
+    EXPECT_NE(loop->error().find("(5) redirects"), std::string::npos) << loop->error();
+    EXPECT_TRUE(LogHas("Setting \"webMaxRedirects\" is out of range; using the default"));
+}
+
 TEST_F(WebRequestTest, AbortAndTheWorldsEndFinishARequest) {
     http.server.Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(mutex);
