@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all deps build build-asan run test test-normal test-asan bench format clean
+.PHONY: all deps build build-asan run test test-normal test-asan test-fuzz bench format clean
 
 all: build
 
@@ -33,7 +33,14 @@ test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan
+# libFuzzer targets in a clang build of their own, a few seconds each on the seed corpus.
+test-fuzz: deps
+	test -f build-fuzz/CMakeCache.txt || CXX=clang++ cmake -S . -B build-fuzz \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAWLER_FUZZ=ON -DBRAWLER_TESTS=OFF -DBRAWLER_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	scripts/run-fuzz build-fuzz 5
+
+test: test-normal test-asan test-fuzz
 
 bench: build
 	$(BUILD)/bench/brawler_bench

@@ -1,9 +1,12 @@
 #include "ads/config/agame_utils.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "platform/services/analytics.h"
 #include "platform/services/services.h"
 #include "platform/services/store_links.h"
 
@@ -38,10 +41,42 @@ std::string AGameUtils::PRODUCT_NAME;
 std::string AGameUtils::PACKAGE_NAME;
 std::string AGameUtils::MORE_APPS_DN;
 std::string AGameUtils::FLURRY_ID;
+std::string AGameUtils::Cipher_Passwords;
 
 void AGameUtils::LoadNames() {
     PRODUCT_NAME = engine::Settings::GetString("productName", "");
     PACKAGE_NAME = engine::Settings::GetString("packageName", "");
+    LoadCipherPasswords();
+}
+
+std::string AGameUtils::DefaultPassphraseFile() {
+    return BRAWLER_CIPHER_PASSPHRASE_FILE;
+}
+
+std::optional<std::string> AGameUtils::ReadPassphraseFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) return std::nullopt;
+    return line;
+}
+
+bool AGameUtils::LoadCipherPasswords() {
+    const char* env = std::getenv("BRAWLER_CIPHER_PASSPHRASE");
+    if (env && *env) {
+        Cipher_Passwords = env;
+        return true;
+    }
+    const std::string file = DefaultPassphraseFile();
+    if (auto phrase = ReadPassphraseFile(file)) {
+        Cipher_Passwords = std::move(*phrase);
+        return true;
+    }
+    Cipher_Passwords.clear();
+    engine::Debug::LogError("No envelope pass phrase: BRAWLER_CIPHER_PASSPHRASE is unset and " +
+                            file + " cannot be read; configuration documents will not open");
+    return false;
 }
 
 std::string AGameUtils::AppDetailsUrl(const std::string& packageId) {
@@ -54,6 +89,11 @@ std::string AGameUtils::PublisherSearchUrl(const std::string& developerName) {
     return engine::Settings::GetString("storePublisherSearchPrefix",
                                        "https://play.google.com/store/search?q=pub:") +
            UrlEncode(developerName);
+}
+
+void AGameUtils::initAnalytics() {
+    if (auto* analytics = engine::Services::Get<engine::Analytics>())
+        analytics->FlurryStart(FLURRY_ID, FLURRY_ID);
 }
 
 void AGameUtils::rateUsLink() {

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/core/log.h"
+#include "support/temp_dir.h"
+
 #include "platform/core/settings.h"
+#include "platform/services/analytics.h"
 #include "platform/services/services.h"
 #include "platform/services/store_links.h"
 
@@ -26,6 +33,57 @@ TEST(AGameUtils, LinksGoToTheStoreServiceWithEncodedNames) {
     engine::Services::Reset();
     ads::AGameUtils::rateUsLink();  // no store: nothing to call, nothing breaks
     engine::Settings::Clear();
+}
+
+TEST(AGameUtils, InitAnalyticsStartsFlurryWithTheDocumentsKeyForBothPlatforms) {
+    auto analytics = std::make_shared<engine::RecordingAnalytics>();
+    engine::Services::Provide<engine::Analytics>(analytics);
+    ads::AGameUtils::FLURRY_ID = "FLURRY-KEY-1";
+    ads::AGameUtils::initAnalytics();
+    EXPECT_EQ(analytics->flurryStarts,
+              (std::vector<std::pair<std::string, std::string>>{{"FLURRY-KEY-1", "FLURRY-KEY-1"}}));
+    engine::Services::Reset();
+    ads::AGameUtils::initAnalytics();  // no analytics service: nothing to start
+    ads::AGameUtils::FLURRY_ID.clear();
+}
+
+bool LogShows(const std::string& secret) {
+    for (const auto& line : engine::Log::Lines())
+        if (line.text.find(secret) != std::string::npos) return true;
+    return false;
+}
+
+TEST(AGameUtils, PassPhraseComesFromTheEnvironmentElseTheRepositoryFile) {
+    using ads::AGameUtils;
+    const char* saved = std::getenv("BRAWLER_CIPHER_PASSPHRASE");
+    const std::string restore = saved ? saved : "";
+
+    setenv("BRAWLER_CIPHER_PASSPHRASE", "Env-phrase-00001", 1);
+    ASSERT_TRUE(AGameUtils::LoadCipherPasswords());
+    EXPECT_EQ(AGameUtils::Cipher_Passwords, "Env-phrase-00001");
+
+    unsetenv("BRAWLER_CIPHER_PASSPHRASE");
+    ASSERT_TRUE(AGameUtils::LoadCipherPasswords());
+    auto fromFile = AGameUtils::ReadPassphraseFile(AGameUtils::DefaultPassphraseFile());
+    ASSERT_TRUE(fromFile.has_value());
+    EXPECT_TRUE(AGameUtils::Cipher_Passwords == *fromFile);  // not printed on failure
+    EXPECT_EQ(AGameUtils::Cipher_Passwords.size(), 16u);
+    EXPECT_FALSE(LogShows(AGameUtils::Cipher_Passwords));
+
+    if (saved) setenv("BRAWLER_CIPHER_PASSPHRASE", restore.c_str(), 1);
+}
+
+TEST(AGameUtils, PassPhraseFileIsItsFirstLine) {
+    testing_support::TempDir temp;
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"abc\n", "abc"},   {"abc\r\nsecond\n", "abc"}, {"abc", "abc"},
+        {"", std::nullopt}, {"\nabc\n", std::nullopt},
+    };
+    for (const auto& [content, expected] : cases) {
+        std::ofstream(temp.path() + "/p", std::ios::binary) << content;
+        EXPECT_EQ(ads::AGameUtils::ReadPassphraseFile(temp.path() + "/p"), expected) << content;
+    }
+    EXPECT_EQ(ads::AGameUtils::ReadPassphraseFile(temp.path() + "/missing"), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// Fuzz target for the configuration document reader: each input is read as a packaged, an
+// account and a global document in turn (as the splash scene would), then the state is dumped.
+// Any input must end in a read or a clean failure: no crash, no hang, no sanitizer report.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ads/config/config_state_json.h"
+#include "ads/config/quorvant_ads.h"
+#include "platform/core/log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool once = [] {
+        engine::Log::SetEcho(false);
+        ads::ConfigHooks::packageInstalled = [](const std::string& id) {
+            return id.size() % 3 == 0;
+        };
+        return true;
+    }();
+    (void)once;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    ads::AdIDs::Reset();
+    ads::QuorvantAds::Reset();
+    ads::ConfigHooks::onAndroid = size % 2 == 1;
+    engine::Log::Clear();
+
+    ads::QuorvantAds::temp_parsingxml(text);
+    ads::xmltype = ads::XML::AGlobal;
+    ads::QuorvantAds::isadIDS_loadcounter = 2;
+    ads::QuorvantAds::setDataObj(text);
+    ads::xmltype = ads::XML::Global;
+    ads::QuorvantAds::setDataObj(text);
+    (void)ads::QuorvantAds::GetProductName(text);
+    (void)ads::QuorvantAds::decryptID(text);
+
+    (void)ads::ConfigStateJson().dump(-1, ' ', false,
+                                      nlohmann::ordered_json::error_handler_t::replace);
+    return 0;
+}

@@ -1,0 +1,79 @@
+#include "ads/config/config_state_json.h"
+
+#include <pugixml.hpp>
+
+#include "ads/config/agame_utils.h"
+#include "ads/config/quorvant_ads.h"
+
+namespace ads {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json ToJson(bool v) {
+    return v;
+}
+json ToJson(int v) {
+    return v;
+}
+json ToJson(const std::string& v) {
+    return v;
+}
+json ToJson(const OptText& v) {
+    return v ? json(*v) : json(nullptr);
+}
+json ToJson(const TextList& v) {
+    return v;
+}
+json ToJson(const PackageSlots& v) {
+    json out = json::array();
+    for (const OptText& slot : v) out.push_back(ToJson(slot));
+    return out;
+}
+json ToJson(const OptTextArray& v) {
+    if (!v) return nullptr;
+    json out = json::array();
+    for (const OptText& entry : *v) out.push_back(ToJson(entry));
+    return out;
+}
+json ToJson(const XmlDocumentPtr& v) {
+    if (!v || !v->document_element()) return nullptr;
+    return v->document_element().name();
+}
+json ToJson(const NativeInsterAdOrder& v) {
+    json out = json::array();
+    for (const ADNetwork& e : v.idnetowrk.adnetwork)
+        out.push_back(json::array({e.mp_id, e.network_adname, e.netowrk_adorder}));
+    return out;
+}
+
+}  // namespace
+
+nlohmann::ordered_json ConfigStateJson() {
+    json ids = json::object();
+#define ADS_DUMP_ADIDS(name, initial) ids[#name] = ToJson(AdIDs::name);
+    ADS_ADIDS_TEXT_FIELDS(ADS_DUMP_ADIDS)
+    ADS_ADIDS_INT_FIELDS(ADS_DUMP_ADIDS)
+#undef ADS_DUMP_ADIDS
+
+    json quorvant = json::object();
+#define ADS_DUMP_QUORVANT(type, name, initial) quorvant[#name] = ToJson(QuorvantAds::name);
+    ADS_QUORVANT_FIELDS(ADS_DUMP_QUORVANT)
+#undef ADS_DUMP_QUORVANT
+
+    json orders = json::object();
+    for (int mp_id = 0; mp_id < 9; ++mp_id)
+        orders[std::to_string(mp_id)] = QuorvantAds::ni.Tokens(mp_id);
+
+    json out = json::object();
+    out["AdIDs"] = ids;
+    out["QuorvantAds"] = quorvant;
+    out["orders"] = orders;
+    out["xmltype"] = XmlName(xmltype);
+    // The two names the documents set outside these classes.
+    out["AGameUtils"] =
+        json{{"MORE_APPS_DN", AGameUtils::MORE_APPS_DN}, {"FLURRY_ID", AGameUtils::FLURRY_ID}};
+    return out;
+}
+
+}  // namespace ads

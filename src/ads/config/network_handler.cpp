@@ -1,0 +1,63 @@
+#include "ads/config/network_handler.h"
+
+#include "ads/config/quorvant_ads.h"
+#include "ads/config/utils_vek_sdk.h"
+#include "platform/core/log.h"
+#include "platform/net/web_request.h"
+
+namespace ads {
+namespace {
+
+engine::Routine AwaitDocument(std::shared_ptr<engine::WebRequest> request, std::string url,
+                              VEKNetworkHandlerDelegate* delegate,
+                              std::shared_ptr<NetworkHandler*> handler) {
+    co_await *request;
+    // The routine belongs to the delegate: it only runs on while the delegate lives.
+    if (!request->error().empty()) {
+        UtilsVekSdk::Log("WWW Error: " + request->error());
+        delegate->NetworkCallFailure(request->error());
+    } else if (request->text().find("site-info") != std::string::npos) {
+        UtilsVekSdk::Log("URL is: " + url);
+        delegate->NetworkCallFailure("No Ad File Found");
+    } else {
+        UtilsVekSdk::Log("WWW Ok!: " + request->text());
+        delegate->NetworkCallSuccess(request->text());
+    }
+    if (*handler) (*handler)->networkDelegate = nullptr;
+}
+
+}  // namespace
+
+NetworkHandler::NetworkHandler(VEKNetworkHandlerDelegate* delegate)
+    : networkDelegate(delegate), self_(std::make_shared<NetworkHandler*>(this)) {}
+
+NetworkHandler::~NetworkHandler() {
+    *self_ = nullptr;
+}
+
+void NetworkHandler::seturl() {
+    if (xmltype == XML::Global)
+        url = QuorvantAds::UR;
+    else if (xmltype == XML::AGlobal)
+        url = QuorvantAds::AUR;
+}
+
+void NetworkHandler::Package(const std::string& /*value*/) {
+    if (UtilsVekSdk::isInternetConnected())
+        SendRequest();
+    else
+        engine::Debug::Log("Internet Not Available...");
+}
+
+void NetworkHandler::SendRequest() {
+    auto request = engine::WebRequest::Get(url);
+    UtilsVekSdk::Log("URL is: " + url);
+    if (!networkDelegate) {
+        engine::Debug::LogError("Document request for " + url + " has no delegate to run it");
+        request->Abort();
+        return;
+    }
+    networkDelegate->StartCoroutine(AwaitDocument(request, url, networkDelegate, self_));
+}
+
+}  // namespace ads

@@ -1,0 +1,201 @@
+#include "platform/net/web_request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/core/log.h"
+#include "platform/core/settings.h"
+
+namespace engine {
+namespace {
+
+const bool registered = World::RegisterExtension<WebRequests>(
+    [](World& w) { return std::make_unique<WebRequests>(w); });
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+long SecondsSetting(const char* key, double fallback) {
+    const double v = Settings::GetNumber(key, fallback);
+    if (!(v > 0 && v <= 86400)) {
+        Debug::LogWarning(std::string("Setting \"") + key +
+                          "\" is out of range; using the default");
+        return static_cast<long>(fallback * 1000);
+    }
+    return static_cast<long>(v * 1000);
+}
+
+// A limit that must stay in [low, high]; anything else gives the default (a negative redirect
+// count would mean "unlimited" to curl, a zero cap would refuse every body).
+long Limit(const char* key, double fallback, double low, double high) {
+    const double v = Settings::GetNumber(key, fallback);
+    if (!(v >= low && v <= high)) {
+        Debug::LogWarning(std::string("Setting \"") + key +
+                          "\" is out of range; using the default");
+        return static_cast<long>(fallback);
+    }
+    return static_cast<long>(v);
+}
+
+}  // namespace
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+    std::shared_ptr<WebRequest> request(new WebRequest(std::move(url)));
+    World* world = World::currentOrNull();
+    WebRequests* requests = world ? world->Extension<WebRequests>() : nullptr;
+    if (!requests) {
+        request->Finish("no world to run the request");
+        return request;
+    }
+    requests->Start(request);
+    return request;
+}
+
+size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* request = static_cast<WebRequest*>(user);
+    const size_t n = size * count;
+    // A body of unknown length is not stopped by CURLOPT_MAXFILESIZE_LARGE: check here too.
+    if (request->body_.size() + n > request->cap_) {
+        request->overCap_ = true;
+        return 0;
+    }
+    request->body_.append(data, n);
+    return n;
+}
+
+WebRequest::~WebRequest() {
+    if (owner_) owner_->Remove(this);
+}
+
+void WebRequest::Abort() {
+    if (done_) return;
+    if (owner_) owner_->Remove(this);
+    Finish("aborted");
+}
+
+WebRequest::operator WaitUntil() const {
+    // The routine may outlive its last other reference: the predicate keeps the request alive.
+    auto self = std::const_pointer_cast<WebRequest>(shared_from_this());
+    return WaitUntil([self] { return self->isDone(); });
+}
+
+void WebRequest::Finish(std::string error) {
+    if (!error.empty()) body_.clear();
+    error_ = std::move(error);
+    done_ = true;
+}
+
+WebRequests::WebRequests(World& world) {
+    GlobalInit();
+    multi_ = curl_multi_init();
+    world.AddFrameBeginHook([this] { Poll(); });
+}
+
+WebRequests::~WebRequests() {
+    auto active = std::move(active_);
+    for (auto& r : active) {
+        if (r->easy_) {
+            curl_multi_remove_handle(multi_, r->easy_);
+            curl_easy_cleanup(r->easy_);
+            r->easy_ = nullptr;
+        }
+        r->owner_ = nullptr;
+        if (!r->done_) r->Finish("aborted");
+    }
+    curl_multi_cleanup(multi_);
+}
+
+void WebRequests::Start(const std::shared_ptr<WebRequest>& request) {
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        request->Finish("cannot start a request");
+        return;
+    }
+    request->cap_ =
+        static_cast<size_t>(Limit("webMaxBodyBytes", 32.0 * 1024 * 1024, 1, 1024.0 * 1024 * 1024));
+    request->errorBuffer_.assign(CURL_ERROR_SIZE, '\0');
+    curl_easy_setopt(easy, CURLOPT_URL, request->url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, Limit("webMaxRedirects", 5, 0, 20));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     SecondsSetting("webConnectTimeoutSeconds", 10));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, SecondsSetting("webTimeoutSeconds", 30));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, Limit("webLowSpeedBytesPerSecond", 1, 0, 1e9));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, Limit("webLowSpeedSeconds", 15, 0, 3600));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->cap_));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->errorBuffer_.data());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        request->Finish("cannot start a request");
+        return;
+    }
+    request->easy_ = easy;
+    request->owner_ = this;
+    active_.push_back(request);
+}
+
+void WebRequests::Remove(WebRequest* request) {
+    if (request->easy_) {
+        curl_multi_remove_handle(multi_, request->easy_);
+        curl_easy_cleanup(request->easy_);
+        request->easy_ = nullptr;
+    }
+    request->owner_ = nullptr;
+    // Erasing may drop the last reference; the caller still holds `request` or is its destructor.
+    auto it = std::find_if(active_.begin(), active_.end(),
+                           [request](const auto& p) { return p.get() == request; });
+    if (it != active_.end()) {
+        auto keep = std::move(*it);
+        active_.erase(it);
+    }
+}
+
+void WebRequests::Poll() {
+    if (active_.empty()) return;
+    int still = 0;
+    curl_multi_perform(multi_, &still);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* easy = msg->easy_handle;
+        const CURLcode result = msg->data.result;
+        WebRequest* raw = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+        if (!raw) continue;
+        long code = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        raw->responseCode_ = code;
+        std::string error;
+        if (raw->overCap_ || result == CURLE_FILESIZE_EXCEEDED) {
+            error = "the response is larger than " + std::to_string(raw->cap_) + " bytes";
+        } else if (result != CURLE_OK) {
+            error = raw->errorBuffer_[0] ? std::string(raw->errorBuffer_.data())
+                                         : std::string(curl_easy_strerror(result));
+        } else if (code >= 400) {
+            error = "HTTP error " + std::to_string(code);
+        }
+        // Keep it alive through Remove: the extension may hold the last reference.
+        std::shared_ptr<WebRequest> keep;
+        for (auto& p : active_)
+            if (p.get() == raw) keep = p;
+        Remove(raw);
+        raw->Finish(std::move(error));
+    }
+}
+
+void WebRequests::WaitForActivity(int timeoutMs) {
+    if (active_.empty()) return;
+    curl_multi_poll(multi_, nullptr, 0, timeoutMs, nullptr);
+}
+
+}  // namespace engine

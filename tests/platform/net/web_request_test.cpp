@@ -1,0 +1,209 @@
+#include "platform/net/web_request.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "platform/core/settings.h"
+#include "platform/net/reachability.h"
+#include "support/http_server.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+using engine::WebRequest;
+using testing_support::LocalHttpServer;
+using testing_support::StepUntil;
+
+struct Holder : engine::Behaviour {};
+
+class WebRequestTest : public testing_support::WorldTest {
+  protected:
+    WebRequestTest() { engine::Settings::Clear(); }
+    ~WebRequestTest() override {
+        Release();
+        http.Stop();
+        engine::Settings::Clear();
+    }
+
+    std::shared_ptr<WebRequest> Fetch(const std::string& url) {
+        auto r = WebRequest::Get(url);
+        EXPECT_TRUE(StepUntil(world, delta, [&] { return r->isDone(); })) << url;
+        return r;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        cv.notify_all();
+    }
+
+    LocalHttpServer http;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool released = false;
+};
+
+TEST_F(WebRequestTest, TextAndBytesArriveWholeAndARoutineResumesOnThem) {
+    const std::string binary("\x89PNG\0\x01\xFF", 7);
+    http.server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("envelope text", "text/plain");
+    });
+    http.server.Get("/img", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(binary, "image/png");
+    });
+    http.Start();
+
+    auto* holder = engine::GameObject::Create("h", world.CreateScene("s"))->AddComponent<Holder>();
+    std::vector<std::string> journal;
+    holder->StartCoroutine([](std::string url, std::vector<std::string>* out) -> engine::Routine {
+        auto r = WebRequest::Get(url);
+        out->push_back("asked");
+        co_await *r;
+        out->push_back("got " + r->text() + " / " + r->error());
+    }(http.Url("/doc"), &journal));
+    EXPECT_EQ(journal, std::vector<std::string>{"asked"});
+    ASSERT_TRUE(StepUntil(world, delta, [&] { return journal.size() == 2; }));
+    EXPECT_EQ(journal[1], "got envelope text / ");
+
+    auto img = Fetch(http.Url("/img"));
+    EXPECT_EQ(img->error(), "");
+    EXPECT_EQ(img->responseCode(), 200);
+    EXPECT_EQ(std::string(img->bytes().begin(), img->bytes().end()), binary);
+}
+
+TEST_F(WebRequestTest, FailuresCarryAnErrorTextAndNoBody) {
+    engine::Settings::Set("webMaxBodyBytes", 1000);
+    engine::Settings::Set("webTimeoutSeconds", 0.3);
+    const std::string big(5000, 'x');
+    http.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("not here", "text/plain");
+    });
+    http.server.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "text/plain");
+    });
+    // No length announced: only the write callback can stop it.
+    http.server.Get("/big-chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 10; ++i) sink.write(big.data(), 500);
+            sink.done();
+            return true;
+        });
+    });
+    http.server.Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+        res.set_content("late", "text/plain");
+    });
+    http.server.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("file:///etc/hostname");
+    });
+    http.Start();
+
+    LocalHttpServer closed;  // bound and stopped: nothing listens on its port any more
+    closed.Start();
+    const std::string refused = closed.Url("/doc");
+    closed.Stop();
+
+    const std::pair<std::string, std::string> cases[] = {
+        {http.Url("/missing"), "HTTP error 404"},
+        {http.Url("/big"), "larger than 1000 bytes"},
+        {http.Url("/big-chunked"), "larger than 1000 bytes"},
+        {http.Url("/stall"), "timed out"},
+        {http.Url("/to-file"), "rotocol"},
+        {refused, "onnect"},
+        {"ftp://127.0.0.1/doc", "rotocol"},
+        {"", "URL"},
+        {"file://" + tempDir + "/absent.txt", "file"},
+    };
+    for (const auto& [url, expected] : cases) {
+        auto r = Fetch(url);
+        EXPECT_NE(r->error().find(expected), std::string::npos) << url << ": " << r->error();
+        EXPECT_EQ(r->text(), "") << url;
+    }
+}
+
+TEST_F(WebRequestTest, FileAddressesAndRedirectsBetweenWebAddresses) {
+    std::ofstream(tempDir + "/words.txt") << "one\ntwo\n";
+    http.server.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/doc");
+    });
+    http.server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("here", "text/plain");
+    });
+    http.Start();
+
+    EXPECT_EQ(Fetch("file://" + tempDir + "/words.txt")->text(), "one\ntwo\n");
+    auto moved = Fetch(http.Url("/moved"));
+    EXPECT_EQ(moved->error(), "");
+    EXPECT_EQ(moved->text(), "here");
+}
+
+TEST_F(WebRequestTest, OutOfRangeLimitsFallBackToTheirDefaults) {
+    // A zero cap would refuse every body; -1 redirects would mean no limit to curl.
+    engine::Settings::Set("webMaxBodyBytes", 0);
+    engine::Settings::Set("webMaxRedirects", -1);
+    engine::Settings::Set("webTimeoutSeconds", -3);
+    http.server.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("here", "text/plain");
+    });
+    http.server.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/loop");
+    });
+    http.Start();
+    EXPECT_EQ(Fetch(http.Url("/doc"))->text(), "here");
+    auto loop = Fetch(http.Url("/loop"));
+    EXPECT_NE(loop->error().find("(5) redirects"), std::string::npos) << loop->error();
+    EXPECT_TRUE(LogHas("Setting \"webMaxRedirects\" is out of range; using the default"));
+}
+
+TEST_F(WebRequestTest, AbortAndTheWorldsEndFinishARequest) {
+    http.server.Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+        res.set_content("late", "text/plain");
+    });
+    http.Start();
+    auto aborted = WebRequest::Get(http.Url("/stall"));
+    Frames(2);
+    aborted->Abort();
+    EXPECT_TRUE(aborted->isDone());
+    EXPECT_EQ(aborted->error(), "aborted");
+
+    std::shared_ptr<WebRequest> orphan;
+    {
+        engine::World other;
+        orphan = WebRequest::Get(http.Url("/stall"));
+        other.Step(delta);
+    }
+    EXPECT_TRUE(orphan->isDone());
+    EXPECT_EQ(orphan->error(), "aborted");
+    Release();
+}
+
+TEST(Reachability, TheSettingFixesTheAnswerAndAutoAsksTheSystem) {
+    using engine::NetworkReachability;
+    engine::Settings::Clear();
+    const std::pair<const char*, NetworkReachability> cases[] = {
+        {"none", NetworkReachability::NotReachable},
+        {"carrier", NetworkReachability::ReachableViaCarrierDataNetwork},
+        {"lan", NetworkReachability::ReachableViaLocalAreaNetwork},
+    };
+    for (const auto& [mode, expected] : cases) {
+        engine::Settings::Set("networkReachability", mode);
+        EXPECT_EQ(engine::Reachability::Current(), expected) << mode;
+    }
+    for (const char* mode : {"auto", "bogus"}) {
+        engine::Settings::Set("networkReachability", mode);
+        EXPECT_EQ(engine::Reachability::Current() == NetworkReachability::NotReachable,
+                  !engine::Reachability::NonLoopbackInterfaceUp())
+            << mode;
+    }
+    engine::Settings::Clear();
+}
+
+}  // namespace

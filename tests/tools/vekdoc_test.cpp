@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "ads/config/string_cipher.h"
+#include "app/run_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::ProcessResult;
+using testing_support::RunProgram;
+
+class Vekdoc : public ::testing::Test {
+  protected:
+    testing_support::TempDir temp;
+    std::string dir = temp.path();
+    const std::string phrase = "Vekdoc-test-0001";
+
+    std::string Write(const std::string& name, const std::string& content) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << content;
+        return dir + "/" + name;
+    }
+    ProcessResult Run(const std::string& args) { return RunProgram(VEKDOC_BIN, args, dir); }
+    static bool Shows(const ProcessResult& r, const std::string& secret) {
+        return r.out.find(secret) != std::string::npos || r.err.find(secret) != std::string::npos;
+    }
+};
+
+TEST_F(Vekdoc, EncryptThenDecryptGivesTheTextBackFromFilesAndStandardInput) {
+    const std::string text = "<IDs AppID=\"ä\">\n  <Ad/>\n</IDs>\n";
+    const std::string pass = Write("pass", phrase + "\n");
+    const std::string plain = Write("doc.xml", text);
+
+    ProcessResult enc = Run("--pass-file " + pass + " encrypt " + plain);
+    ASSERT_EQ(enc.code, 0) << enc.err;
+    EXPECT_EQ(ads::StringCipher::Decrypt(enc.out, phrase), text);
+    EXPECT_FALSE(Shows(enc, phrase));
+
+    const std::string env = Write("doc.env", enc.out);
+    ProcessResult dec = Run("decrypt --pass-file " + pass + " - <" + env);
+    ASSERT_EQ(dec.code, 0) << dec.err;
+    EXPECT_EQ(dec.out, text);
+
+    // The environment is the setting when no file is given.
+    ProcessResult viaEnv =
+        RunProgram("BRAWLER_CIPHER_PASSPHRASE=" + phrase + " " VEKDOC_BIN, "decrypt " + env, dir);
+    ASSERT_EQ(viaEnv.code, 0) << viaEnv.err;
+    EXPECT_EQ(viaEnv.out, text);
+}
+
+TEST_F(Vekdoc, FailuresExitOneWithoutShowingThePassPhrase) {
+    const std::string pass = Write("pass", phrase + "\n");
+    const std::string other = Write("other", "Another-phrase-1\n");
+    const std::string env = Write("doc.env", ads::StringCipher::Encrypt("<IDs/>", phrase));
+    const std::string binary = Write("bin", std::string("\xFF\xFE\x00x", 4));
+
+    const std::pair<std::string, int> cases[] = {
+        {"--pass-file " + other + " decrypt " + env, 1},
+        {"--pass-file " + pass + " decrypt " + binary, 1},
+        {"--pass-file " + pass + " decrypt " + dir + "/missing", 1},
+        {"--pass-file " + pass + " encrypt " + binary, 1},
+        {"--pass-file " + pass, 2},
+        {"--pass-file " + pass + " shuffle " + env, 2},
+    };
+    for (const auto& [args, code] : cases) {
+        ProcessResult r = Run(args);
+        EXPECT_EQ(r.code, code) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_FALSE(Shows(r, phrase)) << args;
+        if (code == 1) {
+            EXPECT_NE(r.err, "") << args;
+        }
+    }
+}
+
+}  // namespace
