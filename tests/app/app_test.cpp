@@ -55,10 +55,13 @@ TEST_F(AppTest, UsageErrorsAndUnreadableScriptsExitTwo) {
     }
 }
 
-TEST_F(AppTest, WithoutHeadlessItSaysSoAndRunsHeadless) {
-    const ProcessResult r = Brawler("--frames 1");
+TEST_F(AppTest, WithoutADisplayItSaysSoAndRunsHeadless) {
+    const ProcessResult r = testing_support::RunProgram(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " BRAWLER_BIN,
+        "--data-dir " + dir + "/data --frames 1", dir);
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("the windowed player is not built yet"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("running headless instead"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Scene loaded: Consent"), std::string::npos) << r.err;
 }
 
