@@ -28,8 +28,9 @@ struct Window::Impl {
         for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
         if (gl) SDL_GL_DeleteContext(gl);
         if (window) SDL_DestroyWindow(window);
+        // The video subsystem stays up for the process: starting it again for a later window
+        // now and then finds no display connection.
         if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // Window coordinates (y down) to drawing-surface pixels, y up.
@@ -223,6 +224,10 @@ bool Window::PumpEvents(World& world) {
         }
     }
     return !m.quit;
+}
+
+uint32_t Window::id() const {
+    return SDL_GetWindowID(impl_->window);
 }
 
 void Window::Swap() {

@@ -3,6 +3,7 @@
 // Input (keys, mouse, touches, game controllers), toggles fullscreen on F11, and reports focus
 // loss and minimising to the world as an application pause.
 
+#include <cstdint>
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ class Window {
     void SetSize(int width, int height);
     void ToggleFullscreen();
     bool fullscreen() const;
+    // The window's number in its events, for code that makes events of its own.
+    uint32_t id() const;
 
     // Writes what was drawn last (the back buffer, before Swap) as a PNG; false and `why` on
     // failure.
