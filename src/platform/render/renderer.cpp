@@ -632,7 +632,9 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     SetLights();
 
     if (cam->groundGrid)
-        DrawMesh(grid, glm::mat4(1.f), {0.55f, 0.58f, 0.62f, 0.6f}, nullptr, {1, 1, 0, 0}, false);
+        // Lifted a little, so the lines also show on a ground mesh at height 0.
+        DrawMesh(grid, glm::translate(glm::mat4(1.f), {0.f, 0.01f, 0.f}),
+                 {0.55f, 0.58f, 0.62f, 0.6f}, nullptr, {1, 1, 0, 0}, false);
 
     ForEachActive([&](GameObject* g) {
         bool drawn = false;
