@@ -56,14 +56,15 @@ void AddQuad(std::vector<Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 c, gl
     idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+// Each face's u runs to the viewer's right and v up, seen from outside.
 void CubeMesh(std::vector<Vertex>& v, std::vector<uint32_t>& idx) {
     const glm::vec3 x{0.5f, 0, 0}, y{0, 0.5f, 0}, z{0, 0, 0.5f};
-    AddQuad(v, idx, x, -z, y, {1, 0, 0});
-    AddQuad(v, idx, -x, z, y, {-1, 0, 0});
-    AddQuad(v, idx, y, x, -z, {0, 1, 0});
-    AddQuad(v, idx, -y, x, z, {0, -1, 0});
-    AddQuad(v, idx, z, x, y, {0, 0, 1});
-    AddQuad(v, idx, -z, -x, y, {0, 0, -1});
+    AddQuad(v, idx, x, z, y, {1, 0, 0});
+    AddQuad(v, idx, -x, -z, y, {-1, 0, 0});
+    AddQuad(v, idx, y, x, z, {0, 1, 0});
+    AddQuad(v, idx, -y, x, -z, {0, -1, 0});
+    AddQuad(v, idx, z, -x, y, {0, 0, 1});
+    AddQuad(v, idx, -z, x, y, {0, 0, -1});
 }
 
 // A sphere of `radius` whose upper half is lifted by `stretch` and lower half lowered by it:
@@ -275,6 +276,12 @@ Texture UploadSurface(SDL_Surface* src) {
     return t;
 }
 
+void BindTexture(GLuint id, GLint wrap) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
 struct UiVertex {
     glm::vec2 pos;
     glm::vec2 uv;
@@ -369,7 +376,7 @@ Renderer::Impl::Impl() {
     {
         std::vector<Vertex> v;
         std::vector<uint32_t> i;
-        AddQuad(v, i, {0, 0, 0}, {-0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, -1});
+        AddQuad(v, i, {0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, -1});
         meshes[MeshKind::Quad] = Upload(v, i);
     }
     {
@@ -565,7 +572,7 @@ void Renderer::Impl::DrawMesh(const Mesh& m, const glm::mat4& model, Color color
     glUniform4fv(glGetUniformLocation(world, "uUvST"), 1, glm::value_ptr(uvST));
     glUniform1i(glGetUniformLocation(world, "uUseTex"), tex ? 1 : 0);
     glUniform1i(glGetUniformLocation(world, "uLit"), lit ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, tex ? tex->id : white);
+    BindTexture(tex ? tex->id : white, GL_REPEAT);  // meshes tile by offset and scale
     glBindVertexArray(m.vao);
     glDrawElements(m.mode, m.count, GL_UNSIGNED_INT, nullptr);
     ++drawCalls;
@@ -676,7 +683,8 @@ void Renderer::Impl::UiTriangles(const std::vector<UiVertex>& v, Color color, co
     if (v.empty() || color.a <= 0.f) return;
     glUniform4fv(glGetUniformLocation(ui, "uColor"), 1, glm::value_ptr(color));
     glUniform1i(glGetUniformLocation(ui, "uUseTex"), tex ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, tex ? tex->id : white);
+    // A picture in a rectangle must not bleed its opposite edge into this one.
+    BindTexture(tex ? tex->id : white, GL_CLAMP_TO_EDGE);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(UiVertex)), v.data(),
                  GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));

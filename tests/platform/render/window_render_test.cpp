@@ -6,11 +6,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/run_process.h"
 #include "platform/core/log.h"
+#include "platform/core/reflect.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/under_display.h"
@@ -73,13 +76,23 @@ struct Layout {
     float PerMetre() const { return static_cast<float>(height) / 2.f / 0.57735f / 9.5f; }
 };
 
+// Counts the pauses the window reports.
+class PauseProbe : public engine::Behaviour {
+  public:
+    std::vector<bool> pauses;
+    void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+};
+REFLECT(PauseProbe)
+
 class RenderTest : public testing_support::DisplayTest {
   protected:
-    void Open(int width, int height) {
+    // The fixture scene, or the scene file `scene` when given.
+    void Open(int width, int height, const std::string& scene = {}) {
+        engine::Log::Clear();
         engine::Log::SetEcho(false);
         world = std::make_unique<World>();
-        world->sceneList().Set(
-            {{"RenderCheck", kScenes + "Consent.json"}, {"Splash", kScenes + "Splash.json"}});
+        world->sceneList().Set({{"RenderCheck", scene.empty() ? kScenes + "Consent.json" : scene},
+                                {"Splash", kScenes + "Splash.json"}});
         Window::Options o;
         o.width = width;
         o.height = height;
@@ -188,6 +201,136 @@ TEST_F(RenderTest, ReleaseOffTheButtonIsNoClick) {
     Frame();
     Frame();
     EXPECT_EQ(world->activeScene()->name(), "RenderCheck");
+}
+
+// A picture 4 × 4 pixels: the upper half red, the lower half blue.
+std::string WritePicture(const std::string& dir) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = y < 2 ? 255 : 0;
+            p[1] = 0;
+            p[2] = y < 2 ? 0 : 255;
+            p[3] = 255;
+        }
+    const std::string path = dir + "/halves.png";
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+}
+
+// Pictures the right way up in the interface and on a mesh (with the "_MainTex" offset),
+// horizontal and radial fills, text, a locked button's dim look, and a missing picture drawn as
+// its colour with one log line.
+TEST_F(RenderTest, PicturesFillsTextAndLocks) {
+    if (RanElsewhere()) return;
+    const std::string pic = WritePicture(temp.path());
+    const std::string scene = temp.path() + "/pictures.json";
+    auto widget = [](const char* name, int x, int y, int w, int h, const std::string& look) {
+        return "{\"name\": \"" + std::string(name) +
+               "\", \"components\": [{\"type\": \"RectTransform\", \"anchorMin\": [0, 0], "
+               "\"anchorMax\": [0, 0], \"anchoredPosition\": [" +
+               std::to_string(x) + ", " + std::to_string(y) + "], \"sizeDelta\": [" +
+               std::to_string(w) + ", " + std::to_string(h) + "]}, " + look + "]}";
+    };
+    std::ofstream(scene) << R"({"name": "Pictures", "objects": [
+      {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -5], "components": [
+        {"type": "Camera", "backgroundColor": [0.1, 0.1, 0.4, 1], "groundGrid": false}]},
+      {"name": "Sun", "components": [{"type": "Light"}]},
+      {"name": "Board", "scale": [2, 2, 1], "components": [{"type": "MeshRenderer", "mesh": "Quad",
+        "material": {"texture": ")" +
+                                pic + R"(", "mainTextureOffset": [0, 0.5]}}]},
+      {"name": "Canvas", "children": [)" +
+                                widget("Pic", 100, 100, 100, 100,
+                                       R"({"type": "RawImage", "texture": ")" + pic + R"("})") +
+                                "," +
+                                widget("Half", 400, 100, 200, 100,
+                                       R"({"type": "Image", "color": [0, 1, 0, 1],
+                                           "imageType": "Filled", "fillAmount": 0.5})") +
+                                "," +
+                                widget("Dial", 650, 100, 100, 100,
+                                       R"({"type": "Image", "imageType": "Filled",
+                                           "fillMethod": "Radial360", "fillAmount": 0.25})") +
+                                "," +
+                                widget("Words", 400, 520, 300, 80,
+                                       R"({"type": "Text", "text": "MMMM", "fontSize": 40,
+                                           "color": [1, 1, 1, 1]})") +
+                                "," +
+                                widget("Locked", 120, 450, 100, 60,
+                                       R"({"type": "Image", "color": [1, 0, 1, 1]},
+                                          {"type": "Button", "interactable": false})") +
+                                "," +
+                                widget("Missing", 700, 450, 60, 60,
+                                       R"({"type": "RawImage", "color": [1, 1, 0, 1],
+                                           "texture": "nowhere/missing.png"})") +
+                                "]}]}";
+    Open(800, 600, scene);
+    ASSERT_FALSE(HasFatalFailure());
+    Frame();
+    const auto p = Frame();
+    auto at = [&p](int x, int yUp) { return p->At(x, 600 - yUp); };  // widget coordinates
+    EXPECT_NEAR_RGB(at(100, 140), 255, 0, 0, 2);                     // the picture's upper half
+    EXPECT_NEAR_RGB(at(100, 60), 0, 0, 255, 2);
+    EXPECT_NEAR_RGB(at(350, 100), 0, 255, 0, 2);  // the filled half
+    EXPECT_NEAR_RGB(at(450, 100), 26, 26, 102, 2);
+    // A quarter turn from the bottom, clockwise: the lower-left quarter.
+    EXPECT_NEAR_RGB(at(630, 80), 255, 255, 255, 2);
+    for (auto [x, y] : {std::pair{670, 80}, {630, 120}, {670, 120}})
+        EXPECT_NEAR_RGB(at(x, y), 26, 26, 102, 2);
+    // Half-transparent and darker: 0.78 × 255 over the clear colour, half each.
+    EXPECT_NEAR_RGB(at(120, 450), 112, 13, 150, 4);
+    EXPECT_NEAR_RGB(at(700, 450), 255, 255, 0, 2);
+    // On the board the offset of half a picture swaps the halves.
+    EXPECT_NEAR_RGB(p->At(400, 250), 0, 0, 255, 8);
+    EXPECT_NEAR_RGB(p->At(400, 350), 255, 0, 0, 8);
+    // Text: light pixels within its rectangle, none just outside.
+    int inside = 0, outside = 0;
+    for (int x = 240; x < 560; ++x)
+        for (int y = 470; y < 570; ++y) {
+            const bool light = at(x, y).r > 200 && at(x, y).b > 200;
+            const bool within = x >= 250 && x < 550 && y >= 480 && y < 560;
+            (within ? inside : outside) += light ? 1 : 0;
+        }
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(outside, 0);
+    int missing = 0;
+    for (const auto& l : engine::Log::Lines())
+        missing += l.text.find("Texture not found or unreadable: nowhere/missing.png") !=
+                   std::string::npos;
+    EXPECT_EQ(missing, 1) << "once, not every frame";
+}
+
+// Focus loss and minimising pause the app once, focus coming back resumes it; Escape quits.
+TEST_F(RenderTest, WindowEventsPauseAndQuit) {
+    if (RanElsewhere()) return;
+    Open(800, 600);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* probe = engine::GameObject::Create("probe")->AddComponent<PauseProbe>();
+    Frame();
+    probe->pauses.clear();
+    auto push = [this](SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window->id();
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    push(SDL_WINDOWEVENT_FOCUS_LOST);
+    push(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_TRUE(window->PumpEvents(*world));
+    push(SDL_WINDOWEVENT_RESTORED);
+    push(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(window->PumpEvents(*world));
+    EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = window->id();
+    key.key.keysym.sym = SDLK_ESCAPE;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&key);
+    EXPECT_FALSE(window->PumpEvents(*world));
 }
 
 // The game's own command: the first scene of the asset folder, rendered and written as a PNG.
