@@ -34,23 +34,27 @@ struct Rgb {
 // A PNG read back through SDL2_image, pixels addressed from the top-left corner.
 class Picture {
   public:
-    explicit Picture(const std::string& path) : s_(IMG_Load(path.c_str())) {}
+    explicit Picture(const std::string& path) {
+        if (SDL_Surface* raw = IMG_Load(path.c_str())) {
+            s_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(raw);
+        }
+    }
     ~Picture() {
         if (s_) SDL_FreeSurface(s_);
     }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
     bool ok() const { return s_ != nullptr; }
     int width() const { return s_->w; }
     int height() const { return s_->h; }
     Rgb At(int x, int y) const {
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(s_, SDL_PIXELFORMAT_RGBA32, 0);
-        const auto* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-        Rgb out{p[0], p[1], p[2]};
-        SDL_FreeSurface(s);
-        return out;
+        const auto* p = static_cast<const uint8_t*>(s_->pixels) + y * s_->pitch + x * 4;
+        return {p[0], p[1], p[2]};
     }
 
   private:
-    SDL_Surface* s_;
+    SDL_Surface* s_ = nullptr;
 };
 
 std::string Show(Rgb c) {
@@ -301,7 +305,8 @@ TEST_F(RenderTest, PicturesFillsTextAndLocks) {
     EXPECT_EQ(missing, 1) << "once, not every frame";
 }
 
-// Focus loss and minimising pause the app once, focus coming back resumes it; Escape quits.
+// Focus loss and minimising pause the app once, focus coming back resumes it; F11 toggles
+// fullscreen; Escape quits.
 TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     if (RanElsewhere()) return;
     Open(800, 600);
@@ -324,13 +329,33 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     EXPECT_TRUE(window->PumpEvents(*world));
     EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
 
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.windowID = window->id();
-    key.key.keysym.sym = SDLK_ESCAPE;
-    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    SDL_PushEvent(&key);
+    auto press = [this](SDL_Keycode k) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event key{};
+            key.type = type;
+            key.key.windowID = window->id();
+            key.key.keysym.sym = k;
+            SDL_PushEvent(&key);
+        }
+    };
+    press(SDLK_F11);
+    EXPECT_TRUE(window->PumpEvents(*world));
+    EXPECT_TRUE(window->fullscreen());
+    press(SDLK_F11);
+    EXPECT_TRUE(window->PumpEvents(*world));
+    EXPECT_FALSE(window->fullscreen());
+    press(SDLK_ESCAPE);
     EXPECT_FALSE(window->PumpEvents(*world));
+}
+
+// The game in a window on the real clock: it stops after its frames like a headless run.
+TEST_F(RenderTest, GameRunsInAWindow) {
+    if (RanElsewhere()) return;
+    const auto r = testing_support::RunProgram(
+        BRAWLER_BIN, "--data-dir " + temp.path() + "/data --frames 5", temp.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Scene loaded: Consent"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("headless"), std::string::npos) << r.err;
 }
 
 // The game's own command: the first scene of the asset folder, rendered and written as a PNG.
