@@ -73,6 +73,7 @@ class InputState : public WorldExtension {
     std::vector<Touch> touches;
     std::map<int, Pointer> pointers;
     Handle hovered;
+    bool mouseSeen = false;
 };
 
 const bool kRegistered =
@@ -163,8 +164,10 @@ void InputState::BeginFrame() {
     std::vector<InputEvent> events;
     events.swap(queue);
     for (const InputEvent& e : events) Apply(e);
+    // Only a window has a mouse to hover with; headless frames skip the interface walk.
     hovered = Handle{};
-    if (Button* b = RaycastButton(mouse, screen)) hovered = b->handle();
+    if (mouseSeen)
+        if (Button* b = RaycastButton(mouse, screen)) hovered = b->handle();
 }
 
 void InputState::RefreshButtons() {
@@ -199,6 +202,7 @@ void InputState::Apply(const InputEvent& e) {
             break;
         case K::MousePosition:
             mouse = e.point;
+            mouseSeen = true;
             break;
         case K::Down: {
             if (e.id >= 0) touches.push_back({e.id, e.point, TouchPhase::Began});
