@@ -123,7 +123,8 @@ int Run(const Options& o) {
             std::string why;
             player = WindowedPlayer::Open(world, why, o.screenshot.empty());
             if (!player && o.screenshot.empty())
-                std::cerr << "brawler: no window (" << why << "); running headless instead\n";
+                std::cerr << "brawler: cannot open a window: " << why
+                          << "; running headless instead\n";
             else if (!player)
                 std::cerr << "brawler: --screenshot needs a window: " << why << '\n';
         }

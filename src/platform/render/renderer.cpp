@@ -435,14 +435,19 @@ const Texture* Renderer::Impl::TextureAt(const std::string& path) {
         Texture t;
         const std::string file =
             !path.empty() && path[0] == '/' ? path : Application::assetPath() + "/" + path;
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
         if (SDL_Surface* s = IMG_Load(file.c_str())) {
-            t = UploadSurface(s);
+            if (s->w <= most && s->h <= most)
+                t = UploadSurface(s);
+            else
+                SDL_SetError("%d x %d pixels, more than the %d the driver takes", s->w, s->h, most);
             SDL_FreeSurface(s);
         }
         // Once per path: a missing picture draws as its colour alone.
         if (!t.id)
             Debug::LogError(
-                fmt::format("Texture not found or unreadable: {} ({})", path, IMG_GetError()));
+                fmt::format("Texture not found or unreadable: {} ({})", path, SDL_GetError()));
         it = textures.emplace(path, t).first;
     }
     return it->second.id ? &it->second : nullptr;
