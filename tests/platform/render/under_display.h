@@ -31,10 +31,17 @@ class DisplayTest : public ::testing::Test {
         // sanitizer build is told about them, nothing else.
         const std::string env = "env LSAN_OPTIONS=suppressions=" TEST_FIXTURES
                                 "/render/lsan.supp:print_suppressions=0 ";
-        const ProcessResult r =
-            RunProgram(env + "timeout 180 xvfb-run -a -s '-screen 0 1920x1080x24' " +
-                           std::filesystem::read_symlink("/proc/self/exe").string(),
-                       "--gtest_filter=" + filter, temp.path());
+        const std::string command = env + "timeout 180 xvfb-run -a -s '-screen 0 1920x1080x24' " +
+                                    std::filesystem::read_symlink("/proc/self/exe").string();
+        // Two servers starting at once may pick the same display number: one more try.
+        ProcessResult r;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            r = RunProgram(command, "--gtest_filter=" + filter, temp.path());
+            if (r.err.find("Xvfb failed to start") == std::string::npos) break;
+        }
+        if (r.err.find("Xvfb failed to start") != std::string::npos)
+            GTEST_SKIP() << "no display and Xvfb does not start here: window tests skipped\n"
+                         << r.err;
         ranElsewhere = true;
         ASSERT_EQ(r.code, 0) << "under xvfb-run:\n" << r.out << r.err;
         ASSERT_EQ(r.out.find("[  SKIPPED ]"), std::string::npos) << r.out;
