@@ -43,7 +43,18 @@ struct InputEvent {
 struct Pointer {
     Handle button;
     Handle joystick;
+    Handle slider;
 };
+
+// A slider under a pointer takes the value at the pointer's spot along it, left to right.
+void SlideTo(Slider& s, glm::vec2 point, glm::vec2 screen) {
+    auto* rt = s.GetComponent<RectTransform>();
+    if (!rt) return;
+    const Rect r = rt->ScreenRect(screen);
+    if (!(r.width > 0.f)) return;
+    const float n = std::clamp((point.x - r.x) / r.width, 0.f, 1.f);
+    s.SetValue(s.minValue() + n * (s.maxValue() - s.minValue()));
+}
 
 using StringMap = std::less<>;
 
@@ -118,14 +129,16 @@ bool ReadBinding(const nlohmann::json& j, Binding& b) {
     return true;
 }
 
-// The topmost click target under the point, as RaycastButton sees them, joysticks included.
+// The topmost click target under the point, as RaycastButton sees them, joysticks and sliders
+// included.
 GameObject* TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
     GameObject* top = nullptr;
     ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
         if (!r || !r->Contains(point)) return;
         auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
         if (enabled(g->GetComponent<Image>()) || enabled(g->GetComponent<RawImage>()) ||
-            enabled(g->GetComponent<Button>()) || enabled(g->GetComponent<Joystick>())) {
+            enabled(g->GetComponent<Button>()) || enabled(g->GetComponent<Joystick>()) ||
+            enabled(g->GetComponent<Slider>())) {
             top = g;
             rect = *r;
         }
@@ -210,9 +223,13 @@ void InputState::Apply(const InputEvent& e) {
             Rect r;
             GameObject* top = TopTarget(e.point, screen, r);
             Joystick* j = top ? top->GetComponent<Joystick>() : nullptr;
+            Slider* s = top ? top->GetComponentInParent<Slider>() : nullptr;
             if (j && j->isActiveAndEnabled()) {
                 j->Press(e.point, r);
                 p.joystick = j->handle();
+            } else if (s && s->isActiveAndEnabled()) {
+                SlideTo(*s, e.point, screen);
+                p.slider = s->handle();
             } else if (Button* b = RaycastButton(e.point, screen)) {
                 p.button = b->handle();
             }
@@ -231,6 +248,9 @@ void InputState::Apply(const InputEvent& e) {
                 if (auto* rt = j->GetComponent<RectTransform>())
                     j->Drag(e.point, rt->ScreenRect(screen));
             }
+            if (auto* s = dynamic_cast<Slider*>(Object::Resolve(it->second.slider));
+                s && s->isActiveAndEnabled())
+                SlideTo(*s, e.point, screen);
             break;
         }
         case K::Up: {

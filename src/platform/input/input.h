@@ -73,7 +73,8 @@ class Input {
     static void SetAxis(std::string_view name, float value);
     static void SetButton(std::string_view name, bool down);
     // Pointers (the mouse is pointer -1, touches their finger id): a press and release on the
-    // same interactable button clicks it; a press on a joystick drags it until release.
+    // same interactable button clicks it; a press on a joystick drags it until release, and one
+    // on a slider sets its value and drags it.
     static void PointerDown(int id, glm::vec2 position);
     static void PointerMove(int id, glm::vec2 position);
     static void PointerUp(int id, glm::vec2 position);

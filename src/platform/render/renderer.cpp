@@ -344,6 +344,7 @@ struct Renderer::Impl {
     void UiImage(const Rect& r, const Image& image, Color color);
     void UiCircle(glm::vec2 centre, float radius, Color color);
     void UiText(const Rect& r, const Text& text);
+    void UiSlider(const Rect& r, const Slider& s, bool track);
 };
 
 Renderer::Impl::Impl() {
@@ -762,6 +763,17 @@ void Renderer::Impl::UiText(const Rect& r, const Text& text) {
     UiRect({at.x, at.y, size.x, size.y}, text.color, t);
 }
 
+// A track across the middle (unless an image under it is the track), filled up to the value,
+// and a round handle at the value.
+void Renderer::Impl::UiSlider(const Rect& r, const Slider& s, bool track) {
+    const float n = s.normalizedValue();
+    const float band = r.height * 0.35f;
+    const Rect bar{r.x, r.center().y - band * 0.5f, r.width, band};
+    if (track) UiRect(bar, {0.25f, 0.25f, 0.3f, 1.f}, nullptr);
+    UiRect({bar.x, bar.y, bar.width * n, bar.height}, {0.95f, 0.65f, 0.1f, 1.f}, nullptr);
+    UiCircle({r.x + r.width * n, r.center().y}, r.height * 0.5f, {1.f, 1.f, 1.f, 1.f});
+}
+
 void Renderer::Impl::DrawInterface(glm::ivec2 size) {
     screen = glm::vec2(size);
     glDisable(GL_DEPTH_TEST);
@@ -775,6 +787,10 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     const Button* hovered = Input::hoveredButton();
     const Button* pressed = Input::pressedButton();
+    auto img = [](GameObject* g) {
+        auto* i = g->GetComponent<Image>();
+        return i && i->enabled();
+    };
     ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
         if (!r) return;
         const Button* button = g->GetComponent<Button>();
@@ -796,6 +812,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
             UiCircle(r->center() + j->value() * radius * j->handleRange, radius * 0.4f,
                      {1, 1, 1, j->held() ? 0.8f : 0.55f});
         }
+        if (auto* s = g->GetComponent<Slider>(); s && s->enabled()) UiSlider(*r, *s, !img(g));
         if (auto* t = g->GetComponent<Text>(); t && t->enabled()) UiText(*r, *t);
     });
     glBindVertexArray(0);

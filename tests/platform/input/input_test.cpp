@@ -228,7 +228,11 @@ const char* kInterface = R"({"name": "Ui", "objects": [
        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
         "anchoredPosition": [150, 150], "sizeDelta": [200, 200]},
        {"type": "Image"},
-       {"type": "Joystick"}]}
+       {"type": "Joystick"}]},
+    {"name": "Volume", "components": [
+       {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
+        "anchoredPosition": [150, -50], "sizeDelta": [200, 30]},
+       {"type": "Slider", "minValue": 0, "maxValue": 10, "value": 5}]}
   ]}]})";
 
 // Screen centre (400, 300): Play at the centre, Covered 150 px above under a panel, Locked 150
@@ -267,6 +271,22 @@ TEST_F(InputTest, PointersClickTheTopmostInteractableButton) {
     menu->clicks = 0;
     Frames(1);
     EXPECT_EQ(menu->clicks, 1);
+}
+
+// The slider spans x 50 … 250 at y 550: a press sets the value at its spot, a drag follows.
+TEST_F(InputTest, PointerSetsAndDragsASlider) {
+    LoadSceneJson("Ui", kInterface);
+    auto* volume = Obj("/Canvas/Volume")->GetComponent<Slider>();
+    Input::PointerDown(-1, {100, 550});
+    Frames(1);
+    EXPECT_FLOAT_EQ(volume->value(), 2.5f);
+    Input::PointerMove(-1, {400, 560});  // past its end: kept at the maximum
+    Frames(1);
+    EXPECT_FLOAT_EQ(volume->value(), 10.f);
+    Input::PointerUp(-1, {400, 560});
+    Input::PointerMove(-1, {50, 550});
+    Frames(1);
+    EXPECT_FLOAT_EQ(volume->value(), 10.f) << "no drag after the release";
 }
 
 TEST_F(InputTest, TouchesAndTheButtonUnderTheMouse) {

@@ -225,8 +225,8 @@ std::string WritePicture(const std::string& dir) {
 }
 
 // Pictures the right way up in the interface and on a mesh (with the "_MainTex" offset),
-// horizontal and radial fills, text, a locked button's dim look, and a missing picture drawn as
-// its colour with one log line.
+// horizontal and radial fills, text, a slider, a locked button's dim look, and a missing
+// picture drawn as its colour with one log line.
 TEST_F(RenderTest, PicturesFillsTextAndLocks) {
     if (RanElsewhere()) return;
     const std::string pic = WritePicture(temp.path());
@@ -265,6 +265,9 @@ TEST_F(RenderTest, PicturesFillsTextAndLocks) {
                                        R"({"type": "Image", "color": [1, 0, 1, 1]},
                                           {"type": "Button", "interactable": false})") +
                                 "," +
+                                widget("Volume", 400, 25, 200, 30,
+                                       R"({"type": "Slider", "value": 0.5})") +
+                                "," +
                                 widget("Missing", 700, 450, 60, 60,
                                        R"({"type": "RawImage", "color": [1, 1, 0, 1],
                                            "texture": "nowhere/missing.png"})") +
@@ -285,6 +288,10 @@ TEST_F(RenderTest, PicturesFillsTextAndLocks) {
     // Half-transparent and darker: 0.78 × 255 over the clear colour, half each.
     EXPECT_NEAR_RGB(at(120, 450), 112, 13, 150, 4);
     EXPECT_NEAR_RGB(at(700, 450), 255, 255, 0, 2);
+    // The slider at half: filled to its handle, the bare track after it.
+    EXPECT_NEAR_RGB(at(330, 25), 242, 166, 26, 3);
+    EXPECT_NEAR_RGB(at(400, 25), 255, 255, 255, 2);
+    EXPECT_NEAR_RGB(at(470, 25), 64, 64, 77, 3);
     // On the board the offset of half a picture swaps the halves.
     EXPECT_NEAR_RGB(p->At(400, 250), 0, 0, 255, 8);
     EXPECT_NEAR_RGB(p->At(400, 350), 255, 0, 0, 8);
