@@ -325,6 +325,17 @@ struct Renderer::Impl {
     int drawCalls = 0;
     glm::vec2 screen{0.f};
 
+    // Uniform names are literals: their addresses key the look-ups, made once per program.
+    std::map<std::pair<GLuint, const char*>, GLint> locations;
+    GLint Loc(GLuint program, const char* name) {
+        auto [it, fresh] = locations.try_emplace({program, name}, -1);
+        if (fresh) it->second = glGetUniformLocation(program, name);
+        return it->second;
+    }
+    void SetMat4(GLuint p, const char* name, const glm::mat4& m) {
+        glUniformMatrix4fv(Loc(p, name), 1, GL_FALSE, glm::value_ptr(m));
+    }
+
     Impl();
     ~Impl();
     const Texture* TextureAt(const std::string& path);
@@ -521,10 +532,6 @@ void ForEachActive(F&& f) {
             for (GameObject* g : s->roots()) visit(g);
 }
 
-void SetMat4(GLuint p, const char* name, const glm::mat4& m) {
-    glUniformMatrix4fv(glGetUniformLocation(p, name), 1, GL_FALSE, glm::value_ptr(m));
-}
-
 }  // namespace
 
 void Renderer::Impl::SetLights() {
@@ -550,22 +557,22 @@ void Renderer::Impl::SetLights() {
         dirDir.push_back(glm::normalize(glm::vec3(0.3f, -1.f, 0.5f)));
         dirColor.push_back(glm::vec3(0.8f));
     }
-    glUniform3f(glGetUniformLocation(world, "uAmbient"), 0.3f, 0.3f, 0.32f);
-    glUniform1i(glGetUniformLocation(world, "uDirCount"), static_cast<GLint>(dirDir.size()));
-    glUniform1i(glGetUniformLocation(world, "uPointCount"), static_cast<GLint>(pointPos.size()));
+    glUniform3f(Loc(world, "uAmbient"), 0.3f, 0.3f, 0.32f);
+    glUniform1i(Loc(world, "uDirCount"), static_cast<GLint>(dirDir.size()));
+    glUniform1i(Loc(world, "uPointCount"), static_cast<GLint>(pointPos.size()));
     if (!dirDir.empty()) {
-        glUniform3fv(glGetUniformLocation(world, "uDirDir"), static_cast<GLsizei>(dirDir.size()),
+        glUniform3fv(Loc(world, "uDirDir"), static_cast<GLsizei>(dirDir.size()),
                      glm::value_ptr(dirDir[0]));
-        glUniform3fv(glGetUniformLocation(world, "uDirColor"),
-                     static_cast<GLsizei>(dirColor.size()), glm::value_ptr(dirColor[0]));
+        glUniform3fv(Loc(world, "uDirColor"), static_cast<GLsizei>(dirColor.size()),
+                     glm::value_ptr(dirColor[0]));
     }
     if (!pointPos.empty()) {
-        glUniform3fv(glGetUniformLocation(world, "uPointPos"),
-                     static_cast<GLsizei>(pointPos.size()), glm::value_ptr(pointPos[0]));
-        glUniform3fv(glGetUniformLocation(world, "uPointColor"),
-                     static_cast<GLsizei>(pointColor.size()), glm::value_ptr(pointColor[0]));
-        glUniform1fv(glGetUniformLocation(world, "uPointRange"),
-                     static_cast<GLsizei>(pointRange.size()), pointRange.data());
+        glUniform3fv(Loc(world, "uPointPos"), static_cast<GLsizei>(pointPos.size()),
+                     glm::value_ptr(pointPos[0]));
+        glUniform3fv(Loc(world, "uPointColor"), static_cast<GLsizei>(pointColor.size()),
+                     glm::value_ptr(pointColor[0]));
+        glUniform1fv(Loc(world, "uPointRange"), static_cast<GLsizei>(pointRange.size()),
+                     pointRange.data());
     }
 }
 
@@ -573,11 +580,11 @@ void Renderer::Impl::DrawMesh(const Mesh& m, const glm::mat4& model, Color color
                               const Texture* tex, glm::vec4 uvST, bool lit) {
     SetMat4(world, "uModel", model);
     const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
-    glUniformMatrix3fv(glGetUniformLocation(world, "uNormal"), 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4fv(glGetUniformLocation(world, "uColor"), 1, glm::value_ptr(color));
-    glUniform4fv(glGetUniformLocation(world, "uUvST"), 1, glm::value_ptr(uvST));
-    glUniform1i(glGetUniformLocation(world, "uUseTex"), tex ? 1 : 0);
-    glUniform1i(glGetUniformLocation(world, "uLit"), lit ? 1 : 0);
+    glUniformMatrix3fv(Loc(world, "uNormal"), 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(Loc(world, "uColor"), 1, glm::value_ptr(color));
+    glUniform4fv(Loc(world, "uUvST"), 1, glm::value_ptr(uvST));
+    glUniform1i(Loc(world, "uUseTex"), tex ? 1 : 0);
+    glUniform1i(Loc(world, "uLit"), lit ? 1 : 0);
     BindTexture(tex ? tex->id : white, GL_REPEAT);  // meshes tile by offset and scale
     glBindVertexArray(m.vao);
     glDrawElements(m.mode, m.count, GL_UNSIGNED_INT, nullptr);
@@ -640,7 +647,7 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(world);
     SetMat4(world, "uViewProj", proj * view);
-    glUniform1i(glGetUniformLocation(world, "uTex"), 0);
+    glUniform1i(Loc(world, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     SetLights();
 
@@ -687,8 +694,8 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
 
 void Renderer::Impl::UiTriangles(const std::vector<UiVertex>& v, Color color, const Texture* tex) {
     if (v.empty() || color.a <= 0.f) return;
-    glUniform4fv(glGetUniformLocation(ui, "uColor"), 1, glm::value_ptr(color));
-    glUniform1i(glGetUniformLocation(ui, "uUseTex"), tex ? 1 : 0);
+    glUniform4fv(Loc(ui, "uColor"), 1, glm::value_ptr(color));
+    glUniform1i(Loc(ui, "uUseTex"), tex ? 1 : 0);
     // A picture in a rectangle must not bleed its opposite edge into this one.
     BindTexture(tex ? tex->id : white, GL_CLAMP_TO_EDGE);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(UiVertex)), v.data(),
@@ -780,8 +787,8 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(ui);
-    glUniform2f(glGetUniformLocation(ui, "uScreen"), screen.x, screen.y);
-    glUniform1i(glGetUniformLocation(ui, "uTex"), 0);
+    glUniform2f(Loc(ui, "uScreen"), screen.x, screen.y);
+    glUniform1i(Loc(ui, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
