@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/run_process.h"
+#include "app/window_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/core/settings.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/under_display.h"
@@ -353,6 +355,19 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     EXPECT_FALSE(window->fullscreen());
     press(SDLK_ESCAPE);
     EXPECT_FALSE(window->PumpEvents(*world));
+}
+
+// The player's window is titled after the product name and draws its world at the render step.
+TEST_F(RenderTest, PlayerWindowTakesTheProductName) {
+    if (RanElsewhere()) return;
+    engine::Settings::Set("productName", "Brawler Title Check");
+    World w;
+    std::string why;
+    auto player = app::WindowedPlayer::Open(w, why, false);
+    engine::Settings::Set("productName", nullptr);
+    ASSERT_TRUE(player) << why;
+    EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(player->window().id())),
+                 "Brawler Title Check");
 }
 
 // The game in a window on the real clock: it stops after its frames like a headless run.
