@@ -17,6 +17,7 @@
 #include "platform/core/reflect.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
+#include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "platform/render/under_display.h"
 #include "platform/render/window.h"
@@ -355,6 +356,35 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     EXPECT_FALSE(window->fullscreen());
     press(SDLK_ESCAPE);
     EXPECT_FALSE(window->PumpEvents(*world));
+}
+
+bool IsClear(Rgb c) {
+    return std::abs(c.r - 26) <= 3 && std::abs(c.g - 26) <= 3 && std::abs(c.b - 102) <= 3;
+}
+
+// A figure seen from its side, standing and then fallen through the pose source: its head
+// leaves head height and its body lies behind its feet.
+TEST_F(RenderTest, FiguresTakeTheirPose) {
+    if (RanElsewhere()) return;
+    const std::string scene = temp.path() + "/figure.json";
+    std::ofstream(scene) << R"({"name": "Figure", "objects": [
+      {"name": "Cam", "tag": "MainCamera", "position": [10, 1, 0], "rotation": [0, -90, 0],
+       "components": [{"type": "Camera", "backgroundColor": [0.1, 0.1, 0.4, 1],
+                       "groundGrid": false}]},
+      {"name": "Thug", "tag": "Enemy"}]})";
+    Open(800, 600, scene);
+    ASSERT_FALSE(HasFatalFailure());
+    // 52 px a metre at 10 m; the camera looks along -x, so -z is to the left.
+    const std::pair<int, int> head{400, 267}, behindOnTheGround{362, 352};
+    auto standing = Frame();
+    EXPECT_FALSE(IsClear(standing->At(head.first, head.second)));
+    EXPECT_TRUE(IsClear(standing->At(behindOnTheGround.first, behindOnTheGround.second)));
+    engine::SetPoseSource([](const engine::GameObject&) { return engine::PoseForState("Death"); });
+    auto fallen = Frame();
+    engine::SetPoseSource({});
+    EXPECT_TRUE(IsClear(fallen->At(head.first, head.second)));
+    const Rgb body = fallen->At(behindOnTheGround.first, behindOnTheGround.second);
+    EXPECT_TRUE(body.r > body.g + 20 && body.r > body.b + 20) << "an enemy's red: " << Show(body);
 }
 
 // The player's window is titled after the product name and draws its world at the render step.
