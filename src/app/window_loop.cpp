@@ -40,6 +40,7 @@ void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::funct
     double last = seconds();
     for (int64_t n = 0; frames < 0 || n < frames; ++n) {
         if (engine::Application::quitRequested() || stop()) break;
+        if (window_->minimized()) window_->WaitForEvent(100);
         if (!window_->PumpEvents(world)) break;
         const double now = seconds();
         world.Step(static_cast<float>(now - last));

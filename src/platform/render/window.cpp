@@ -98,6 +98,8 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& why) {
     w->impl_ = std::make_unique<Impl>();
     Impl& m = *w->impl_;
     m.controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    // The click that brings the window to the front also reaches the interface.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -224,6 +226,14 @@ bool Window::PumpEvents(World& world) {
         }
     }
     return !m.quit;
+}
+
+bool Window::minimized() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void Window::WaitForEvent(int ms) {
+    SDL_WaitEventTimeout(nullptr, ms);
 }
 
 uint32_t Window::id() const {

@@ -30,6 +30,9 @@ class Window {
     // be current). False once the window was closed or Escape pressed.
     bool PumpEvents(World& world);
     void Swap();
+    bool minimized() const;
+    // Waits up to `ms` milliseconds for the next event, so a minimised game does not spin.
+    void WaitForEvent(int ms);
     glm::ivec2 size() const;  // of the drawing surface, in pixels
     void SetSize(int width, int height);
     void ToggleFullscreen();
