@@ -29,7 +29,9 @@ class DisplayTest : public ::testing::Test {
         const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
         // Mesa and the X libraries keep some allocations until exit; the leak checker of the
         // sanitizer build is told about them, nothing else.
-        const std::string env = "env LSAN_OPTIONS=suppressions=" TEST_FIXTURES
+        // Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0): its worker
+        // threads, still alive at exit, now and then crash the leak checker's thread scan.
+        const std::string env = "env LP_NUM_THREADS=0 LSAN_OPTIONS=suppressions=" TEST_FIXTURES
                                 "/render/lsan.supp:print_suppressions=0 ";
         const std::string command = env + "timeout 180 xvfb-run -a -s '-screen 0 1920x1080x24' " +
                                     std::filesystem::read_symlink("/proc/self/exe").string();
