@@ -69,6 +69,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         std::cerr << "--delta: a number of seconds above 0 is needed, found " << o.delta << '\n';
         return 2;
     }
+    if (o.headless && !o.screenshot.empty()) {
+        std::cerr << "--screenshot draws in a window; it cannot be taken with --headless\n";
+        return 2;
+    }
     o.seedGiven = cli.count("--seed") > 0;
     return -1;
 }
@@ -119,7 +123,7 @@ int Run(const Options& o) {
 
         // Declared after the world, so the window goes first; the world draws no more by then.
         std::unique_ptr<WindowedPlayer> player;
-        if (!o.headless || !o.screenshot.empty()) {
+        if (!o.headless) {
             std::string why;
             player = WindowedPlayer::Open(world, why, o.screenshot.empty());
             if (!player && o.screenshot.empty())

@@ -48,8 +48,9 @@ TEST_F(AppTest, FailingExpectationExitsOneNamingFileAndLine) {
 }
 
 TEST_F(AppTest, UsageErrorsAndUnreadableScriptsExitTwo) {
-    for (const char* args : {"--bogus", "--frames -1", "--frames many", "--delta 0", "--delta -0.5",
-                             "--assets /no/such/dir", "--script /no/such.script"}) {
+    for (const char* args :
+         {"--bogus", "--frames -1", "--frames many", "--delta 0", "--delta -0.5",
+          "--assets /no/such/dir", "--script /no/such.script", "--screenshot shot.png"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Brawler(std::string("--headless ") + args).code, 2);
     }
