@@ -1,10 +1,12 @@
 # make run   — install what is missing, configure, build, run the game
 # make test  — the same, then the whole test suite in the normal and the sanitizer build
+#              (the window tests start their own Xvfb through xvfb-run when there is no display)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all deps build build-asan run test test-normal test-asan test-fuzz bench format clean
+.PHONY: all deps build build-asan run test test-normal test-asan test-fuzz test-render bench \
+	bench-render format clean
 
 all: build
 
@@ -42,8 +44,17 @@ test-fuzz: deps
 
 test: test-normal test-asan test-fuzz
 
+# Only the window, renderer and screenshot tests, on a private Xvfb (Mesa's software renderer).
+XVFB_RUN = timeout 600 xvfb-run -a -s "-screen 0 1920x1080x24"
+test-render: build
+	cd $(BUILD) && $(XVFB_RUN) ctest --output-on-failure -R 'RenderTest|Screenshot|RenderData|InputTest'
+
 bench: build
 	$(BUILD)/bench/brawler_bench
+
+# The renderer's frame time needs a display; this one is private and software-rendered.
+bench-render: build
+	$(XVFB_RUN) $(BUILD)/bench/brawler_bench --benchmark_filter=Render
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -10,6 +10,7 @@
 #include "app/scene_list.h"
 #include "app/script.h"
 #include "app/startup.h"
+#include "app/window_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
@@ -33,6 +34,16 @@ void StepFrames(engine::World& world, int64_t frames, float delta) {
     }
 }
 
+int Screenshot(WindowedPlayer& player, engine::World& world, const Options& o) {
+    std::string why;
+    if (player.Screenshot(world, o.frames < 0 ? 1 : o.frames, o.delta, o.screenshot, why)) {
+        engine::Debug::Log("Screenshot written: " + o.screenshot);
+        return 0;
+    }
+    std::cerr << "brawler: cannot write the screenshot " << o.screenshot << ": " << why << '\n';
+    return 1;
+}
+
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options& o) {
@@ -47,6 +58,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     cli.add_option("--script", o.script, "Run a driver script, then --frames more frames");
     cli.add_option("--delta", o.delta, "Frame delta in seconds (default 1/60)");
     cli.add_option("--assets", o.assets, "Asset folder")->check(CLI::ExistingDirectory);
+    cli.add_option("--screenshot", o.screenshot,
+                   "Render --frames frames (after the script) and write the last as a PNG");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -54,6 +67,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     }
     if (!(o.delta > 0.f) || !std::isfinite(o.delta)) {
         std::cerr << "--delta: a number of seconds above 0 is needed, found " << o.delta << '\n';
+        return 2;
+    }
+    if (o.headless && !o.screenshot.empty()) {
+        std::cerr << "--screenshot draws in a window; it cannot be taken with --headless\n";
         return 2;
     }
     o.seedGiven = cli.count("--seed") > 0;
@@ -68,8 +85,6 @@ void AttachStore(engine::World& world, engine::PrefStore& store) {
 }
 
 int Run(const Options& o) {
-    if (!o.headless)
-        std::cerr << "brawler: the windowed player is not built yet; running headless instead\n";
     if (!o.assets.empty()) engine::Application::SetAssetPath(o.assets);
     LoadSettings();
     ProvideDesktopServices();
@@ -106,13 +121,38 @@ int Run(const Options& o) {
         RegisterSceneList(world);
         engine::Debug::Logf("Random seed {} (repeat with --seed {})", seed, seed);
 
-        if (!o.script.empty()) {
+        // Declared after the world, so the window goes first; the world draws no more by then.
+        std::unique_ptr<WindowedPlayer> player;
+        if (!o.headless) {
+            std::string why;
+            player = WindowedPlayer::Open(world, why, o.screenshot.empty());
+            if (!player && o.screenshot.empty())
+                std::cerr << "brawler: cannot open a window: " << why
+                          << "; running headless instead\n";
+            else if (!player)
+                std::cerr << "brawler: --screenshot needs a window: " << why << '\n';
+        }
+        auto stop = [] { return g_stopSignal != 0; };
+
+        if (!o.screenshot.empty() && !player) {
+            code = 1;
+        } else if (!o.script.empty()) {
             ScriptRunner runner(world, store, std::cout, std::cerr);
             runner.SetFrameDelta(o.delta);
             code = runner.RunFile(o.script);
-            if (code == 0 && o.frames >= 0) StepFrames(world, o.frames, o.delta);
+            if (code == 0 && !o.screenshot.empty())
+                code = Screenshot(*player, world, o);
+            else if (code == 0 && player && o.frames != 0)
+                player->Loop(world, o.frames, stop);
+            else if (code == 0 && o.frames >= 0)
+                StepFrames(world, o.frames, o.delta);
         } else if (world.LoadScene(0, engine::LoadSceneMode::Single)) {
-            StepFrames(world, o.frames, o.delta);
+            if (!o.screenshot.empty())
+                code = Screenshot(*player, world, o);
+            else if (player)
+                player->Loop(world, o.frames, stop);
+            else
+                StepFrames(world, o.frames, o.delta);
         } else {
             std::cerr << "brawler: the first scene could not be loaded\n";
             code = 1;

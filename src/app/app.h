@@ -3,7 +3,11 @@
 // headless frame loop.
 //
 //   brawler [--headless] [--frames N] [--seed N] [--data-dir DIR] [--script FILE] [--delta S]
-//           [--assets DIR]
+//           [--assets DIR] [--screenshot FILE]
+//
+// Without --headless the game opens a window and runs on the real clock; with no display it says
+// so and runs headless. --screenshot renders --frames frames (after the script) of --delta each
+// and writes the last one as a PNG.
 //
 // Exit codes: 0 success, 1 a script expectation (or the first scene) failed, 2 usage errors and
 // unreadable scripts.
@@ -26,7 +30,8 @@ struct Options {
     std::string dataDir;  // empty: the platform's data folder
     std::string script;
     float delta = 1.f / 60.f;
-    std::string assets;  // empty: the built-in asset folder
+    std::string assets;      // empty: the built-in asset folder
+    std::string screenshot;  // a PNG to write after the frames, in a window
 };
 
 // Fills `out` from the command line. Returns -1 when the run should go on, otherwise the exit

@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/widgets.h"
 
@@ -167,6 +168,8 @@ const std::vector<ScriptRunner::Command>& ScriptRunner::Commands() {
         {"pref-int", "pref-int KEY VALUE", 2, 2, &ScriptRunner::PrefInt},
         {"pref-str", "pref-str KEY \"TEXT\"", 2, 2, &ScriptRunner::PrefStr},
         {"timescale", "timescale X", 1, 1, &ScriptRunner::TimeScale},
+        {"axis", "axis NAME VALUE", 2, 2, &ScriptRunner::Axis},
+        {"button", "button NAME down|up", 2, 2, &ScriptRunner::InputButton},
         {"expect-log", "expect-log \"TEXT\"", 1, 1, &ScriptRunner::ExpectLog},
         {"expect-no-log", "expect-no-log \"TEXT\"", 1, 1, &ScriptRunner::ExpectNoLog},
         {"expect-pref", "expect-pref KEY VALUE", 2, 2, &ScriptRunner::ExpectPref},
@@ -443,6 +446,20 @@ bool ScriptRunner::TimeScale(const std::vector<Token>& a) {
     const auto v = ParseFloat(a[0]);
     if (!v || *v < 0) return Fail("a time scale, 0 or more", Show(a[0]));
     world_.SetTimeScale(*v);
+    return true;
+}
+
+bool ScriptRunner::Axis(const std::vector<Token>& a) {
+    const auto v = ParseFloat(a[1]);
+    if (!v || *v < -1.f || *v > 1.f) return Fail("an axis value from -1 to 1", Show(a[1]));
+    engine::Input::SetAxis(a[0].text, *v);
+    return true;
+}
+
+bool ScriptRunner::InputButton(const std::vector<Token>& a) {
+    if (a[1].quoted || (a[1].text != "down" && a[1].text != "up"))
+        return Fail("down or up", Show(a[1]));
+    engine::Input::SetButton(a[0].text, a[1].text == "down");
     return true;
 }
 

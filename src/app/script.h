@@ -10,6 +10,8 @@
 //   static NAME VALUE           set a registered static
 //   pref-int KEY N, pref-str KEY "TEXT"
 //   timescale X
+//   axis NAME VALUE             a named input axis held at VALUE (-1 … 1) until set again
+//   button NAME down|up         a named input button held or let go, from the next frame
 //   expect-log "TEXT"           a log line containing TEXT since the previous expect-log
 //   expect-no-log "TEXT"        no such line since the previous expect-log
 //   expect-pref KEY VALUE, expect-active PATH true|false, expect-text PATH "TEXT",
@@ -78,6 +80,8 @@ class ScriptRunner {
     bool PrefInt(const std::vector<Token>& a);
     bool PrefStr(const std::vector<Token>& a);
     bool TimeScale(const std::vector<Token>& a);
+    bool Axis(const std::vector<Token>& a);
+    bool InputButton(const std::vector<Token>& a);
     bool ExpectLog(const std::vector<Token>& a);
     bool ExpectNoLog(const std::vector<Token>& a);
     bool ExpectPref(const std::vector<Token>& a);

@@ -48,17 +48,21 @@ TEST_F(AppTest, FailingExpectationExitsOneNamingFileAndLine) {
 }
 
 TEST_F(AppTest, UsageErrorsAndUnreadableScriptsExitTwo) {
-    for (const char* args : {"--bogus", "--frames -1", "--frames many", "--delta 0", "--delta -0.5",
-                             "--assets /no/such/dir", "--script /no/such.script"}) {
+    for (const char* args :
+         {"--bogus", "--frames -1", "--frames many", "--delta 0", "--delta -0.5",
+          "--assets /no/such/dir", "--script /no/such.script", "--screenshot shot.png"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Brawler(std::string("--headless ") + args).code, 2);
     }
 }
 
-TEST_F(AppTest, WithoutHeadlessItSaysSoAndRunsHeadless) {
-    const ProcessResult r = Brawler("--frames 1");
+TEST_F(AppTest, WithoutADisplayItSaysSoAndRunsHeadless) {
+    const ProcessResult r = testing_support::RunProgram(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " BRAWLER_BIN,
+        "--data-dir " + dir + "/data --frames 1", dir);
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("the windowed player is not built yet"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("running headless instead"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Scene loaded: Consent"), std::string::npos) << r.err;
 }
 

@@ -1,0 +1,89 @@
+#include "platform/render/components.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/reflect.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+void Material::SetTextureOffset(std::string_view name, glm::vec2 offset) {
+    if (name == "_MainTex") mainTextureOffset = offset;
+}
+void Material::SetTextureScale(std::string_view name, glm::vec2 scale) {
+    if (name == "_MainTex") mainTextureScale = scale;
+}
+glm::vec2 Material::GetTextureOffset(std::string_view name) const {
+    return name == "_MainTex" ? mainTextureOffset : glm::vec2(0.f);
+}
+glm::vec2 Material::GetTextureScale(std::string_view name) const {
+    return name == "_MainTex" ? mainTextureScale : glm::vec2(1.f);
+}
+
+Camera* Camera::main() {
+    for (GameObject* g : GameObject::FindGameObjectsWithTag("MainCamera"))
+        for (Camera* c : g->GetComponents<Camera>())
+            if (c->enabled()) return c;
+    return nullptr;
+}
+
+Color CharacterRenderer::RoleColor(std::string_view role) {
+    if (role == "hero") return {0.2f, 0.45f, 0.95f, 1.f};
+    if (role == "enemy") return {0.85f, 0.2f, 0.15f, 1.f};
+    if (role == "police") return {0.15f, 0.2f, 0.55f, 1.f};
+    if (role == "gangster") return {0.35f, 0.3f, 0.3f, 1.f};
+    if (role == "monster") return {0.3f, 0.7f, 0.25f, 1.f};
+    if (role == "civilian") return {0.95f, 0.8f, 0.25f, 1.f};
+    return {0.6f, 0.6f, 0.6f, 1.f};
+}
+
+namespace {
+PoseSource& Source() {
+    static PoseSource source;
+    return source;
+}
+
+bool Has(std::string_view text, std::string_view word) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find(word) != std::string::npos;
+}
+}  // namespace
+
+void SetPoseSource(PoseSource source) {
+    Source() = std::move(source);
+}
+
+Pose PoseOf(const GameObject& g) {
+    return Source() ? Source()(g) : Pose{};
+}
+
+Pose PoseForState(std::string_view s) {
+    Pose p;
+    if (Has(s, "death") || Has(s, "die") || Has(s, "dead") || Has(s, "fall") || Has(s, "knock"))
+        p.fall = 1.f;
+    else if (Has(s, "kick"))
+        p.kick = 1.f;
+    else if (Has(s, "punch") || Has(s, "attack") || Has(s, "jab") || Has(s, "hook"))
+        p.reach = 1.f;
+    else if (Has(s, "fly"))
+        p.lean = 1.f;
+    else if (Has(s, "sprint") || Has(s, "run"))
+        p.lean = 0.3f;
+    return p;
+}
+
+using MeshKindEnum = MeshKind;
+using LightTypeEnum = LightType;
+REFLECT_ENUM(MeshKindEnum, Cube, Sphere, Capsule, Plane, Quad)
+REFLECT_ENUM(LightTypeEnum, Directional, Point)
+REFLECT_STRUCT(Material, fields(color, texture, mainTextureOffset, mainTextureScale))
+REFLECT(MeshRenderer, fields(mesh, material))
+REFLECT(SpriteRenderer, fields(sprite, color))
+REFLECT(Camera, fields(fieldOfView, nearClipPlane, farClipPlane, backgroundColor, groundGrid))
+REFLECT(Light, fields(lightType, color, intensity, range))
+REFLECT(CharacterRenderer, fields(role, color))
+
+}  // namespace engine

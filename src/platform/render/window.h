@@ -1,0 +1,53 @@
+#pragma once
+// The desktop window: SDL2 with an OpenGL 3.3 core context. It turns the window's events into
+// Input (keys, mouse, touches, game controllers), toggles fullscreen on F11, and reports focus
+// loss and minimising to the world as an application pause.
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class World;
+
+class Window {
+  public:
+    struct Options {
+        std::string title = "Brawler";
+        int width = 1280;
+        int height = 720;
+        bool vsync = true;  // off for screenshots and measurements
+    };
+    // nullptr, with the reason in `why`, when there is no display or no GL 3.3 core context.
+    static std::unique_ptr<Window> Open(const Options& options, std::string& why);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Takes every event that arrived since the last call into `world`'s input (the world must
+    // be current). False once the window was closed or Escape pressed.
+    bool PumpEvents(World& world);
+    void Swap();
+    bool minimized() const;
+    // Waits up to `ms` milliseconds for the next event, so a minimised game does not spin.
+    void WaitForEvent(int ms);
+    glm::ivec2 size() const;  // of the drawing surface, in pixels
+    void SetSize(int width, int height);
+    void ToggleFullscreen();
+    bool fullscreen() const;
+    // The window's number in its events, for code that makes events of its own.
+    uint32_t id() const;
+
+    // Writes what was drawn last (the back buffer, before Swap) as a PNG; false and `why` on
+    // failure.
+    bool SavePng(const std::string& path, std::string& why) const;
+
+  private:
+    Window() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
