@@ -88,6 +88,7 @@ int Run(const Options& o) {
     if (!o.assets.empty()) engine::Application::SetAssetPath(o.assets);
     LoadSettings();
     ProvideDesktopServices();
+    ConnectLayers();
 
     // Without --data-dir: $XDG_DATA_HOME/brawler, else ~/.local/share/brawler.
     if (!o.dataDir.empty()) engine::Application::SetPersistentDataPath(o.dataDir);

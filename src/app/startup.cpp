@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "ads/config/agame_utils.h"
+#include "platform/anim/animator.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
+#include "platform/render/components.h"
+#include "platform/services/analytics.h"
 #include "platform/services/host_activity.h"
 #include "platform/services/services.h"
 #include "platform/services/store_links.h"
@@ -21,6 +24,16 @@ void ProvideDesktopServices() {
         engine::Settings::GetString("desktopOpener", "xdg-open")));
     engine::Services::Provide<engine::HostActivity>(
         std::make_shared<engine::DesktopHostActivity>());
+    engine::Services::Provide<engine::Analytics>(std::make_shared<engine::DesktopAnalytics>());
+}
+
+void ConnectLayers() {
+    // Figures stand as their animator's current state says (the model may sit below the figure).
+    engine::SetPoseSource([](const engine::GameObject& g) {
+        const auto* a = g.GetComponentInChildren<engine::Animator>();
+        if (!a || !a->runtimeController()) return engine::Pose{};
+        return engine::PoseForState(a->GetCurrentAnimatorStateInfo(0).name());
+    });
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/audio/audio.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
@@ -37,6 +38,8 @@ void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::funct
     const Clock::time_point start = Clock::now();
     auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     world.SetRealClock(seconds);
+    // Sound only for a person playing; screenshots and headless runs stay silent.
+    engine::audio::OpenDevice();  // without a device (logged) the game plays silent
     double last = seconds();
     for (int64_t n = 0; frames < 0 || n < frames; ++n) {
         if (engine::Application::quitRequested() || stop()) break;
@@ -47,6 +50,7 @@ void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::funct
         last = now;
         window_->Swap();
     }
+    engine::audio::CloseDevice();
 }
 
 bool WindowedPlayer::Screenshot(engine::World& world, int64_t frames, float delta,

@@ -1,0 +1,43 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/anim/animator.h"
+#include "platform/render/components.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+class StartupTest : public testing_support::WorldTest {};
+
+// A figure stands as the current state of the animator on its model says.
+TEST_F(StartupTest, FiguresTakeTheirPoseFromTheirAnimator) {
+    app::ConnectLayers();
+    engine::GameObject* hero = engine::GameObject::Create("Hero");
+    engine::GameObject* model = engine::GameObject::Create("Model");
+    model->transform()->SetParent(hero->transform());
+    auto* anim = model->AddComponent<engine::Animator>();
+    anim->controller = "Hero";
+    engine::GameObject* plain = engine::GameObject::Create("Post");
+    Frames(1);
+
+    struct Case {
+        const char* state;
+        float engine::Pose::*part;
+    } cases[] = {{"Punch 1", &engine::Pose::reach},
+                 {"Kick 1", &engine::Pose::kick},
+                 {"Dead", &engine::Pose::fall}};
+    for (const Case& c : cases) {
+        anim->Play(c.state);
+        Frames(1);
+        EXPECT_EQ(engine::PoseOf(*hero).*c.part, 1.f) << c.state;
+    }
+    anim->Play("Idle");
+    Frames(1);
+    const engine::Pose idle = engine::PoseOf(*hero);
+    EXPECT_EQ(idle.reach + idle.kick + idle.fall, 0.f);
+    EXPECT_EQ(engine::PoseOf(*plain).fall, 0.f);
+    engine::SetPoseSource({});
+}
+
+}  // namespace
