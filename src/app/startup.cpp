@@ -31,7 +31,7 @@ void ConnectLayers() {
     // Figures stand as their animator's current state says (the model may sit below the figure).
     engine::SetPoseSource([](const engine::GameObject& g) {
         const auto* a = g.GetComponentInChildren<engine::Animator>();
-        if (!a || !a->runtimeController()) return engine::Pose{};
+        if (!a || !a->runtimeController()) return engine::FigurePose{};
         return engine::PoseForState(a->GetCurrentAnimatorStateInfo(0).name());
     });
 }

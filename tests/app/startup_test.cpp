@@ -23,10 +23,10 @@ TEST_F(StartupTest, FiguresTakeTheirPoseFromTheirAnimator) {
 
     struct Case {
         const char* state;
-        float engine::Pose::*part;
-    } cases[] = {{"Punch 1", &engine::Pose::reach},
-                 {"Kick 1", &engine::Pose::kick},
-                 {"Dead", &engine::Pose::fall}};
+        float engine::FigurePose::*part;
+    } cases[] = {{"Punch 1", &engine::FigurePose::reach},
+                 {"Kick 1", &engine::FigurePose::kick},
+                 {"Dead", &engine::FigurePose::fall}};
     for (const Case& c : cases) {
         anim->Play(c.state);
         Frames(1);
@@ -34,7 +34,7 @@ TEST_F(StartupTest, FiguresTakeTheirPoseFromTheirAnimator) {
     }
     anim->Play("Idle");
     Frames(1);
-    const engine::Pose idle = engine::PoseOf(*hero);
+    const engine::FigurePose idle = engine::PoseOf(*hero);
     EXPECT_EQ(idle.reach + idle.kick + idle.fall, 0.f);
     EXPECT_EQ(engine::PoseOf(*plain).fall, 0.f);
     engine::SetPoseSource({});

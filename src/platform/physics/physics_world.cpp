@@ -17,20 +17,20 @@ btVector3 Bt(glm::vec3 v) {
 glm::vec3 Glm(const btVector3& v) {
     return {v.x(), v.y(), v.z()};
 }
-btTransform Bt(const Pose& p) {
+btTransform Bt(const BodyPose& p) {
     return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w),
                        Bt(p.position));
 }
-Pose FromBt(const btTransform& t) {
+BodyPose FromBt(const btTransform& t) {
     const btQuaternion q = t.getRotation();
     return {Glm(t.getOrigin()), glm::quat(q.w(), q.x(), q.y(), q.z())};
 }
 
-Pose WorldPose(const Transform* t) {
+BodyPose WorldPose(const Transform* t) {
     return {t->position(), t->rotation()};
 }
 // Where the collider's shape sits in the world: its centre offset goes through the scale.
-Pose ShapePose(const ColliderEntry* e) {
+BodyPose ShapePose(const ColliderEntry* e) {
     glm::vec3 p = e->applied.center;
     glm::quat q(1.f, 0.f, 0.f, 0.f);
     for (const Transform* t = e->collider->transform(); t; t = t->parent()) {
@@ -63,14 +63,14 @@ const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) 
     }
     return cache.list;
 }
-bool Finite(const Pose& p) {
+bool Finite(const BodyPose& p) {
     const glm::vec3& v = p.position;
     const glm::quat& q = p.rotation;
     return std::isfinite(v.x + v.y + v.z + q.x + q.y + q.z + q.w);
 }
 
 // Bullet cannot place what is not a number: the object keeps its last place in physics.
-bool Usable(const Pose& p, const Component* c, bool& warned) {
+bool Usable(const BodyPose& p, const Component* c, bool& warned) {
     if (Finite(p)) return warned = false, true;
     if (warned) return false;
     warned = true;
@@ -81,7 +81,7 @@ bool Usable(const Pose& p, const Component* c, bool& warned) {
     return false;
 }
 
-Pose Relative(const Pose& parent, const Pose& child) {
+BodyPose Relative(const BodyPose& parent, const BodyPose& child) {
     const glm::quat inv = glm::inverse(parent.rotation);
     return {inv * (child.position - parent.position), inv * child.rotation};
 }
@@ -315,7 +315,7 @@ void PhysicsWorld::PlaceStandalone(ColliderEntry* e) {
     e->awake = true;
     e->wokeAt = steps_;
     e->pose = ShapePose(e);
-    if (!Finite(e->pose)) e->pose = Pose{};
+    if (!Finite(e->pose)) e->pose = BodyPose{};
     o->setWorldTransform(Bt(e->pose));
     world_->addCollisionObject(o.get());
     e->object = std::move(o);
@@ -350,8 +350,8 @@ void PhysicsWorld::DropBody(BodyEntry* b) {
 void PhysicsWorld::BuildBody(BodyEntry* b) {
     DropBody(b);
     Rigidbody* rb = b->body;
-    Pose pose = WorldPose(rb->transform());
-    if (!Finite(pose)) pose = Pose{};
+    BodyPose pose = WorldPose(rb->transform());
+    if (!Finite(pose)) pose = BodyPose{};
     b->kinematic = rb->isKinematic;
     b->mass = rb->mass;
     b->groupBits = 0;
@@ -359,7 +359,7 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
     for (auto& c : colliders_) {
         if (c->owner != b || c->trigger) continue;
         c->pose = Relative(pose, ShapePose(c.get()));
-        if (!Finite(c->pose)) c->pose = Pose{};
+        if (!Finite(c->pose)) c->pose = BodyPose{};
         c->childIndex = b->compound->getNumChildShapes();
         b->compound->addChildShape(Bt(c->pose), c->shape.get());
         c->placed = true;
@@ -512,7 +512,7 @@ void PhysicsWorld::SyncPoses() {
             t->SetRotation(b->move.rotation);
             b->hasMove = false;
         }
-        const Pose now = WorldPose(t);
+        const BodyPose now = WorldPose(t);
         if (!(now == b->written) && Usable(now, b->body, b->badPose)) {
             r->setWorldTransform(Bt(now));
             // A kinematic body sent by MovePosition sweeps there in the step, with the velocity
@@ -527,9 +527,10 @@ void PhysicsWorld::SyncPoses() {
         for (ColliderEntry* c : b->children) {
             // On a root body's own object the offset is just the scaled centre.
             const Transform* ct = c->collider->transform();
-            const Pose rel = ct == t && !t->parent()
-                                 ? Pose{t->localScale * c->applied.center, glm::quat(1, 0, 0, 0)}
-                                 : Relative(now, ShapePose(c));
+            const BodyPose rel =
+                ct == t && !t->parent()
+                    ? BodyPose{t->localScale * c->applied.center, glm::quat(1, 0, 0, 0)}
+                    : Relative(now, ShapePose(c));
             if (rel == c->pose || !Finite(rel)) continue;
             c->pose = rel;
             b->compound->updateChildTransform(c->childIndex, Bt(rel), false);
@@ -543,7 +544,7 @@ void PhysicsWorld::SyncPoses() {
     for (auto& up : colliders_) {
         ColliderEntry* e = up.get();
         if (!e->object) continue;
-        const Pose p = ShapePose(e);
+        const BodyPose p = ShapePose(e);
         if (p == e->pose || !Usable(p, e->collider, e->badPose)) {
             if (e->awake && e->wokeAt < steps_) {
                 e->object->forceActivationState(ISLAND_SLEEPING);
@@ -575,7 +576,7 @@ void PhysicsWorld::Step(float dt) {
         if (asleep && b->slept) continue;
         b->slept = asleep;
         Transform* t = b->body->transform();
-        const Pose p = FromBt(b->rigid->getWorldTransform());
+        const BodyPose p = FromBt(b->rigid->getWorldTransform());
         t->SetPosition(p.position);
         t->SetRotation(p.rotation);
         b->written = WorldPose(t);

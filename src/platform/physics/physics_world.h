@@ -16,10 +16,10 @@
 
 namespace engine {
 
-struct Pose {
+struct BodyPose {
     glm::vec3 position{0.f};
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
-    bool operator==(const Pose&) const = default;
+    bool operator==(const BodyPose&) const = default;
 };
 
 // The behaviours of one object that hear its contacts, found again when its components change.
@@ -43,7 +43,7 @@ struct ColliderEntry {
     bool placed = false;                        // in Bullet, standalone or as a compound child
     int childIndex = -1;                        // in the owner's compound
     std::unique_ptr<btCollisionObject> object;  // standalone only
-    Pose pose;                                  // last pose given to Bullet
+    BodyPose pose;                              // last pose given to Bullet
     bool awake = false;                         // standalone, recently placed or moved
     uint64_t wokeAt = 0;                        // the step count then
     bool badPose = false;                       // told the log its transform is not a number
@@ -73,11 +73,11 @@ struct BodyEntry {
     // Carried over a rebuild, or set before there is a Bullet body.
     glm::vec3 linearVelocity{0.f}, angularVelocity{0.f};
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
-    Pose written;        // the transform as the body last wrote (dynamic) or read it (kinematic)
+    BodyPose written;    // the transform as the body last wrote (dynamic) or read it (kinematic)
     bool slept = false;  // asleep at the last write to the transform
     bool badPose = false;
     bool hasMove = false;
-    Pose move;                    // MovePosition / MoveRotation target
+    BodyPose move;                // MovePosition / MoveRotation target
     glm::vec3 stepVelocity{0.f};  // velocity before the step, for relative velocities
 };
 

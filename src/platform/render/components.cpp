@@ -56,12 +56,12 @@ void SetPoseSource(PoseSource source) {
     Source() = std::move(source);
 }
 
-Pose PoseOf(const GameObject& g) {
-    return Source() ? Source()(g) : Pose{};
+FigurePose PoseOf(const GameObject& g) {
+    return Source() ? Source()(g) : FigurePose{};
 }
 
-Pose PoseForState(std::string_view s) {
-    Pose p;
+FigurePose PoseForState(std::string_view s) {
+    FigurePose p;
     if (Has(s, "death") || Has(s, "die") || Has(s, "dead") || Has(s, "fall") || Has(s, "knock"))
         p.fall = 1.f;
     else if (Has(s, "kick"))

@@ -87,17 +87,17 @@ class CharacterRenderer : public Behaviour {
 
 // How a figure stands this frame: 0 … 1 each. The animation layer says, by setting the pose
 // source; without one every figure stands at rest.
-struct Pose {
+struct FigurePose {
     float reach = 0.f;  // right arm forward (a punch)
     float kick = 0.f;   // right leg forward
     float fall = 0.f;   // 1: lying on its back
     float lean = 0.f;   // body tilted forward (flight, sprint)
 };
-using PoseSource = std::function<Pose(const GameObject&)>;
+using PoseSource = std::function<FigurePose(const GameObject&)>;
 void SetPoseSource(PoseSource source);  // empty: figures at rest
-Pose PoseOf(const GameObject& g);
+FigurePose PoseOf(const GameObject& g);
 // A pose from an animator state's name, for pose sources that only know the state: punches and
 // attacks reach, kicks kick, deaths and falls lie down, flight leans.
-Pose PoseForState(std::string_view stateName);
+FigurePose PoseForState(std::string_view stateName);
 
 }  // namespace engine

@@ -592,7 +592,7 @@ void Renderer::Impl::DrawMesh(const Mesh& m, const glm::mat4& model, Color color
 }
 
 void Renderer::Impl::DrawFigure(const GameObject& g, Color color) {
-    const Pose pose = PoseOf(g);
+    const FigurePose pose = PoseOf(g);
     const Mesh& capsule = meshes[MeshKind::Capsule];
     const Mesh& cube = meshes[MeshKind::Cube];
     const Mesh& sphere = meshes[MeshKind::Sphere];

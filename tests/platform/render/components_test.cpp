@@ -85,17 +85,17 @@ TEST_F(RenderDataTest, MainCameraIsTheEnabledTaggedOne) {
 TEST(PoseTest, StateNamesGiveThePose) {
     struct Case {
         const char* state;
-        float Pose::*part;
+        float FigurePose::*part;
     };
     for (const Case& c :
-         {Case{"Punch_L", &Pose::reach}, Case{"KB_p_MidKickStraight_R", &Pose::kick},
-          Case{"Death", &Pose::fall}, Case{"FallBack", &Pose::fall}, Case{"Fly", &Pose::lean},
-          Case{"attack2", &Pose::reach}}) {
-        const Pose p = PoseForState(c.state);
+         {Case{"Punch_L", &FigurePose::reach}, Case{"KB_p_MidKickStraight_R", &FigurePose::kick},
+          Case{"Death", &FigurePose::fall}, Case{"FallBack", &FigurePose::fall},
+          Case{"Fly", &FigurePose::lean}, Case{"attack2", &FigurePose::reach}}) {
+        const FigurePose p = PoseForState(c.state);
         EXPECT_EQ(p.*c.part, 1.f) << c.state;
         EXPECT_EQ(p.reach + p.kick + p.fall + p.lean, 1.f) << c.state << ": one part only";
     }
-    const Pose idle = PoseForState("Idle");
+    const FigurePose idle = PoseForState("Idle");
     EXPECT_EQ(idle.reach + idle.kick + idle.fall + idle.lean, 0.f);
 
     GameObject g("figure");
