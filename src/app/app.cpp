@@ -78,10 +78,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
 }
 
 void AttachStore(engine::World& world, engine::PrefStore& store) {
-    world.AddFrameEndHook([&store] { store.Flush(); });
-    world.AddPauseHook([&store](bool paused) {
+    world.Keep(world.AddFrameEndHook([&store] { store.Flush(); }));
+    world.Keep(world.AddPauseHook([&store](bool paused) {
         if (paused) store.Flush();
-    });
+    }));
 }
 
 int Run(const Options& o) {
@@ -117,8 +117,8 @@ int Run(const Options& o) {
     {
         engine::World world;
         AttachStore(world, store);
-        world.AddSceneLoadedHook(
-            [](engine::Scene& s) { engine::Debug::Log("Scene loaded: " + s.name()); });
+        world.Keep(world.AddSceneLoadedHook(
+            [](engine::Scene& s) { engine::Debug::Log("Scene loaded: " + s.name()); }));
         RegisterSceneList(world);
         engine::Debug::Logf("Random seed {} (repeat with --seed {})", seed, seed);
 

@@ -189,19 +189,15 @@ ScriptRunner::ScriptRunner(engine::World& world, engine::PrefStore& store, std::
       store_(store),
       out_(out),
       err_(err),
-      input_(std::make_shared<std::function<void()>>()) {
-    world_.AddFrameBeginHook([input = input_] {
-        if (*input) {
-            auto f = std::move(*input);
-            *input = nullptr;
-            f();
-        }
-    });
-}
+      inputHook_(world_.AddFrameBeginHook([this] {
+          if (input_) {
+              auto f = std::move(input_);
+              input_ = nullptr;
+              f();
+          }
+      })) {}
 
-ScriptRunner::~ScriptRunner() {
-    *input_ = nullptr;
-}
+ScriptRunner::~ScriptRunner() = default;
 
 bool ScriptRunner::Tokenize(std::string_view line, std::vector<Token>& out, std::string& error) {
     out.clear();
@@ -316,9 +312,9 @@ bool ScriptRunner::Execute(const std::vector<Token>& words) {
 }
 
 void ScriptRunner::StepWithInput(std::function<void()> input) {
-    *input_ = std::move(input);
+    input_ = std::move(input);
     world_.Step(delta_);
-    *input_ = nullptr;
+    input_ = nullptr;
 }
 
 // ---- commands ----

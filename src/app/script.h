@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/hooks.h"
+
 namespace engine {
 class World;
 class PrefStore;
@@ -100,8 +102,9 @@ class ScriptRunner {
     std::ostream& err_;
     float delta_ = 1.f / 60.f;
     size_t logCursor_ = 0;
-    // The input of the next frame, run by a frame-begin hook that may outlive the runner.
-    std::shared_ptr<std::function<void()>> input_;
+    // The input of the next frame, run by the frame-begin hook.
+    std::function<void()> input_;
+    engine::Subscription inputHook_;
 
     std::string file_;
     int line_ = 0;

@@ -9,8 +9,7 @@ namespace ads {
 namespace {
 
 engine::Routine AwaitDocument(std::shared_ptr<engine::WebRequest> request, std::string url,
-                              VEKNetworkHandlerDelegate* delegate,
-                              std::shared_ptr<NetworkHandler*> handler) {
+                              VEKNetworkHandlerDelegate* delegate, engine::HookList<> delivered) {
     co_await *request;
     // The routine belongs to the delegate: it only runs on while the delegate lives.
     if (!request->error().empty()) {
@@ -23,17 +22,14 @@ engine::Routine AwaitDocument(std::shared_ptr<engine::WebRequest> request, std::
         UtilsVekSdk::Log("WWW Ok!: " + request->text());
         delegate->NetworkCallSuccess(request->text());
     }
-    if (*handler) (*handler)->networkDelegate = nullptr;
+    delivered.Run();
 }
 
 }  // namespace
 
-NetworkHandler::NetworkHandler(VEKNetworkHandlerDelegate* delegate)
-    : networkDelegate(delegate), self_(std::make_shared<NetworkHandler*>(this)) {}
+NetworkHandler::NetworkHandler(VEKNetworkHandlerDelegate* delegate) : networkDelegate(delegate) {}
 
-NetworkHandler::~NetworkHandler() {
-    *self_ = nullptr;
-}
+NetworkHandler::~NetworkHandler() = default;
 
 void NetworkHandler::seturl() {
     if (xmltype == XML::Global)
@@ -57,7 +53,11 @@ void NetworkHandler::SendRequest() {
         request->Abort();
         return;
     }
-    networkDelegate->StartCoroutine(AwaitDocument(request, url, networkDelegate, self_));
+    std::erase_if(delivered_, [](const engine::Subscription& s) { return !s.active(); });
+    engine::HookList<> delivered;
+    delivered_.push_back(delivered.Add([this] { networkDelegate = nullptr; }));
+    networkDelegate->StartCoroutine(
+        AwaitDocument(request, url, networkDelegate, std::move(delivered)));
 }
 
 }  // namespace ads

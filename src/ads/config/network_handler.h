@@ -3,10 +3,11 @@
 // to a delegate behaviour that also runs the request's routine (so it must stay alive until the
 // result arrives). A transport error, or a body containing "site-info", is a failure.
 
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 
 namespace ads {
 
@@ -36,8 +37,9 @@ class NetworkHandler {
     void SendRequest();
 
   private:
-    // Lets a running request clear networkDelegate only while this handler still exists.
-    std::shared_ptr<NetworkHandler*> self_;
+    // One per request sent: clears networkDelegate when the result is delivered, if this
+    // handler is still there by then.
+    std::vector<engine::Subscription> delivered_;
 };
 
 }  // namespace ads

@@ -299,7 +299,7 @@ const std::string& AnimatorStateInfo::tag() const {
 // ---- clock ----
 
 AnimatorClock::AnimatorClock(World& w) {
-    w.AddFrameBeginHook([this, &w] { Advance(w.clock.deltaTime); });
+    Keep(w.AddFrameBeginHook([this, &w] { Advance(w.clock.deltaTime); }));
 }
 
 AnimatorClock::~AnimatorClock() {

@@ -145,7 +145,7 @@ int channelsPlaying() {
 // ---- mixer ----
 
 AudioMixer::AudioMixer(World& w) : world_(w) {
-    w.AddFrameBeginHook([this] { Retire(); });
+    Keep(w.AddFrameBeginHook([this] { Retire(); }));
 }
 
 AudioMixer::~AudioMixer() {

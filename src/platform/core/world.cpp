@@ -75,7 +75,7 @@ void World::Step(float dt) {
     clock.deltaTime = scaled;
     clock.time += scaled;
 
-    for (auto& f : frameBegin_) f();
+    frameBegin_.Run();
     RunStarts();
     RunFixedSteps();
     RunStarts();
@@ -86,9 +86,9 @@ void World::Step(float dt) {
     RunSceneOps();
     ProcessDestroyQueue();
     CallOnBehaviours(kCbOnGUI, &Behaviour::OnGUI);
-    for (auto& f : render_) f();
+    render_.Run();
     RunRoutines(true);
-    for (auto& f : frameEnd_) f();
+    frameEnd_.Run();
     ProcessDestroyQueue();
     inFrame_ = false;
     g_current = saved;
@@ -119,7 +119,7 @@ void World::RunFixedSteps() {
         clock.inFixedStep = true;
         clock.deltaTime = step;
         CallOnBehaviours(kCbFixedUpdate, &Behaviour::FixedUpdate);
-        for (auto& f : physics_) f(step);
+        physics_.Run(step);
         clock.inFixedStep = false;
     }
     if (guard >= 64) clock.fixedTime = clock.time;  // never spiral after a long stall
@@ -153,7 +153,7 @@ void World::SendApplicationPause(bool paused) {
     for (size_t i = 0; i < n; ++i)
         if (Behaviour* b = behaviours_[i]; b && b->enableCalled_) b->OnApplicationPause(paused);
     --iterating_;
-    for (auto& f : pause_) f(paused);
+    pause_.Run(paused);
     g_current = saved;
 }
 
@@ -730,7 +730,7 @@ Scene* World::DoLoad(const SceneRef& which, LoadSceneMode mode) {
     for (auto& err : ctx.errors) Debug::LogError(err);
     for (GameObject* g : roots)
         if (g->alive() && g->scene() == s) MakeLive(g);
-    for (auto& f : sceneLoaded_) f(*s);
+    sceneLoaded_.Run(*s);
     return s;
 }
 

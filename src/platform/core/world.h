@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 
@@ -65,6 +66,13 @@ struct FrameClock {
 class WorldExtension {
   public:
     virtual ~WorldExtension() = default;
+
+  protected:
+    // Holds a hook of the world for as long as this extension lives.
+    void Keep(Subscription s) { hooks_.push_back(std::move(s)); }
+
+  private:
+    std::vector<Subscription> hooks_;
 };
 
 class World {
@@ -100,14 +108,30 @@ class World {
     FrameClock clock;
     void SetTimeScale(float s);
 
-    // Hooks for the platform layers that stand beside the core.
-    void AddFrameBeginHook(std::function<void()> f) { frameBegin_.push_back(std::move(f)); }
-    void AddPhysicsHook(std::function<void(float)> f) { physics_.push_back(std::move(f)); }
-    void AddRenderHook(std::function<void()> f) { render_.push_back(std::move(f)); }
-    void AddFrameEndHook(std::function<void()> f) { frameEnd_.push_back(std::move(f)); }
-    void AddSceneLoadedHook(std::function<void(Scene&)> f) { sceneLoaded_.push_back(std::move(f)); }
+    // Hooks for the platform layers that stand beside the core. Each runs while its
+    // subscription lives (see hooks.h); a subscription may outlive the world.
+    [[nodiscard]] Subscription AddFrameBeginHook(std::function<void()> f) {
+        return frameBegin_.Add(std::move(f));
+    }
+    [[nodiscard]] Subscription AddPhysicsHook(std::function<void(float)> f) {
+        return physics_.Add(std::move(f));
+    }
+    [[nodiscard]] Subscription AddRenderHook(std::function<void()> f) {
+        return render_.Add(std::move(f));
+    }
+    [[nodiscard]] Subscription AddFrameEndHook(std::function<void()> f) {
+        return frameEnd_.Add(std::move(f));
+    }
+    [[nodiscard]] Subscription AddSceneLoadedHook(std::function<void(Scene&)> f) {
+        return sceneLoaded_.Add(std::move(f));
+    }
     // After the behaviours have had OnApplicationPause.
-    void AddPauseHook(std::function<void(bool)> f) { pause_.push_back(std::move(f)); }
+    [[nodiscard]] Subscription AddPauseHook(std::function<void(bool)> f) {
+        return pause_.Add(std::move(f));
+    }
+    // Holds a subscription for as long as this world lives, for the world's owner whose hooks
+    // need nothing shorter-lived than the world.
+    void Keep(Subscription s) { kept_.push_back(std::move(s)); }
 
     // Application events, delivered to every live behaviour.
     void SendApplicationPause(bool paused);
@@ -241,12 +265,13 @@ class World {
     std::vector<std::unique_ptr<GameObject>> templates_;  // every object of every template
     std::vector<std::pair<std::string, GameObject*>> templateIndex_;
 
-    std::vector<std::function<void()>> frameBegin_;
-    std::vector<std::function<void(float)>> physics_;
-    std::vector<std::function<void()>> render_;
-    std::vector<std::function<void()>> frameEnd_;
-    std::vector<std::function<void(Scene&)>> sceneLoaded_;
-    std::vector<std::function<void(bool)>> pause_;
+    HookList<> frameBegin_;
+    HookList<float> physics_;
+    HookList<> render_;
+    HookList<> frameEnd_;
+    HookList<Scene&> sceneLoaded_;
+    HookList<bool> pause_;
+    std::vector<Subscription> kept_;
 };
 
 struct RoutineRecord {

@@ -63,7 +63,7 @@ class InputState : public WorldExtension {
     explicit InputState(World& w) {
         const nlohmann::json& map = Settings::Get("keyMap");
         Load(map.is_null() ? Input::DefaultKeyMap() : map);
-        w.AddFrameBeginHook([this] { BeginFrame(); });
+        Keep(w.AddFrameBeginHook([this] { BeginFrame(); }));
     }
 
     void Load(const nlohmann::json& map);

@@ -80,8 +80,8 @@ void ForEachLive(World& w, F&& f) {
 }  // namespace
 
 NavWorld::NavWorld(World& w) : world_(w) {
-    w.AddSceneLoadedHook([this](Scene&) { Rebuild(); });
-    w.AddFrameBeginHook([this] { Update(world_.clock.deltaTime); });
+    Keep(w.AddSceneLoadedHook([this](Scene&) { Rebuild(); }));
+    Keep(w.AddFrameBeginHook([this] { Update(world_.clock.deltaTime); }));
 }
 
 NavWorld::~NavWorld() {

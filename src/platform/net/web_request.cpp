@@ -92,7 +92,7 @@ void WebRequest::Finish(std::string error) {
 WebRequests::WebRequests(World& world) {
     GlobalInit();
     multi_ = curl_multi_init();
-    world.AddFrameBeginHook([this] { Poll(); });
+    Keep(world.AddFrameBeginHook([this] { Poll(); }));
 }
 
 WebRequests::~WebRequests() {

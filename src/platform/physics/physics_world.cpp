@@ -180,7 +180,7 @@ PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     querySphere_ = std::make_unique<btSphereShape>(1.f);
     layerMasks_.fill(~0u);
-    w.AddPhysicsHook([this](float dt) { Step(dt); });
+    Keep(w.AddPhysicsHook([this](float dt) { Step(dt); }));
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -829,9 +829,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
-Renderer::~Renderer() {
-    *alive_ = false;
-}
+Renderer::~Renderer() = default;
 
 void Renderer::Render(glm::ivec2 size) {
     impl_->drawCalls = 0;
@@ -841,9 +839,7 @@ void Renderer::Render(glm::ivec2 size) {
 }
 
 void Renderer::Attach(World& world, std::function<glm::ivec2()> size) {
-    world.AddRenderHook([this, alive = alive_, size = std::move(size)] {
-        if (*alive) Render(size());
-    });
+    renderHook_ = world.AddRenderHook([this, size = std::move(size)] { Render(size()); });
 }
 
 int Renderer::drawCalls() const {

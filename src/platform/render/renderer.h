@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/hooks.h"
+
 namespace engine {
 
 class World;
@@ -23,8 +25,8 @@ class Renderer {
     // One picture of World::current() into the current framebuffer of `size` pixels.
     void Render(glm::ivec2 size);
 
-    // Draws at the world's render step into a framebuffer of the size `size` gives; the hook
-    // does nothing once this renderer is gone.
+    // Draws at the world's render step into a framebuffer of the size `size` gives, until
+    // this renderer is gone or attached again.
     void Attach(World& world, std::function<glm::ivec2()> size);
 
     // Draw calls of the last Render, for the benchmark's report.
@@ -33,7 +35,7 @@ class Renderer {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscription renderHook_;
 };
 
 }  // namespace engine

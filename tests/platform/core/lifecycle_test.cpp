@@ -44,10 +44,12 @@ Routine EndOfFrameNote(Recorder* r) {
 }
 
 TEST_F(Lifecycle, FrameOrderIsTheDocumentedOne) {
-    world.AddFrameBeginHook([] { Journal().push_back("input"); });
-    world.AddPhysicsHook([](float) { Journal().push_back("physics"); });
-    world.AddRenderHook([] { Journal().push_back("render"); });
-    world.AddFrameEndHook([] { Journal().push_back("flush"); });
+    const Subscription hooks[] = {
+        world.AddFrameBeginHook([] { Journal().push_back("input"); }),
+        world.AddPhysicsHook([](float) { Journal().push_back("physics"); }),
+        world.AddRenderHook([] { Journal().push_back("render"); }),
+        world.AddFrameEndHook([] { Journal().push_back("flush"); }),
+    };
     Recorder* a = Make("a");
     EXPECT_THAT(Take(), ElementsAre("a:Awake", "a:OnEnable"));
 
