@@ -1,0 +1,346 @@
+// Bullet objects made from the registered components, and kept in step with them: structure
+// (shapes, bodies, compounds, settings) and poses.
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/physics/physics_internal.h"
+
+namespace engine {
+
+using namespace physics_internal;
+
+namespace {
+
+// Where the collider's shape sits in the world: its centre offset goes through the scale.
+BodyPose ShapePose(const ColliderEntry* e) {
+    glm::vec3 p = e->applied.center;
+    glm::quat q(1.f, 0.f, 0.f, 0.f);
+    for (const Transform* t = e->collider->transform(); t; t = t->parent()) {
+        p = t->localPosition + t->localRotation * (t->localScale * p);
+        q = t->localRotation * q;
+    }
+    return {p, q};
+}
+
+glm::vec3 LossyScale(const Transform* t) {
+    glm::vec3 s(1.f);
+    for (; t; t = t->parent()) s *= t->localScale;
+    return s;
+}
+
+bool Finite(const BodyPose& p) {
+    const glm::vec3& v = p.position;
+    const glm::quat& q = p.rotation;
+    return std::isfinite(v.x + v.y + v.z + q.x + q.y + q.z + q.w);
+}
+
+// Bullet cannot place what is not a number: the object keeps its last place in physics.
+bool Usable(const BodyPose& p, const Component* c, bool& warned) {
+    if (Finite(p)) return warned = false, true;
+    if (warned) return false;
+    warned = true;
+    Debug::LogError(
+        fmt::format("Physics: {} has a position or rotation that is not a number; "
+                    "its physics stays where it was",
+                    c->transform()->path()));
+    return false;
+}
+
+BodyPose Relative(const BodyPose& parent, const BodyPose& child) {
+    const glm::quat inv = glm::inverse(parent.rotation);
+    return {inv * (child.position - parent.position), inv * child.rotation};
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const Collider::Shape& s) {
+    const float kMin = 1e-4f;
+    switch (s.kind) {
+        case Collider::Shape::Box:
+            return std::make_unique<btBoxShape>(Bt(glm::max(s.dims, glm::vec3(kMin))));
+        case Collider::Shape::Sphere:
+            return std::make_unique<btSphereShape>(std::max(s.dims.x, kMin));
+        case Collider::Shape::Capsule: {
+            const float r = std::max(s.dims.x, kMin);
+            const float cylinder = std::max(s.dims.y - 2.f * r, 0.f);
+            if (s.axis == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
+            if (s.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            return std::make_unique<btCapsuleShape>(r, cylinder);
+        }
+    }
+    return nullptr;
+}
+
+// Linear damping per second as a fraction kept per step: v' = v / (1 + drag·dt), written as
+// Bullet's v' = v·(1 − d)^dt for the fixed step.
+float Damping(float drag, float dt) {
+    if (!(drag > 0) || !(dt > 0)) return 0.f;
+    return std::clamp(1.f - std::pow(1.f + drag * dt, -1.f / dt), 0.f, 1.f);
+}
+
+}  // namespace
+
+// ---- Bullet objects ----
+
+void PhysicsWorld::PlaceStandalone(ColliderEntry* e) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(e->shape.get());
+    o->setUserIndex(kColliderObject);
+    o->setUserPointer(e);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (e->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    o->setFriction(0.6f);
+    // Awake for its first step, to meet resting bodies it was placed on; asleep after that until
+    // it moves, so resting bodies beside it cost no contact tests.
+    e->awake = true;
+    e->wokeAt = steps_;
+    e->pose = ShapePose(e);
+    if (!Finite(e->pose)) e->pose = BodyPose{};
+    o->setWorldTransform(Bt(e->pose));
+    world_->addCollisionObject(o.get());
+    e->object = std::move(o);
+    e->placed = true;
+    e->childIndex = -1;
+}
+
+void PhysicsWorld::RemoveStandalone(ColliderEntry* e) {
+    if (!e->object) return;
+    world_->removeCollisionObject(e->object.get());
+    e->object.reset();
+    e->placed = false;
+}
+
+void PhysicsWorld::DropBody(BodyEntry* b) {
+    b->dirty = true;
+    structurePending_ = true;
+    if (!b->rigid) return;
+    if (!b->kinematic) {
+        b->linearVelocity = Glm(b->rigid->getLinearVelocity());
+        b->angularVelocity = Glm(b->rigid->getAngularVelocity());
+        b->force = b->rigid->getTotalForce();
+        b->torque = b->rigid->getTotalTorque();
+    }
+    world_->removeRigidBody(b->rigid.get());
+    b->rigid.reset();
+    b->compound.reset();
+    for (ColliderEntry* c : b->children) c->placed = false, c->childIndex = -1;
+    b->children.clear();
+}
+
+void PhysicsWorld::BuildBody(BodyEntry* b) {
+    DropBody(b);
+    Rigidbody* rb = b->body;
+    BodyPose pose = WorldPose(rb->transform());
+    if (!Finite(pose)) pose = BodyPose{};
+    b->kinematic = rb->isKinematic;
+    b->mass = rb->mass;
+    b->groupBits = 0;
+    b->compound = std::make_unique<btCompoundShape>(true, 4);
+    for (auto& c : colliders_) {
+        if (c->owner != b || c->trigger) continue;
+        c->pose = Relative(pose, ShapePose(c.get()));
+        if (!Finite(c->pose)) c->pose = BodyPose{};
+        c->childIndex = b->compound->getNumChildShapes();
+        b->compound->addChildShape(Bt(c->pose), c->shape.get());
+        c->placed = true;
+        b->children.push_back(c.get());
+        b->groupBits |= static_cast<int>(1u << c->layer);
+    }
+    btCollisionShape* shape = b->compound.get();
+    if (b->children.empty()) {
+        // A body with no colliders still falls; it just meets nothing.
+        if (!b->placeholder) b->placeholder = std::make_unique<btSphereShape>(0.05f);
+        shape = b->placeholder.get();
+    }
+    const float mass = b->kinematic ? 0.f : std::max(rb->mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = Bt(pose);
+    info.m_friction = 0.6f;
+    b->rigid = std::make_unique<btRigidBody>(info);
+    b->rigid->setUserIndex(kBodyObject);
+    b->rigid->setUserPointer(b);
+    b->rigid->setSleepingThresholds(0.1f, 0.1f);
+    if (b->kinematic) {
+        b->rigid->setCollisionFlags(b->rigid->getCollisionFlags() |
+                                    btCollisionObject::CF_KINEMATIC_OBJECT);
+        b->rigid->setActivationState(DISABLE_DEACTIVATION);
+    }
+    world_->addRigidBody(b->rigid.get());
+    b->gravity = !rb->useGravity;  // force the first update
+    b->drag = b->angularDrag = -1.f;
+    b->constraints = -1;
+    ApplySettings(b);
+    if (!b->kinematic) {
+        b->rigid->setLinearVelocity(Bt(b->linearVelocity) * b->rigid->getLinearFactor());
+        b->rigid->setAngularVelocity(Bt(b->angularVelocity) * b->rigid->getAngularFactor());
+        b->rigid->applyCentralForce(b->force);
+        b->rigid->applyTorque(b->torque);
+    }
+    b->force = b->torque = btVector3(0, 0, 0);
+    b->written = pose;
+    b->dirty = false;
+}
+
+void PhysicsWorld::ApplySettings(BodyEntry* b) {
+    Rigidbody* rb = b->body;
+    btRigidBody* r = b->rigid.get();
+    if (!r || b->kinematic) return;
+    if (b->gravity != rb->useGravity) {
+        b->gravity = rb->useGravity;
+        if (b->gravity) {
+            r->setFlags(r->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            r->setGravity(Bt(gravity_));
+        } else {
+            r->setFlags(r->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            r->setGravity(btVector3(0, 0, 0));
+        }
+        r->activate(true);
+    }
+    if (b->drag != rb->drag || b->angularDrag != rb->angularDrag) {
+        b->drag = rb->drag;
+        b->angularDrag = rb->angularDrag;
+        const float dt = w_.clock.fixedDeltaTime;
+        r->setDamping(Damping(rb->drag, dt), Damping(rb->angularDrag, dt));
+    }
+    if (b->constraints != rb->constraints) {
+        b->constraints = rb->constraints;
+        const int c = rb->constraints;
+        auto keep = [c](int bit) { return (c & bit) ? 0.f : 1.f; };
+        r->setLinearFactor(btVector3(keep(RigidbodyConstraints::FreezePositionX),
+                                     keep(RigidbodyConstraints::FreezePositionY),
+                                     keep(RigidbodyConstraints::FreezePositionZ)));
+        r->setAngularFactor(btVector3(keep(RigidbodyConstraints::FreezeRotationX),
+                                      keep(RigidbodyConstraints::FreezeRotationY),
+                                      keep(RigidbodyConstraints::FreezeRotationZ)));
+        r->setLinearVelocity(r->getLinearVelocity() * r->getLinearFactor());
+        r->setAngularVelocity(r->getAngularVelocity() * r->getAngularFactor());
+    }
+}
+
+btRigidBody* PhysicsWorld::Ensure(BodyEntry* e) {
+    if (e->dirty || e->kinematic != e->body->isKinematic || e->mass != e->body->mass)
+        SyncStructure();
+    else
+        ApplySettings(e);
+    return e->rigid.get();
+}
+
+// ---- synchronisation ----
+
+void PhysicsWorld::SyncStructure() {
+    for (auto& b : bodies_)
+        if (b->kinematic != b->body->isKinematic || b->mass != b->body->mass) b->dirty = true;
+    for (auto& up : colliders_) {
+        ColliderEntry* e = up.get();
+        Collider* c = e->collider;
+        BodyEntry* owner = FindOwner(e);
+        const Collider::Shape shape = c->Describe(LossyScale(c->transform()));
+        const bool trigger = c->isTrigger;
+        const int layer = ClampLayer(c->gameObject()->layer);
+        if (e->shape && e->placed && owner == e->owner && shape == e->applied &&
+            trigger == e->trigger && layer == e->layer)
+            continue;
+        if (e->object)
+            RemoveStandalone(e);
+        else if (e->placed && e->owner)
+            DropBody(e->owner);
+        e->placed = false;
+        if (!e->shape || !(shape == e->applied)) {
+            e->applied = shape;
+            e->shape = MakeShape(shape);
+        }
+        e->trigger = trigger;
+        e->layer = layer;
+        e->owner = owner;
+        if (owner && !trigger)
+            owner->dirty = true;  // joins the compound when the body is built
+        else
+            PlaceStandalone(e);
+    }
+    for (auto& b : bodies_) {
+        if (b->dirty)
+            BuildBody(b.get());
+        else
+            ApplySettings(b.get());
+    }
+    structurePending_ = false;
+}
+
+void PhysicsWorld::SyncTransforms() {
+    SyncStructure();
+    SyncPoses();
+}
+
+void PhysicsWorld::SyncForQuery() {
+    // Settings are read again at the next step; what came or went since the last sync is
+    // placed now, and everything that moved is followed.
+    if (structurePending_) SyncStructure();
+    SyncPoses();
+}
+
+void PhysicsWorld::SyncPoses() {
+    for (auto& up : bodies_) {
+        BodyEntry* b = up.get();
+        btRigidBody* r = b->rigid.get();
+        if (!r) continue;
+        Transform* t = b->body->transform();
+        const bool moved = b->hasMove;
+        if (moved) {
+            t->SetPosition(b->move.position);
+            t->SetRotation(b->move.rotation);
+            b->hasMove = false;
+        }
+        const BodyPose now = WorldPose(t);
+        if (!(now == b->written) && Usable(now, b->body, b->badPose)) {
+            r->setWorldTransform(Bt(now));
+            // A kinematic body sent by MovePosition sweeps there in the step, with the velocity
+            // that takes; anything else is placed.
+            if (!(b->kinematic && moved)) r->setInterpolationWorldTransform(Bt(now));
+            if (!b->kinematic) r->activate(true);
+            b->written = now;
+            world_->updateSingleAabb(r);
+        }
+        b->stepVelocity = Glm(r->getLinearVelocity());
+        bool childMoved = false;
+        for (ColliderEntry* c : b->children) {
+            // On a root body's own object the offset is just the scaled centre.
+            const Transform* ct = c->collider->transform();
+            const BodyPose rel =
+                ct == t && !t->parent()
+                    ? BodyPose{t->localScale * c->applied.center, glm::quat(1, 0, 0, 0)}
+                    : Relative(now, ShapePose(c));
+            if (rel == c->pose || !Finite(rel)) continue;
+            c->pose = rel;
+            b->compound->updateChildTransform(c->childIndex, Bt(rel), false);
+            childMoved = true;
+        }
+        if (childMoved) {
+            b->compound->recalculateLocalAabb();
+            world_->updateSingleAabb(r);
+        }
+    }
+    for (auto& up : colliders_) {
+        ColliderEntry* e = up.get();
+        if (!e->object) continue;
+        const BodyPose p = ShapePose(e);
+        if (p == e->pose || !Usable(p, e->collider, e->badPose)) {
+            if (e->awake && e->wokeAt < steps_) {
+                e->object->forceActivationState(ISLAND_SLEEPING);
+                e->awake = false;
+            }
+            continue;
+        }
+        e->pose = p;
+        e->object->setWorldTransform(Bt(p));
+        e->object->forceActivationState(ACTIVE_TAG);
+        e->awake = true;
+        e->wokeAt = steps_;
+        world_->updateSingleAabb(e->object.get());
+    }
+}
+
+}  // namespace engine
