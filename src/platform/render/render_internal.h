@@ -1,0 +1,134 @@
+#pragma once
+// What the pieces of the renderer share (renderer.cpp and the render_*.cpp beside it): the GL
+// records, the built-in meshes, the programs, texture upload, and the renderer's state.
+// Private to the render library.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/render/components.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/widgets.h"
+
+namespace engine {
+
+namespace render_internal {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct Vertex {
+    glm::vec3 pos;
+    glm::vec3 normal;
+    glm::vec2 uv;
+};
+
+struct Mesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei count = 0;
+    GLenum mode = GL_TRIANGLES;
+};
+
+struct Texture {
+    GLuint id = 0;
+    int width = 0, height = 0;
+};
+
+struct UiVertex {
+    glm::vec2 pos;
+    glm::vec2 uv;
+};
+
+inline Color Lighten(Color c, float by) {
+    return {c.r + (1.f - c.r) * by, c.g + (1.f - c.g) * by, c.b + (1.f - c.b) * by, c.a};
+}
+
+// Built-in meshes (render_meshes.cpp).
+void AddQuad(std::vector<Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 c, glm::vec3 u,
+             glm::vec3 w, glm::vec3 n);
+void CubeMesh(std::vector<Vertex>& v, std::vector<uint32_t>& idx);
+void RoundMesh(std::vector<Vertex>& v, std::vector<uint32_t>& idx, float radius, float stretch);
+Mesh Upload(const std::vector<Vertex>& v, const std::vector<uint32_t>& idx,
+            GLenum mode = GL_TRIANGLES);
+void Free(Mesh& m);
+
+// The world's and the interface's programs (render_shaders.cpp).
+GLuint WorldProgram();
+GLuint UiProgram();
+
+// Textures (render_textures.cpp).
+Texture UploadSurface(SDL_Surface* src);
+void BindTexture(GLuint id, GLint wrap);
+
+}  // namespace render_internal
+
+struct Renderer::Impl {
+    using Mesh = render_internal::Mesh;
+    using Texture = render_internal::Texture;
+    using UiVertex = render_internal::UiVertex;
+
+    GLuint world = 0, ui = 0;
+    std::map<MeshKind, Mesh> meshes;
+    Mesh grid;
+    GLuint uiVao = 0, uiVbo = 0;
+    GLuint white = 0;
+    std::unordered_map<std::string, Texture> textures;
+    std::map<int, TTF_Font*> fonts;
+    struct TextKey {
+        std::string text;
+        int size;
+        int wrap;
+        bool operator<(const TextKey& o) const {
+            return std::tie(size, wrap, text) < std::tie(o.size, o.wrap, o.text);
+        }
+    };
+    std::map<TextKey, Texture> texts;
+    bool ttf = false;
+    bool fontMissingLogged = false;
+    int drawCalls = 0;
+    glm::vec2 screen{0.f};
+
+    // Uniform names are literals: their addresses key the look-ups, made once per program.
+    std::map<std::pair<GLuint, const char*>, GLint> locations;
+    GLint Loc(GLuint program, const char* name) {
+        auto [it, fresh] = locations.try_emplace({program, name}, -1);
+        if (fresh) it->second = glGetUniformLocation(program, name);
+        return it->second;
+    }
+    void SetMat4(GLuint p, const char* name, const glm::mat4& m) {
+        glUniformMatrix4fv(Loc(p, name), 1, GL_FALSE, glm::value_ptr(m));
+    }
+
+    Impl();
+    ~Impl();
+    const Texture* TextureAt(const std::string& path);
+    TTF_Font* Font(int size);
+    const Texture* TextTexture(const std::string& text, int size, int wrap);
+
+    void DrawWorld(glm::ivec2 size);
+    void SetLights();
+    void DrawMesh(const Mesh& m, const glm::mat4& model, Color color, const Texture* tex,
+                  glm::vec4 uvST = {1, 1, 0, 0}, bool lit = true);
+    void DrawFigure(const GameObject& g, Color color);
+
+    void DrawInterface(glm::ivec2 size);
+    void UiTriangles(const std::vector<UiVertex>& v, Color color, const Texture* tex);
+    void UiRect(const Rect& r, Color color, const Texture* tex, glm::vec2 uvMin = {0, 0},
+                glm::vec2 uvMax = {1, 1});
+    void UiImage(const Rect& r, const Image& image, Color color);
+    void UiCircle(glm::vec2 centre, float radius, Color color);
+    void UiText(const Rect& r, const Text& text);
+    void UiSlider(const Rect& r, const Slider& s, bool track);
+};
+
+}  // namespace engine

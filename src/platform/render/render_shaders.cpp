@@ -1,0 +1,134 @@
+// The two programs: lit and textured meshes in the world, flat and textured triangles in
+// screen space for the interface.
+#include "platform/render/render_internal.h"
+
+#include <string>
+
+#include "platform/core/log.h"
+
+namespace engine {
+namespace render_internal {
+namespace {
+
+const char* kWorldVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormal;
+uniform vec4 uUvST;
+out vec3 vPos;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vPos = w.xyz;
+    vNormal = uNormal * aNormal;
+    vUv = aUv * uUvST.xy + uUvST.zw;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kWorldFragment = R"(#version 330 core
+in vec3 vPos;
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform int uUseTex;
+uniform int uLit;
+uniform vec3 uAmbient;
+uniform int uDirCount;
+uniform vec3 uDirDir[4];
+uniform vec3 uDirColor[4];
+uniform int uPointCount;
+uniform vec3 uPointPos[8];
+uniform vec3 uPointColor[8];
+uniform float uPointRange[8];
+out vec4 frag;
+void main() {
+    vec4 base = uColor;
+    if (uUseTex == 1) base *= texture(uTex, vUv);
+    if (uLit == 0) { frag = base; return; }
+    vec3 n = normalize(vNormal);
+    vec3 light = uAmbient;
+    for (int i = 0; i < uDirCount; ++i) light += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 d = uPointPos[i] - vPos;
+        float dist = length(d);
+        float fade = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
+        light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * fade * fade;
+    }
+    frag = vec4(base.rgb * light, base.a);
+}
+)";
+
+const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+uniform vec2 uScreen;
+out vec2 vUv;
+void main() {
+    vUv = aUv;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(#version 330 core
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform int uUseTex;
+out vec4 frag;
+void main() {
+    frag = uColor;
+    if (uUseTex == 1) frag *= texture(uTex, vUv);
+}
+)";
+
+GLuint Compile(GLenum kind, const char* src) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Debug::LogError(std::string("Renderer: shader does not compile: ") + log);
+    }
+    return s;
+}
+
+GLuint Program(const char* vs, const char* fs) {
+    GLuint p = glCreateProgram();
+    GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Debug::LogError(std::string("Renderer: shaders do not link: ") + log);
+    }
+    return p;
+}
+
+}  // namespace
+
+GLuint WorldProgram() {
+    return Program(kWorldVertex, kWorldFragment);
+}
+
+GLuint UiProgram() {
+    return Program(kUiVertex, kUiFragment);
+}
+
+}  // namespace render_internal
+
+}  // namespace engine

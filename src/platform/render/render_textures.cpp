@@ -1,0 +1,111 @@
+// Textures and text: pictures from files, rendered text, both cached by the renderer.
+#include "platform/render/render_internal.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+
+namespace engine {
+namespace render_internal {
+
+// Rows bottom-up, as GL textures are: v = 0 is the bottom of the picture.
+Texture UploadSurface(SDL_Surface* src) {
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!s) return {};
+    std::vector<uint8_t> pixels(static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4);
+    const auto row = static_cast<size_t>(s->w) * 4;
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(s->h - 1 - y) * row],
+                    static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                    row);
+    Texture t;
+    t.width = s->w;
+    t.height = s->h;
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->w, s->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    SDL_FreeSurface(s);
+    return t;
+}
+
+void BindTexture(GLuint id, GLint wrap) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+}  // namespace render_internal
+
+using namespace render_internal;
+
+const Texture* Renderer::Impl::TextureAt(const std::string& path) {
+    auto it = textures.find(path);
+    if (it == textures.end()) {
+        Texture t;
+        const std::string file =
+            !path.empty() && path[0] == '/' ? path : Application::assetPath() + "/" + path;
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+        if (SDL_Surface* s = IMG_Load(file.c_str())) {
+            if (s->w <= most && s->h <= most)
+                t = UploadSurface(s);
+            else
+                SDL_SetError("%d x %d pixels, more than the %d the driver takes", s->w, s->h, most);
+            SDL_FreeSurface(s);
+        }
+        // Once per path: a missing picture draws as its colour alone.
+        if (!t.id)
+            Debug::LogError(
+                fmt::format("Texture not found or unreadable: {} ({})", path, SDL_GetError()));
+        it = textures.emplace(path, t).first;
+    }
+    return it->second.id ? &it->second : nullptr;
+}
+
+TTF_Font* Renderer::Impl::Font(int size) {
+    size = std::clamp(size, 1, 512);
+    auto it = fonts.find(size);
+    if (it != fonts.end()) return it->second;
+    TTF_Font* f = ttf ? TTF_OpenFont(BRAWLER_FONT_FILE, size) : nullptr;
+    if (!f && !fontMissingLogged) {
+        fontMissingLogged = true;
+        Debug::LogError(fmt::format("Renderer: cannot open the font {}: {}", BRAWLER_FONT_FILE,
+                                    TTF_GetError()));
+    }
+    if (f) TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
+    fonts[size] = f;
+    return f;
+}
+
+const Texture* Renderer::Impl::TextTexture(const std::string& text, int size, int wrap) {
+    TextKey key{text, size, wrap};
+    if (auto it = texts.find(key); it != texts.end()) return it->second.id ? &it->second : nullptr;
+    // Texts that change every frame (timers) would otherwise pile up.
+    if (texts.size() > 512) {
+        for (auto& [k, t] : texts) glDeleteTextures(1, &t.id);
+        texts.clear();
+    }
+    Texture t;
+    if (TTF_Font* f = Font(size)) {
+        const SDL_Color white{255, 255, 255, 255};
+        if (SDL_Surface* s =
+                TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(wrap))) {
+            t = UploadSurface(s);
+            SDL_FreeSurface(s);
+        }
+    }
+    auto it = texts.emplace(std::move(key), t).first;
+    return t.id ? &it->second : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+// The world pass: the drawing camera's view of meshes, sprites, figures and the ground grid,
+// lit by the scene's lights.
+#include "platform/render/render_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+using namespace render_internal;
+
+namespace {
+
+// The camera that draws: the main one, else the first enabled one.
+Camera* DrawingCamera() {
+    if (Camera* c = Camera::main(); c && c->isActiveAndEnabled()) return c;
+    Camera* found = nullptr;
+    World::current().ForEachRoot([&found](GameObject* root) {
+        if (found || !root->activeInHierarchy()) return;
+        for (Camera* c : root->GetComponentsInChildren<Camera>())
+            if (c->isActiveAndEnabled()) {
+                found = c;
+                return;
+            }
+    });
+    return found;
+}
+
+template <class F>
+void ForEachActive(F&& f) {
+    std::function<void(GameObject*)> visit = [&](GameObject* g) {
+        if (!g->activeInHierarchy()) return;
+        f(g);
+        for (Transform* c : g->transform()->children()) visit(c->gameObject());
+    };
+    for (auto& s : World::current().scenes())
+        if (s->isLoaded())
+            for (GameObject* g : s->roots()) visit(g);
+}
+
+}  // namespace
+
+void Renderer::Impl::SetLights() {
+    std::vector<glm::vec3> dirDir, dirColor, pointPos, pointColor;
+    std::vector<float> pointRange;
+    ForEachActive([&](GameObject* g) {
+        for (Light* l : g->GetComponents<Light>()) {
+            if (!l->enabled()) continue;
+            const glm::vec3 c = glm::vec3(l->color) * l->intensity;
+            if (l->lightType == LightType::Directional && dirDir.size() < 4) {
+                dirDir.push_back(glm::normalize(l->transform()->forward()));
+                dirColor.push_back(c);
+            } else if (l->lightType == LightType::Point && pointPos.size() < 8) {
+                pointPos.push_back(l->transform()->position());
+                pointColor.push_back(c);
+                pointRange.push_back(std::max(l->range, 1e-3f));
+            }
+        }
+    });
+    if (dirDir.empty() && pointPos.empty()) {
+        // A scene without lights still shows its shapes: a sun from above and behind the
+        // viewer's usual side.
+        dirDir.push_back(glm::normalize(glm::vec3(0.3f, -1.f, 0.5f)));
+        dirColor.push_back(glm::vec3(0.8f));
+    }
+    glUniform3f(Loc(world, "uAmbient"), 0.3f, 0.3f, 0.32f);
+    glUniform1i(Loc(world, "uDirCount"), static_cast<GLint>(dirDir.size()));
+    glUniform1i(Loc(world, "uPointCount"), static_cast<GLint>(pointPos.size()));
+    if (!dirDir.empty()) {
+        glUniform3fv(Loc(world, "uDirDir"), static_cast<GLsizei>(dirDir.size()),
+                     glm::value_ptr(dirDir[0]));
+        glUniform3fv(Loc(world, "uDirColor"), static_cast<GLsizei>(dirColor.size()),
+                     glm::value_ptr(dirColor[0]));
+    }
+    if (!pointPos.empty()) {
+        glUniform3fv(Loc(world, "uPointPos"), static_cast<GLsizei>(pointPos.size()),
+                     glm::value_ptr(pointPos[0]));
+        glUniform3fv(Loc(world, "uPointColor"), static_cast<GLsizei>(pointColor.size()),
+                     glm::value_ptr(pointColor[0]));
+        glUniform1fv(Loc(world, "uPointRange"), static_cast<GLsizei>(pointRange.size()),
+                     pointRange.data());
+    }
+}
+
+void Renderer::Impl::DrawMesh(const Mesh& m, const glm::mat4& model, Color color,
+                              const Texture* tex, glm::vec4 uvST, bool lit) {
+    SetMat4(world, "uModel", model);
+    const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
+    glUniformMatrix3fv(Loc(world, "uNormal"), 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(Loc(world, "uColor"), 1, glm::value_ptr(color));
+    glUniform4fv(Loc(world, "uUvST"), 1, glm::value_ptr(uvST));
+    glUniform1i(Loc(world, "uUseTex"), tex ? 1 : 0);
+    glUniform1i(Loc(world, "uLit"), lit ? 1 : 0);
+    BindTexture(tex ? tex->id : white, GL_REPEAT);  // meshes tile by offset and scale
+    glBindVertexArray(m.vao);
+    glDrawElements(m.mode, m.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls;
+}
+
+void Renderer::Impl::DrawFigure(const GameObject& g, Color color) {
+    const FigurePose pose = PoseOf(g);
+    const Mesh& capsule = meshes[MeshKind::Capsule];
+    const Mesh& cube = meshes[MeshKind::Cube];
+    const Mesh& sphere = meshes[MeshKind::Sphere];
+    const glm::vec3 X{1, 0, 0};
+    // Falling pivots on the feet, backwards; leaning tilts forwards.
+    glm::mat4 root = g.transform()->localToWorldMatrix();
+    root = glm::rotate(root, glm::radians(-90.f * std::clamp(pose.fall, 0.f, 1.f)), X);
+    root = glm::rotate(root, glm::radians(35.f * std::clamp(pose.lean, 0.f, 1.f)), X);
+    const Color limb{color.r * 0.75f, color.g * 0.75f, color.b * 0.75f, color.a};
+
+    DrawMesh(capsule, glm::scale(glm::translate(root, {0, 0.725f, 0}), {0.5f, 0.725f, 0.36f}),
+             color, nullptr);
+    DrawMesh(sphere, glm::scale(glm::translate(root, {0, 1.63f, 0}), glm::vec3(0.34f)),
+             Lighten(color, 0.35f), nullptr);
+    // Arms hang from the shoulders; a punch swings the right one forward.
+    for (int side : {-1, 1}) {
+        const float swing = side > 0 ? std::clamp(pose.reach, 0.f, 1.f) : 0.f;
+        glm::mat4 arm = glm::translate(root, {0.33f * static_cast<float>(side), 1.32f, 0});
+        arm = glm::rotate(arm, glm::radians(-90.f * swing), X);
+        DrawMesh(cube, glm::scale(glm::translate(arm, {0, -0.3f, 0}), {0.13f, 0.6f, 0.13f}), limb,
+                 nullptr);
+    }
+    if (pose.kick > 0.f) {
+        glm::mat4 leg = glm::translate(root, {0.12f, 0.85f, 0});
+        leg = glm::rotate(leg, glm::radians(-85.f * std::clamp(pose.kick, 0.f, 1.f)), X);
+        DrawMesh(cube, glm::scale(glm::translate(leg, {0, -0.42f, 0}), {0.16f, 0.84f, 0.16f}), limb,
+                 nullptr);
+    }
+}
+
+void Renderer::Impl::DrawWorld(glm::ivec2 size) {
+    Camera* cam = DrawingCamera();
+    const Color clear = cam ? cam->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
+    glClearColor(clear.r, clear.g, clear.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!cam) return;
+
+    const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1));
+    const float nearPlane = std::max(cam->nearClipPlane, 1e-3f);
+    const float farPlane = std::max(cam->farClipPlane, nearPlane * 1.01f);
+    const glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 1.f, 179.f)),
+                                            aspect, nearPlane, farPlane);
+    // Cameras look along +z; GL looks along -z.
+    Transform* ct = cam->transform();
+    const glm::mat4 camPose =
+        glm::translate(glm::mat4(1.f), ct->position()) * glm::mat4_cast(ct->rotation());
+    const glm::mat4 view = glm::scale(glm::mat4(1.f), {1, 1, -1}) * glm::inverse(camPose);
+
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(world);
+    SetMat4(world, "uViewProj", proj * view);
+    glUniform1i(Loc(world, "uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    SetLights();
+
+    if (cam->groundGrid)
+        // Lifted a little, so the lines also show on a ground mesh at height 0.
+        DrawMesh(grid, glm::translate(glm::mat4(1.f), {0.f, 0.01f, 0.f}),
+                 {0.55f, 0.58f, 0.62f, 0.6f}, nullptr, {1, 1, 0, 0}, false);
+
+    ForEachActive([&](GameObject* g) {
+        bool drawn = false;
+        for (MeshRenderer* r : g->GetComponents<MeshRenderer>()) {
+            if (!r->enabled()) continue;
+            drawn = true;
+            const Material& m = r->material;
+            const Texture* tex = m.texture.empty() ? nullptr : TextureAt(m.texture);
+            DrawMesh(meshes[r->mesh], g->transform()->localToWorldMatrix(), m.color, tex,
+                     {m.mainTextureScale, m.mainTextureOffset});
+        }
+        for (SpriteRenderer* s : g->GetComponents<SpriteRenderer>()) {
+            if (!s->enabled() || s->sprite.empty()) continue;
+            drawn = true;
+            const Texture* tex = TextureAt(s->sprite);
+            glm::vec3 shape{1.f};
+            if (tex && tex->height > 0)
+                shape.x = static_cast<float>(tex->width) / static_cast<float>(tex->height);
+            DrawMesh(meshes[MeshKind::Quad],
+                     glm::scale(g->transform()->localToWorldMatrix(), shape), s->color, tex,
+                     {1, 1, 0, 0}, false);
+        }
+        if (auto* c = g->GetComponent<CharacterRenderer>()) {
+            if (!c->enabled()) return;
+            std::string role = c->role;
+            if (role.empty()) role = g->CompareTag("Player") ? "hero" : "enemy";
+            DrawFigure(*g, c->color.a > 0.f ? c->color : CharacterRenderer::RoleColor(role));
+        } else if (!drawn && (g->CompareTag("Player") || g->CompareTag("Enemy"))) {
+            DrawFigure(*g,
+                       CharacterRenderer::RoleColor(g->CompareTag("Player") ? "hero" : "enemy"));
+        }
+    });
+    glBindVertexArray(0);
+}
+
+}  // namespace engine
