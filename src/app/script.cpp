@@ -377,7 +377,7 @@ bool ScriptRunner::Call(const std::vector<Token>& a) {
         const engine::Handle obj = g->handle();
         StepWithInput([obj, arg] {
             if (auto* o = dynamic_cast<GameObject*>(engine::Object::Resolve(obj)))
-                engine::CallByName(o, "SetActive", arg);
+                (void)engine::CallByName(o, "SetActive", arg);  // a bool: it cannot refuse
         });
         return true;
     }
