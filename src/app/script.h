@@ -6,7 +6,8 @@
 //   frames N                    N frames of the fixed frame delta
 //   wait S                      frames until S seconds of unscaled (simulated) time have passed
 //   press PATH                  click the button at PATH
-//   call PATH OPERATION [ARG]   an operation by name on the object's behaviour that has it
+//   call PATH OPERATION [ARG]   an operation by name on the object's behaviour that has it; ARG
+//                               is taken as a wired button's is (one that takes none ignores it)
 //   static NAME VALUE           set a registered static
 //   pref-int KEY N, pref-str KEY "TEXT"
 //   timescale X

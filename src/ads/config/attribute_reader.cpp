@@ -219,13 +219,14 @@ constexpr const char* kFullAddresses[] = {
     "FullInsterUR_A", "FullInsterUR_B", "FullInsterUR_C", "FullInsterUR_D", "FullInsterUR_E",
     "FullInsterUR_F", "FullInsterUR_G", "FullInsterUR_H", "FullInsterUR_I", "FullInsterUR_J"};
 
-// A flag takes a flag's default (or Required); a text, unscrambled or order row a text default;
-// the special rows the default their reading expects.
+// A flag takes a flag's default (or Required), a text a text default, and the other rows the
+// default their reading expects; checked when the table is compiled.
 constexpr bool DefaultFits(const Row& row) {
     const bool flagDefault =
         std::holds_alternative<bool>(row.absent) || std::holds_alternative<Required>(row.absent);
-    if (std::holds_alternative<bool*>(row.field) || std::holds_alternative<ThreeWay>(row.field))
-        return flagDefault;
+    if (std::holds_alternative<bool*>(row.field)) return flagDefault;
+    if (std::holds_alternative<ThreeWay>(row.field))
+        return std::holds_alternative<bool>(row.absent);
     if (std::holds_alternative<Unscrambled>(row.field) ||
         std::holds_alternative<BackFill>(row.field) ||
         std::holds_alternative<CrossPromo>(row.field))
