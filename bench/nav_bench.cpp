@@ -38,11 +38,13 @@ struct Yard {
             agents.push_back(g->AddComponent<NavMeshAgent>());
         }
         NavWorld::Of(w)->Rebuild();
-        Send(true);
     }
-    void Send(bool across) {
+    // False when an agent is off the mesh: it would stand still and the measure say nothing.
+    [[nodiscard]] bool Send(bool across) {
+        bool all = true;
         for (size_t i = 0; i < agents.size(); ++i)
-            agents[i]->SetDestination(across ? -homes[i] : homes[i]);
+            all = agents[i]->SetDestination(across ? -homes[i] : homes[i]) && all;
+        return all;
     }
 };
 
@@ -50,12 +52,19 @@ struct Yard {
 void BM_CrowdUpdate50Agents(benchmark::State& state) {
     Yard y(50);
     NavWorld* nav = NavWorld::Of(y.w);
+    bool across = true;
+    if (!y.Send(across)) {
+        state.SkipWithError("an agent is off the mesh");
+        return;
+    }
     for (int i = 0; i < 30; ++i) nav->Update(1.f / 60.f);
     int frame = 0;
-    bool across = true;
     for (auto _ : state) {
         nav->Update(1.f / 60.f);
-        if (++frame % 600 == 0) y.Send(across = !across);  // keep them walking
+        if (++frame % 600 == 0 && !y.Send(across = !across)) {  // keep them walking
+            state.SkipWithError("an agent left the mesh");
+            break;
+        }
     }
     benchmark::DoNotOptimize(y.agents[0]->velocity());
 }

@@ -25,12 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ads::ConfigHooks::onAndroid = size % 2 == 1;
     engine::Log::Clear();
 
-    ads::QuorvantAds::temp_parsingxml(text);
+    // A read or a clean failure are both fine here; the state dump below is what is exercised.
+    (void)ads::QuorvantAds::temp_parsingxml(text);
     ads::xmltype = ads::XML::AGlobal;
     ads::QuorvantAds::isadIDS_loadcounter = 2;
-    ads::QuorvantAds::setDataObj(text);
+    (void)ads::QuorvantAds::setDataObj(text);
     ads::xmltype = ads::XML::Global;
-    ads::QuorvantAds::setDataObj(text);
+    (void)ads::QuorvantAds::setDataObj(text);
     (void)ads::QuorvantAds::GetProductName(text);
     (void)ads::QuorvantAds::decryptID(text);
 

@@ -28,7 +28,7 @@ engine::GameObject* ReferencedObject(const engine::Component* c, const engine::F
 
 // PATH, @Type or @Type.field; on failure returns nullptr and says what was looked for and what
 // was found instead, in `why`.
-engine::GameObject* ResolveTarget(const engine::World& world, std::string_view spec,
-                                  std::string& why);
+[[nodiscard]] engine::GameObject* ResolveTarget(const engine::World& world, std::string_view spec,
+                                                std::string& why);
 
 }  // namespace app

@@ -90,31 +90,6 @@ const char* KindName(engine::MethodInfo::ArgKind k) {
     return "?";
 }
 
-bool Accepts(engine::MethodInfo::ArgKind k, const Arg& a) {
-    using K = engine::MethodInfo::ArgKind;
-    switch (k) {
-        case K::None:
-            return std::holds_alternative<std::monostate>(a);
-        case K::Int: {
-            int v;
-            return engine::detail::ConvertArg(a, v);
-        }
-        case K::Float: {
-            float v;
-            return engine::detail::ConvertArg(a, v);
-        }
-        case K::Bool: {
-            bool v;
-            return engine::detail::ConvertArg(a, v);
-        }
-        case K::Text: {
-            std::string v;
-            return engine::detail::ConvertArg(a, v);
-        }
-    }
-    return false;
-}
-
 // A static's value against an expected one; floats match to 3 decimals.
 bool SameValue(const Arg& actual, const Arg& expected) {
     if (auto f = std::get_if<float>(&actual)) {
@@ -398,11 +373,12 @@ bool ScriptRunner::Call(const std::vector<Token>& a) {
         const engine::Handle obj = g->handle();
         StepWithInput([obj, arg] {
             if (auto* o = dynamic_cast<GameObject*>(engine::Object::Resolve(obj)))
-                engine::CallByName(o, "SetActive", arg);
+                (void)engine::CallByName(o, "SetActive", arg);  // a bool: it cannot refuse
         });
         return true;
     }
-    if (!Accepts(method->argKind, arg))
+    // The engine's own check, so a script line is taken as a button wired the same way would be.
+    if (Arg converted; !method->Accept(arg, converted))
         return Fail(fmt::format("{} with {}", op, KindName(method->argKind)),
                     a.size() == 3 ? Show(a[2]) : "no argument");
     bool called = false;

@@ -6,7 +6,8 @@
 //   frames N                    N frames of the fixed frame delta
 //   wait S                      frames until S seconds of unscaled (simulated) time have passed
 //   press PATH                  click the button at PATH
-//   call PATH OPERATION [ARG]   an operation by name on the object's behaviour that has it
+//   call PATH OPERATION [ARG]   an operation by name on the object's behaviour that has it; ARG
+//                               is taken as a wired button's is (one that takes none ignores it)
 //   static NAME VALUE           set a registered static
 //   pref-int KEY N, pref-str KEY "TEXT"
 //   timescale X
@@ -65,34 +66,35 @@ class ScriptRunner {
         bool quoted = false;
     };
     // Splits a line into words and quoted texts, dropping a comment; false on a broken quote.
-    static bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error);
+    [[nodiscard]] static bool Tokenize(std::string_view line, std::vector<Token>& out,
+                                       std::string& error);
 
   private:
     struct Command;
-    bool Execute(const std::vector<Token>& words);
-    bool Fail(std::string expected, std::string found);
+    [[nodiscard]] bool Execute(const std::vector<Token>& words);
+    [[nodiscard]] bool Fail(std::string expected, std::string found);
     void StepWithInput(std::function<void()> input);
 
-    bool Load(const std::vector<Token>& a);
-    bool Frames(const std::vector<Token>& a);
-    bool Wait(const std::vector<Token>& a);
-    bool Press(const std::vector<Token>& a);
-    bool Call(const std::vector<Token>& a);
-    bool Static(const std::vector<Token>& a);
-    bool PrefInt(const std::vector<Token>& a);
-    bool PrefStr(const std::vector<Token>& a);
-    bool TimeScale(const std::vector<Token>& a);
-    bool Axis(const std::vector<Token>& a);
-    bool InputButton(const std::vector<Token>& a);
-    bool ExpectLog(const std::vector<Token>& a);
-    bool ExpectNoLog(const std::vector<Token>& a);
-    bool ExpectPref(const std::vector<Token>& a);
-    bool ExpectActive(const std::vector<Token>& a);
-    bool ExpectText(const std::vector<Token>& a);
-    bool ExpectStatic(const std::vector<Token>& a);
-    bool ExpectTimeScale(const std::vector<Token>& a);
-    bool PrintLog(const std::vector<Token>& a);
-    bool PrintPrefs(const std::vector<Token>& a);
+    [[nodiscard]] bool Load(const std::vector<Token>& a);
+    [[nodiscard]] bool Frames(const std::vector<Token>& a);
+    [[nodiscard]] bool Wait(const std::vector<Token>& a);
+    [[nodiscard]] bool Press(const std::vector<Token>& a);
+    [[nodiscard]] bool Call(const std::vector<Token>& a);
+    [[nodiscard]] bool Static(const std::vector<Token>& a);
+    [[nodiscard]] bool PrefInt(const std::vector<Token>& a);
+    [[nodiscard]] bool PrefStr(const std::vector<Token>& a);
+    [[nodiscard]] bool TimeScale(const std::vector<Token>& a);
+    [[nodiscard]] bool Axis(const std::vector<Token>& a);
+    [[nodiscard]] bool InputButton(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectLog(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectNoLog(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectPref(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectActive(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectText(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectStatic(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectTimeScale(const std::vector<Token>& a);
+    [[nodiscard]] bool PrintLog(const std::vector<Token>& a);
+    [[nodiscard]] bool PrintPrefs(const std::vector<Token>& a);
 
     static const std::vector<Command>& Commands();
 

@@ -15,7 +15,8 @@
 namespace app {
 
 void LoadSettings() {
-    engine::Settings::LoadFile(engine::Application::assetPath() + "/settings.json");
+    // A missing or broken file is logged; every setting then takes its fallback.
+    (void)engine::Settings::LoadFile(engine::Application::assetPath() + "/settings.json");
     ads::AGameUtils::LoadNames();
 }
 

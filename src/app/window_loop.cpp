@@ -39,7 +39,7 @@ void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::funct
     auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     world.SetRealClock(seconds);
     // Sound only for a person playing; screenshots and headless runs stay silent.
-    engine::audio::OpenDevice();  // without a device (logged) the game plays silent
+    (void)engine::audio::OpenDevice();  // without a device (logged) the game plays silent
     double last = seconds();
     for (int64_t n = 0; frames < 0 || n < frames; ++n) {
         if (engine::Application::quitRequested() || stop()) break;
@@ -57,7 +57,8 @@ bool WindowedPlayer::Screenshot(engine::World& world, int64_t frames, float delt
                                 const std::string& path, std::string& why) {
     frames = std::max<int64_t>(frames, 1);
     for (int64_t n = 0; n < frames; ++n) {
-        window_->PumpEvents(world);
+        // A close or Escape does not cut a screenshot run short: its frames are fixed.
+        (void)window_->PumpEvents(world);
         world.Step(delta);
         // The last picture is read before it is swapped away.
         if (n + 1 < frames) window_->Swap();

@@ -28,8 +28,8 @@ class WindowedPlayer {
     void Loop(engine::World& world, int64_t frames, const std::function<bool()>& stop);
     // Steps `frames` frames of `delta` seconds each, the window's input included, then writes
     // the last picture to `path` as a PNG.
-    bool Screenshot(engine::World& world, int64_t frames, float delta, const std::string& path,
-                    std::string& why);
+    [[nodiscard]] bool Screenshot(engine::World& world, int64_t frames, float delta,
+                                  const std::string& path, std::string& why);
 
     engine::Window& window() { return *window_; }
 

@@ -158,6 +158,33 @@ expect-log "probe hit 1")"),
               "found no lines");
 }
 
+// A call takes the arguments a button wired to the same operation takes: one without an argument
+// ignores any it is given, one with an argument converts it or refuses.
+TEST_F(ScriptTest, CallArgumentsAreCheckedAsTheEngineChecksThem) {
+    struct Case {
+        const char* line;
+        int hits;             // after the line
+        const char* failure;  // nullptr: the line runs
+    };
+    const Case cases[] = {
+        {"call /Probe Hit", 1, nullptr},
+        {"call /Probe Hit 3", 1, nullptr},
+        {"call /Probe Hit \"x\"", 1, nullptr},
+        {"call /Probe Add 2", 2, nullptr},
+        {"call /Probe Add true", 1, nullptr},
+        {"call /Probe Add 2.5", 0, "t.script:2: Add with an int, found 2.5"},
+        {"call /Probe Add \"2\"", 0, "t.script:2: Add with an int, found \"2\""},
+        {"call /Probe Label 3", 0, "t.script:2: Label with a text, found 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        err.str("");
+        EXPECT_EQ(Run(std::string("load Menu\n") + c.line), c.failure ? 1 : 0) << err.str();
+        EXPECT_EQ(runner.failure(), c.failure ? c.failure : "");
+        EXPECT_EQ(Probe()->hits, c.hits);
+    }
+}
+
 TEST_F(ScriptTest, FailuresNameTheLineAndWhatWasFound) {
     struct Case {
         const char* lines;  // the last line fails
@@ -181,7 +208,6 @@ TEST_F(ScriptTest, FailuresNameTheLineAndWhatWasFound) {
         {"press /Canvas/Panel/CloseButton", "an active button at /Canvas/Panel/CloseButton"},
         {"call /Probe Jump", "an operation Jump on /Probe, found none (it has Hit, Add,"},
         {"call /Probe Add \"x\"", R"(Add with an int, found "x")"},
-        {"call /Probe Hit 3", "Hit with no argument, found 3"},
         {"call /Probe Add", "Add with an int, found no argument"},
         {"call @Missing Hit", "a registered behaviour type Missing, found none"},
         {"call @ScriptProbe.nope Hit", "a field nope on ScriptProbe, found none"},

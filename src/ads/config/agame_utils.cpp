@@ -46,7 +46,8 @@ std::string AGameUtils::Cipher_Passwords;
 void AGameUtils::LoadNames() {
     PRODUCT_NAME = engine::Settings::GetString("productName", "");
     PACKAGE_NAME = engine::Settings::GetString("packageName", "");
-    LoadCipherPasswords();
+    // Without a pass phrase (logged) no envelope opens, and each document read falls back then.
+    (void)LoadCipherPasswords();
 }
 
 std::string AGameUtils::DefaultPassphraseFile() {

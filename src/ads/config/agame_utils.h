@@ -20,10 +20,10 @@ struct AGameUtils {
 
     // Cipher_Passwords from the environment (BRAWLER_CIPHER_PASSPHRASE) or else the pass-phrase
     // file. False, with a log line that names only the source, when neither gives one.
-    static bool LoadCipherPasswords();
+    [[nodiscard]] static bool LoadCipherPasswords();
     // The first line of a pass-phrase file (line end dropped); nullopt when it cannot be read or
     // is empty.
-    static std::optional<std::string> ReadPassphraseFile(const std::string& path);
+    [[nodiscard]] static std::optional<std::string> ReadPassphraseFile(const std::string& path);
     // The repository's config/cipher-passphrase, the value the packaged documents are made with.
     static std::string DefaultPassphraseFile();
 

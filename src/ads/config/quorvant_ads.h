@@ -125,16 +125,16 @@ class QuorvantAds {
     static void Reset();
 
     // Reads the packaged document (deciphered text), without the guards of setDataObj.
-    static bool temp_parsingxml(const std::string& text);
+    [[nodiscard]] static bool temp_parsingxml(const std::string& text);
     // The result of a network document fetch: the envelope, or nullopt when the fetch failed.
-    static bool init(const std::optional<std::string>& data);
+    [[nodiscard]] static bool init(const std::optional<std::string>& data);
     // Guarded entry for network documents (deciphered text): ignored while HaltEverything is
     // set, and a second account document is ignored ("Data Already Set...").
-    static bool setDataObj(const std::string& text);
+    [[nodiscard]] static bool setDataObj(const std::string& text);
     // Parses dataObj (XML) into xmlObj and applies it.
-    static bool ParseJson();
+    [[nodiscard]] static bool ParseJson();
     // Applies xmlObj to the state.
-    static bool getIDs();
+    [[nodiscard]] static bool getIDs();
     // Why the last reading call returned false ("" after a success).
     static const std::string& LastReadError();
 
@@ -143,7 +143,7 @@ class QuorvantAds {
     static void setdata_orderstring(int mp_id, const std::string& text);
     // The package id of a promo address: the last path segment without its extension; nullopt
     // when there is none or it is not a safe file name.
-    static OptText GetProductName(const std::string& address);
+    [[nodiscard]] static OptText GetProductName(const std::string& address);
     // A random slot of arrpackages (all ten, empty ones too).
     static OptText getaddsurlpackage();
     // Stores AdIDs.StartAppID in the preference store under "StartAppID".

@@ -230,7 +230,7 @@ class AnimatorClock : public WorldExtension {
 template <>
 struct FieldCodec<Avatar> {
     static constexpr const char* kName = "avatar";
-    static bool Read(Avatar& v, const json& j, LoadContext&, std::string& err) {
+    [[nodiscard]] static bool Read(Avatar& v, const json& j, LoadContext&, std::string& err) {
         if (j.is_null()) return v = {}, true;
         if (!j.is_string()) return err = "expected avatar name, got " + JsonKind(j), false;
         v.name = j.get<std::string>();

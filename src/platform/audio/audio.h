@@ -130,7 +130,7 @@ class AudioSource : public Behaviour {
 namespace audio {
 // Opens the default output device (SDL2_mixer); false and a log line when there is none. The
 // windowed player calls it once at start and CloseDevice at exit; headless runs never do.
-bool OpenDevice();
+[[nodiscard]] bool OpenDevice();
 void CloseDevice();
 bool deviceOpen();
 // Device channels sounding now (0 without a device).
@@ -141,7 +141,7 @@ int channelsPlaying();
 template <>
 struct FieldCodec<AudioClipRef> {
     static constexpr const char* kName = "audio clip";
-    static bool Read(AudioClipRef& v, const json& j, LoadContext&, std::string& err) {
+    [[nodiscard]] static bool Read(AudioClipRef& v, const json& j, LoadContext&, std::string& err) {
         if (j.is_null()) return v = nullptr, true;
         if (!j.is_string()) return err = "expected clip name, got " + JsonKind(j), false;
         v = AudioClip::Load(j.get<std::string>(), err);

@@ -36,14 +36,14 @@ class Event {
 template <>
 struct FieldCodec<Arg> {
     static constexpr const char* kName = "argument";
-    static bool Read(Arg& v, const json& j, LoadContext&, std::string& err);
+    [[nodiscard]] static bool Read(Arg& v, const json& j, LoadContext&, std::string& err);
     static json Write(const Arg& v, const SaveContext&);
 };
 
 template <>
 struct FieldCodec<Event> {
     static constexpr const char* kName = "event";
-    static bool Read(Event& v, const json& j, LoadContext& ctx, std::string& err) {
+    [[nodiscard]] static bool Read(Event& v, const json& j, LoadContext& ctx, std::string& err) {
         return FieldCodec<std::vector<PersistentCall>>::Read(v.calls, j, ctx, err);
     }
     static json Write(const Event& v, const SaveContext& ctx) {

@@ -164,7 +164,7 @@ class Behaviour : public Component {
     void StopAllCoroutines();
 
     // Calls an operation by name through the reflection registry; false when there is none.
-    bool SendMessage(std::string_view method);
+    [[nodiscard]] bool SendMessage(std::string_view method);
 
   private:
     friend class World;

@@ -81,9 +81,9 @@ struct MethodInfo {
     std::function<Routine(Object*, const Arg&)> routine;  // routine operations
     // Calls (or, for routines, starts) the operation on a behaviour; false when the argument
     // cannot be converted.
-    bool Invoke(Object* target, const Arg& arg) const;
+    [[nodiscard]] bool Invoke(Object* target, const Arg& arg) const;
     // The argument converted to the kind the operation takes; false when it cannot be.
-    bool Accept(const Arg& in, Arg& out) const;
+    [[nodiscard]] bool Accept(const Arg& in, Arg& out) const;
 };
 
 struct TypeInfo {
@@ -139,7 +139,7 @@ class Registry {
 };
 
 // Calls an operation by name on the first behaviour of the object that has it.
-bool CallByName(GameObject* g, std::string_view method, const Arg& arg = {});
+[[nodiscard]] bool CallByName(GameObject* g, std::string_view method, const Arg& arg = {});
 
 std::string JsonKind(const json& j);
 
@@ -148,7 +148,7 @@ std::string JsonKind(const json& j);
 template <>
 struct FieldCodec<bool> {
     static constexpr const char* kName = "bool";
-    static bool Read(bool& v, const json& j, LoadContext&, std::string& err) {
+    [[nodiscard]] static bool Read(bool& v, const json& j, LoadContext&, std::string& err) {
         if (!j.is_boolean()) return err = "expected bool, got " + JsonKind(j), false;
         v = j.get<bool>();
         return true;
@@ -159,7 +159,7 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr const char* kName = "int";
-    static bool Read(T& v, const json& j, LoadContext&, std::string& err) {
+    [[nodiscard]] static bool Read(T& v, const json& j, LoadContext&, std::string& err) {
         if (!j.is_number_integer()) return err = "expected int, got " + JsonKind(j), false;
         v = j.get<T>();
         return true;
@@ -170,7 +170,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr const char* kName = "float";
-    static bool Read(T& v, const json& j, LoadContext&, std::string& err) {
+    [[nodiscard]] static bool Read(T& v, const json& j, LoadContext&, std::string& err) {
         if (!j.is_number()) return err = "expected number, got " + JsonKind(j), false;
         v = j.get<T>();
         return true;
@@ -181,7 +181,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <>
 struct FieldCodec<std::string> {
     static constexpr const char* kName = "text";
-    static bool Read(std::string& v, const json& j, LoadContext&, std::string& err) {
+    [[nodiscard]] static bool Read(std::string& v, const json& j, LoadContext&, std::string& err) {
         if (!j.is_string()) return err = "expected text, got " + JsonKind(j), false;
         v = j.get<std::string>();
         return true;
@@ -189,13 +189,13 @@ struct FieldCodec<std::string> {
     static json Write(const std::string& v, const SaveContext&) { return v; }
 };
 
-bool ReadFloats(float* out, int n, const json& j, std::string& err);
+[[nodiscard]] bool ReadFloats(float* out, int n, const json& j, std::string& err);
 
 template <int N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     static constexpr const char* kName = "vector";
-    static bool Read(glm::vec<N, float, glm::defaultp>& v, const json& j, LoadContext&,
-                     std::string& err) {
+    [[nodiscard]] static bool Read(glm::vec<N, float, glm::defaultp>& v, const json& j,
+                                   LoadContext&, std::string& err) {
         return ReadFloats(&v[0], N, j, err);
     }
     static json Write(const glm::vec<N, float, glm::defaultp>& v, const SaveContext&) {
@@ -209,14 +209,14 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
 template <>
 struct FieldCodec<glm::quat> {
     static constexpr const char* kName = "rotation";
-    static bool Read(glm::quat& q, const json& j, LoadContext&, std::string& err);
+    [[nodiscard]] static bool Read(glm::quat& q, const json& j, LoadContext&, std::string& err);
     static json Write(const glm::quat& q, const SaveContext&);
 };
 
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static constexpr const char* kName = "enum";
-    static bool Read(E& v, const json& j, LoadContext&, std::string& err) {
+    [[nodiscard]] static bool Read(E& v, const json& j, LoadContext&, std::string& err) {
         if (j.is_number_integer()) {
             EnumInfo* e = Registry::Get().FindEnum(typeid(E));
             bool known = !e;  // an unregistered enum takes any number
@@ -247,7 +247,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 template <class T>
 struct FieldCodec<Ref<T>> {
     static constexpr const char* kName = "reference";
-    static bool Read(Ref<T>& v, const json& j, LoadContext& ctx, std::string& err) {
+    [[nodiscard]] static bool Read(Ref<T>& v, const json& j, LoadContext& ctx, std::string& err) {
         bool ok = true;
         GameObject* g = ctx.ResolveObject(j, ok);
         if (!ok) return err = "broken reference " + j.dump(), false;
@@ -276,7 +276,8 @@ struct FieldCodec<Ref<T>> {
 template <class T>
 struct FieldCodec<std::vector<T>> {
     static constexpr const char* kName = "array";
-    static bool Read(std::vector<T>& v, const json& j, LoadContext& ctx, std::string& err) {
+    [[nodiscard]] static bool Read(std::vector<T>& v, const json& j, LoadContext& ctx,
+                                   std::string& err) {
         if (!j.is_array()) return err = "expected array, got " + JsonKind(j), false;
         v.clear();
         v.resize(j.size());
@@ -320,15 +321,15 @@ struct StructCodec {
     }
 };
 
-bool ReadStructFields(void* obj, const TypeInfo& t, const json& j, LoadContext& ctx,
-                      std::string& err);
+[[nodiscard]] bool ReadStructFields(void* obj, const TypeInfo& t, const json& j, LoadContext& ctx,
+                                    std::string& err);
 json WriteStructFields(const void* obj, const TypeInfo& t, const SaveContext& ctx);
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<Object, T> &&
                                       std::is_same_v<typename T::ReflectedStruct, T>>> {
     static constexpr const char* kName = "object";
-    static bool Read(T& v, const json& j, LoadContext& ctx, std::string& err) {
+    [[nodiscard]] static bool Read(T& v, const json& j, LoadContext& ctx, std::string& err) {
         return ReadStructFields(&v, *StructCodec<T>::Info(), j, ctx, err);
     }
     static json Write(const T& v, const SaveContext& ctx) {
@@ -346,7 +347,7 @@ namespace detail {
 void ReservedFieldName(const char* name);
 
 template <class A>
-bool ConvertArg(const Arg& in, A& out) {
+[[nodiscard]] bool ConvertArg(const Arg& in, A& out) {
     using D = std::decay_t<A>;
     if constexpr (std::is_same_v<D, int>) {
         if (auto p = std::get_if<int>(&in)) return out = *p, true;
@@ -439,13 +440,15 @@ class TypeBuilder {
             m.returnsRoutine = true;
             m.routine = [fn](Object* o, const Arg& a) {
                 std::decay_t<A> v{};
-                ConvertArg(a, v);
+                // Callers pass what Accept converted to this kind: it cannot fail here.
+                (void)ConvertArg(a, v);
                 return (static_cast<T*>(o)->*fn)(v);
             };
         } else {
             m.call = [fn](Object* o, const Arg& a) {
                 std::decay_t<A> v{};
-                ConvertArg(a, v);
+                // Callers pass what Accept converted to this kind: it cannot fail here.
+                (void)ConvertArg(a, v);
                 (static_cast<T*>(o)->*fn)(v);
             };
         }

@@ -16,7 +16,7 @@
 
 namespace engine {
 
-bool ReadJsonFile(const std::string& path, json& out, std::string& error);
+[[nodiscard]] bool ReadJsonFile(const std::string& path, json& out, std::string& error);
 
 class SceneLoader {
   public:

@@ -19,7 +19,7 @@ class Settings {
   public:
     // Replaces the current settings with the file's object. False (and a log line) when the
     // file is missing or is not a JSON object; the settings are then empty.
-    static bool LoadFile(const std::string& path);
+    [[nodiscard]] static bool LoadFile(const std::string& path);
     static void LoadJson(nlohmann::json object);
     static void Set(const std::string& key, nlohmann::json value);
     static void Clear();

@@ -139,8 +139,9 @@ class World {
 
     // Scenes.
     SceneList& sceneList() { return sceneList_; }
-    // Now when called between frames (the driver, tests), else at step 10 of this frame.
-    Scene* LoadScene(const SceneRef& which, LoadSceneMode mode);
+    // Now when called between frames (the driver, tests): the scene, or null when it is not in
+    // the list or does not load. In a frame: at step 10 of this frame, and null now.
+    [[nodiscard]] Scene* LoadScene(const SceneRef& which, LoadSceneMode mode);
     // Always at step 10 of this frame or the next: game code asking for a load must not have its
     // own object destroyed while it is still running.
     void RequestLoad(const SceneRef& which, LoadSceneMode mode);

@@ -41,7 +41,8 @@ Bytes CbcEncrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
                  std::span<const uint8_t> plain);
 // nullopt when the length is not a positive multiple of 32, the padding is wrong or the key or
 // vector has the wrong size.
-std::optional<Bytes> CbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                                std::span<const uint8_t> cipher);
+[[nodiscard]] std::optional<Bytes> CbcDecrypt(std::span<const uint8_t> key,
+                                              std::span<const uint8_t> iv,
+                                              std::span<const uint8_t> cipher);
 
 }  // namespace engine::crypto

@@ -264,7 +264,7 @@ void InputState::Apply(const InputEvent& e) {
             // A click is a press and a release on the same button, as it stands at the release.
             if (Object* pressed = Object::Resolve(p.button))
                 if (RaycastButton(e.point, screen) == pressed)
-                    static_cast<Button*>(pressed)->Press();
+                    (void)static_cast<Button*>(pressed)->Press();  // a locked button refuses
             break;
         }
     }

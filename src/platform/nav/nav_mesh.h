@@ -70,7 +70,7 @@ class NavWorld : public WorldExtension {
     int polygonCount() const;
 
     // The nearest point of the mesh within `maxDistance` (horizontally and vertically).
-    bool SamplePosition(glm::vec3 p, float maxDistance, glm::vec3& out) const;
+    [[nodiscard]] bool SamplePosition(glm::vec3 p, float maxDistance, glm::vec3& out) const;
 
     // Moves every agent by `dt` seconds. The world calls it at the start of each frame.
     void Update(float dt);
@@ -91,7 +91,7 @@ class NavWorld : public WorldExtension {
         bool operator==(const Source&) const = default;
     };
     Source Gather() const;
-    bool Build(const Source& src);
+    [[nodiscard]] bool Build(const Source& src);
     void Clear();
     void Register(NavMeshAgent* a);
     void Unregister(NavMeshAgent* a);
@@ -128,7 +128,7 @@ class NavMeshAgent : public Behaviour {
     // False when the agent is not on a mesh (the destination is kept and used once it is), or
     // when no mesh point lies within 4 units sideways and 8 up or down of the target (the agent
     // keeps its old destination).
-    bool SetDestination(glm::vec3 target);
+    [[nodiscard]] bool SetDestination(glm::vec3 target);
     glm::vec3 destination() const { return destination_; }
     void ResetPath();
 
@@ -150,7 +150,7 @@ class NavMeshAgent : public Behaviour {
     bool isOnNavMesh() const { return crowdIndex_ >= 0; }
 
     // Moves the agent (and its object) to the nearest mesh point; false when there is none.
-    bool Warp(glm::vec3 position);
+    [[nodiscard]] bool Warp(glm::vec3 position);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -214,18 +214,21 @@ struct Physics {
 
     // The nearest hit along the ray within maxDistance. The direction need not be unit length;
     // a zero direction hits nothing. Shapes that hold the origin are not hit.
-    static bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, int layerMask,
-                        RaycastHit& hit,
-                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit,
-                        float maxDistance = Infinity, int layerMask = DefaultRaycastLayers,
-                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance = Infinity,
-                        int layerMask = DefaultRaycastLayers,
-                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Infinity,
-                        int layerMask = DefaultRaycastLayers,
-                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    [[nodiscard]] static bool Raycast(
+        glm::vec3 origin, glm::vec3 direction, float maxDistance, int layerMask, RaycastHit& hit,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    [[nodiscard]] static bool Raycast(
+        glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance = Infinity,
+        int layerMask = DefaultRaycastLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    [[nodiscard]] static bool Raycast(
+        glm::vec3 origin, glm::vec3 direction, float maxDistance = Infinity,
+        int layerMask = DefaultRaycastLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    [[nodiscard]] static bool Raycast(
+        const Ray& ray, RaycastHit& hit, float maxDistance = Infinity,
+        int layerMask = DefaultRaycastLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // Every hit along the ray, nearest first, one per collider.
     static std::vector<RaycastHit> RaycastAll(
         glm::vec3 origin, glm::vec3 direction, float maxDistance = Infinity,

@@ -79,7 +79,7 @@ class PrefStore {
     Map::value_type& Slot(std::string_view key, bool& created);
     void MarkDirty(Map::value_type& kv);
     void Open();
-    bool TryOpen(OpenError& err);
+    [[nodiscard]] bool TryOpen(OpenError& err);
     void Close();
     void Log(const std::string& line) const;
 

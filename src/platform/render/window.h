@@ -28,7 +28,7 @@ class Window {
 
     // Takes every event that arrived since the last call into `world`'s input (the world must
     // be current). False once the window was closed or Escape pressed.
-    bool PumpEvents(World& world);
+    [[nodiscard]] bool PumpEvents(World& world);
     void Swap();
     bool minimized() const;
     // Waits up to `ms` milliseconds for the next event, so a minimised game does not spin.
@@ -42,7 +42,7 @@ class Window {
 
     // Writes what was drawn last (the back buffer, before Swap) as a PNG; false and `why` on
     // failure.
-    bool SavePng(const std::string& path, std::string& why) const;
+    [[nodiscard]] bool SavePng(const std::string& path, std::string& why) const;
 
   private:
     Window() = default;

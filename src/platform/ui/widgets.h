@@ -84,7 +84,7 @@ class Button : public Behaviour {
     Event onClick;
     // A click: runs onClick when the button can be clicked; false (and nothing runs) when it is
     // inactive, disabled or not interactable. Handlers may deactivate or destroy the button.
-    bool Press();
+    [[nodiscard]] bool Press();
     bool CanPress() const;
 };
 

@@ -59,7 +59,7 @@ TEST_F(GameplaySceneTest, EveryMissionPlaysThroughItsCheckpointsToTheSuccessDial
 
 TEST_F(GameplaySceneTest, PausePanelButtonsAndTheFailureDialog) {
     GlobalScripts::CurrLevelIndex = 4;
-    world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single);
+    ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
     Seconds(0.6f);
     Press("/Canvas/PlayButton");
     Press("/Canvas/HUD/PauseButton");

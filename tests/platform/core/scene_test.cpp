@@ -161,13 +161,13 @@ TEST_F(Scenes, BrokenFilesLeaveTheCurrentSceneInPlace) {
 TEST_F(Scenes, SingleAdditiveAndDontDestroyOnLoad) {
     AddScene("A", R"({"objects": [{"name": "InA"}, {"name": "Keeper"}]})");
     AddScene("B", R"({"objects": [{"name": "InB"}]})");
-    world.LoadScene("A", LoadSceneMode::Single);
+    ASSERT_NE(world.LoadScene("A", LoadSceneMode::Single), nullptr);
     DontDestroyOnLoad(Obj("/Keeper"));
-    world.LoadScene(1, LoadSceneMode::Additive);  // by build index
+    ASSERT_NE(world.LoadScene(1, LoadSceneMode::Additive), nullptr);  // by build index
     EXPECT_EQ(world.activeScene()->name(), "A");
     EXPECT_NE(GameObject::Find("InA"), nullptr);
     EXPECT_NE(GameObject::Find("InB"), nullptr);
-    world.LoadScene("B", LoadSceneMode::Single);
+    ASSERT_NE(world.LoadScene("B", LoadSceneMode::Single), nullptr);
     EXPECT_EQ(GameObject::Find("InA"), nullptr);
     EXPECT_NE(GameObject::Find("InB"), nullptr);
     EXPECT_NE(GameObject::Find("/Keeper"), nullptr);
@@ -178,7 +178,7 @@ TEST_F(Scenes, SingleAdditiveAndDontDestroyOnLoad) {
 TEST_F(Scenes, AsyncLoadAndUnloadFinishOnALaterFrame) {
     AddScene("A", R"({"objects": [{"name": "InA"}]})");
     AddScene("B", R"({"objects": [{"name": "InB"}]})");
-    world.LoadScene("A", LoadSceneMode::Single);
+    ASSERT_NE(world.LoadScene("A", LoadSceneMode::Single), nullptr);
     auto op = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
     EXPECT_FALSE(op->isDone());
     EXPECT_EQ(GameObject::Find("InB"), nullptr);
@@ -215,7 +215,7 @@ TEST_F(Scenes, LoadDuringAFrameHappensAfterTheUpdates) {
     AddScene(
         "B",
         R"({"objects": [{"name": "InB", "components": [{"type": "Recorder", "label": "b"}]}]})");
-    world.LoadScene("A", LoadSceneMode::Single);
+    ASSERT_NE(world.LoadScene("A", LoadSceneMode::Single), nullptr);
     Frames(1);
     EXPECT_EQ(Journal().front(), "after load call");
     EXPECT_NE(GameObject::Find("InB"), nullptr);
@@ -226,7 +226,7 @@ TEST_F(Scenes, LoadDuringAFrameHappensAfterTheUpdates) {
 TEST_F(Scenes, GameCodeLoadingBetweenFramesWaitsForTheNextFrame) {
     AddScene("A", R"({"objects": [{"name": "Caller", "components": [{"type": "Sample"}]}]})");
     AddScene("B", R"({"objects": [{"name": "InB"}]})");
-    world.LoadScene("A", LoadSceneMode::Single);
+    ASSERT_NE(world.LoadScene("A", LoadSceneMode::Single), nullptr);
     ASSERT_TRUE(CallByName(Obj("/Caller"), "LoadNext"));
     EXPECT_EQ(Obj("/Caller")->GetComponent<Sample>()->i, 1);
     Frames(1);

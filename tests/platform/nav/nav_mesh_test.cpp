@@ -17,7 +17,8 @@ namespace nav_test {
 class EarlyWalker : public Behaviour {
   public:
     glm::vec3 goal{0.f};
-    void Awake() override { GetComponent<NavMeshAgent>()->SetDestination(goal); }
+    // Off the mesh as yet: refused, and the destination kept for when the agent is placed.
+    void Awake() override { (void)GetComponent<NavMeshAgent>()->SetDestination(goal); }
 };
 REFLECT(EarlyWalker, fields(goal))
 
@@ -95,7 +96,7 @@ TEST_F(Nav, AChaserStopsShortOfItsTargetAndSetsOffWhenTheTargetMovesAway) {
     auto chase = [&](float seconds, glm::vec3 velocity) {
         for (float t = 0; t < seconds; t += delta) {
             target += velocity * delta;
-            a->SetDestination(target);
+            EXPECT_TRUE(a->SetDestination(target));
             Frames(1);
         }
     };
@@ -148,7 +149,7 @@ TEST_F(Nav, FlatTurnedAndRaisedGroundIsWalkable) {
 TEST_F(Nav, StopHaltsTheAgentAndResumeWalksOn) {
     LoadSceneJson("Nav", Arena(""));
     NavMeshAgent* a = Agent();
-    a->SetDestination({6, 0, 0});
+    ASSERT_TRUE(a->SetDestination({6, 0, 0}));
     Walk(1.f);
     a->Stop();
     EXPECT_TRUE(a->isStopped());
@@ -168,7 +169,7 @@ TEST_F(Nav, StopHaltsTheAgentAndResumeWalksOn) {
 TEST_F(Nav, ZeroVelocityAndTimeScaleZeroHoldTheAgentForTheStep) {
     LoadSceneJson("Nav", Arena(""));
     NavMeshAgent* a = Agent();
-    a->SetDestination({6, 0, 0});
+    ASSERT_TRUE(a->SetDestination({6, 0, 0}));
     Walk(1.f);
     const glm::vec3 before = Pos();
     a->SetVelocity(glm::vec3(0.f));
@@ -198,7 +199,7 @@ TEST_F(Nav, WarpAndMovingTheObjectPutTheAgentThereOnTheMesh) {
     EXPECT_FALSE(a->isOnNavMesh());
     // Moved by game code onto the mesh again: the agent picks up from there.
     Obj("/Agent")->transform()->SetPosition({6, 0, -3});
-    a->SetDestination({6, 0, 3});
+    EXPECT_FALSE(a->SetDestination({6, 0, 3})) << "still off the mesh: kept for later";
     Walk(4.f);
     EXPECT_TRUE(a->isOnNavMesh());
     EXPECT_LT(glm::distance(Pos(), glm::vec3(6, 0, 3)), 0.3f);
@@ -243,7 +244,7 @@ TEST_F(Nav, NoWalkableGroundMeansNoMeshAndAnAgentThatStaysPutWithOneLogLine) {
 TEST_F(Nav, DisabledAgentsLeaveTheCrowdAndComeBackWhereTheyStand) {
     LoadSceneJson("Nav", Arena(""));
     NavMeshAgent* a = Agent();
-    a->SetDestination({6, 0, 0});
+    ASSERT_TRUE(a->SetDestination({6, 0, 0}));
     Walk(1.f);
     a->SetEnabled(false);
     EXPECT_FALSE(a->isOnNavMesh());
@@ -272,7 +273,7 @@ TEST_F(Nav, TheSameSceneWalksTheSameWayTwice) {
         for (int i = 0; i < 6; ++i) {
             GameObject* g = Obj(fmt::format("/A{}", i));
             const glm::vec3 p = g->transform()->position();
-            g->GetComponent<NavMeshAgent>()->SetDestination({-p.x, 0, -p.z});
+            EXPECT_TRUE(g->GetComponent<NavMeshAgent>()->SetDestination({-p.x, 0, -p.z}));
         }
         Frames(600);
         std::vector<glm::vec3> out;

@@ -118,7 +118,7 @@ class RenderTest : public testing_support::DisplayTest {
     }
     // One frame with the window's input, and the picture it drew.
     std::unique_ptr<Picture> Frame() {
-        window->PumpEvents(*world);
+        EXPECT_TRUE(window->PumpEvents(*world)) << "no close or Escape was sent";
         world->Step(1.f / 60.f);
         const std::string path = temp.path() + "/frame.png";
         std::string why;

@@ -513,7 +513,7 @@ TEST_F(ButtonTest, RaycastGoesToTheTopmostTargetsButton) {
         "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
         "anchoredPosition": [600, 100], "sizeDelta": [100, 100]}]}
     ]})");
-    world.LoadScene("Popup", LoadSceneMode::Additive);
+    ASSERT_NE(world.LoadScene("Popup", LoadSceneMode::Additive), nullptr);
 
     const glm::vec2 screen{800, 600};
     const struct {

@@ -1,0 +1,20 @@
+#pragma once
+// What a configuration document must be before its attributes are read: small, without entity
+// references or a document type declaration, one root element, shallow. The package-id rule of
+// promo addresses (QuorvantAds::GetProductName) is defined with these guards.
+
+#include <string>
+#include <string_view>
+
+#include "ads/config/quorvant_ads.h"
+
+namespace ads::detail {
+
+// The parsed document, or why the text is refused (doc null, why set).
+struct GuardedDocument {
+    XmlDocumentPtr doc;
+    std::string why;
+};
+[[nodiscard]] GuardedDocument ParseGuarded(std::string_view text);
+
+}  // namespace ads::detail
