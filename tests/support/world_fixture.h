@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
@@ -21,6 +22,7 @@ class WorldTest : public ::testing::Test {
     ~WorldTest() override;
 
     engine::World world;
+    LogCapture capturedLog;
     float delta = 1.f / 60.f;
 
     void Frames(int n);
@@ -35,6 +37,8 @@ class WorldTest : public ::testing::Test {
     engine::GameObject* Obj(std::string_view path);
     bool LogHas(std::string_view text) const;
     std::vector<std::string> LogTexts() const;
+    // The error lines only: scene-file errors reach the log, not the loud hook.
+    std::vector<std::string> ErrorLines() const;
     TempDir temp;
     std::string tempDir = temp.path();
     // Set true in a test that checks loud errors itself.

@@ -7,24 +7,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "ads/config/agame_utils.h"
 #include "ads/config/string_cipher.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
+#include "support/files.h"
 #include "support/http_server.h"
 #include "support/world_fixture.h"
 
 namespace {
 
+using testing_support::ReadFile;
 using testing_support::StepUntil;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The promo server as a child process on a free port; stopped by its pid.
 class PromoServer {
