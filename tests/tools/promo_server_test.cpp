@@ -20,7 +20,6 @@
 namespace {
 
 using testing_support::ReadFile;
-using testing_support::StepUntil;
 
 // The promo server as a child process on a free port; stopped by its pid.
 class PromoServer {
@@ -65,9 +64,7 @@ class PromoServer {
 class PromoServerTest : public testing_support::WorldTest {
   protected:
     std::shared_ptr<engine::WebRequest> Fetch(const std::string& url) {
-        auto r = engine::WebRequest::Get(url);
-        EXPECT_TRUE(StepUntil(world, delta, [&] { return r->isDone(); })) << url;
-        return r;
+        return testing_support::Fetch(world, delta, url);
     }
 };
 
