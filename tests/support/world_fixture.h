@@ -21,8 +21,9 @@ class WorldTest : public ::testing::Test {
     WorldTest();
     ~WorldTest() override;
 
-    engine::World world;
+    // Before the world, so that what the world says while it is torn down stays off the console.
     LogCapture capturedLog;
+    engine::World world;
     float delta = 1.f / 60.f;
 
     void Frames(int n);
