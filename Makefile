@@ -47,7 +47,7 @@ test: test-normal test-asan test-fuzz
 # Only the window, renderer and screenshot tests, on a private Xvfb (Mesa's software renderer).
 XVFB_RUN = timeout 600 xvfb-run -a -s "-screen 0 1920x1080x24"
 test-render: build
-	cd $(BUILD) && $(XVFB_RUN) ctest --output-on-failure -R 'RenderTest|Screenshot|RenderData|InputTest'
+	cd $(BUILD) && $(XVFB_RUN) ctest --output-on-failure -L render
 
 bench: build
 	$(BUILD)/bench/brawler_bench

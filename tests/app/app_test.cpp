@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/run_process.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,9 +23,7 @@ class AppTest : public ::testing::Test {
         return std::string(TEST_FIXTURES) + "/scripts/" + name;
     }
     std::string WriteScript(const std::string& name, const std::string& text) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path) << text;
-        return path;
+        return temp.Write(name, text);
     }
     testing_support::TempDir temp;
     const std::string dir = temp.path();

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/run_process.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {

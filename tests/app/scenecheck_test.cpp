@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_process.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {

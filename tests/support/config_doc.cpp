@@ -93,8 +93,6 @@ ConfigTest::ConfigTest() : analytics(std::make_shared<engine::RecordingAnalytics
     engine::Services::Provide<engine::Analytics>(analytics);
     engine::PlayerPrefs::Use(&prefs);
     engine::Random::InitState(7);
-    engine::Log::SetEcho(false);
-    engine::Log::Clear();
 }
 
 ConfigTest::~ConfigTest() {
@@ -106,7 +104,6 @@ ConfigTest::~ConfigTest() {
     ads::ConfigHooks::adNetworksInitialized = nullptr;
     ads::AdIDs::Reset();
     ads::QuorvantAds::Reset();
-    engine::Log::SetEcho(true);
 }
 
 bool ConfigTest::ReadAs(ads::XML type, const std::string& text) {
@@ -115,9 +112,7 @@ bool ConfigTest::ReadAs(ads::XML type, const std::string& text) {
 }
 
 bool ConfigTest::LogHas(const std::string& text) const {
-    for (const auto& line : engine::Log::Lines())
-        if (line.text == text) return true;
-    return false;
+    return testing_support::LogHasLine(text);
 }
 
 }  // namespace config_test

@@ -14,6 +14,7 @@
 #include "ads/config/quorvant_ads.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/services/analytics.h"
+#include "support/log_capture.h"
 
 namespace config_test {
 
@@ -50,6 +51,7 @@ class ConfigTest : public ::testing::Test {
     std::shared_ptr<engine::RecordingAnalytics> analytics;
     engine::PrefStore prefs = engine::PrefStore::InMemory();
     const std::string passPhrase = "Test-phrase-0001";
+    testing_support::LogCapture capturedLog;
 };
 
 }  // namespace config_test

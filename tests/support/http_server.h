@@ -1,11 +1,13 @@
 #pragma once
-// A real HTTP server (cpp-httplib) on 127.0.0.1 in the test process, on its own thread, and a
-// helper that steps a world until its web requests are done, waiting on their sockets between
+// A real HTTP server (cpp-httplib) on 127.0.0.1 in the test process, on its own thread, and
+// helpers that step a world until its web requests are done, waiting on their sockets between
 // frames instead of sleeping.
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -57,6 +59,14 @@ inline bool StepUntil(engine::World& world, float delta, const std::function<boo
         world.Step(delta);
     }
     return done();
+}
+
+// A GET of `url`, stepped until it is done; one that does not end in time fails the test.
+inline std::shared_ptr<engine::WebRequest> Fetch(engine::World& world, float delta,
+                                                 const std::string& url) {
+    auto r = engine::WebRequest::Get(url);
+    EXPECT_TRUE(StepUntil(world, delta, [&] { return r->isDone(); })) << url;
+    return r;
 }
 
 }  // namespace testing_support

@@ -24,6 +24,5 @@ engine::Routine Recorder::PingTimes(int n) {
 }
 
 REFLECT(Recorder, fields(label, count, other), methods(Ping, Add, Tick, PingTimes))
-REFLECT(Spinner, fields(n))
 
 }  // namespace testing_support

@@ -39,11 +39,4 @@ class Recorder : public engine::Behaviour {
     void Note(const std::string& what) { Journal().push_back(label + ":" + what); }
 };
 
-// Only Update; the cheapest behaviour for loop costs.
-class Spinner : public engine::Behaviour {
-  public:
-    int n = 0;
-    void Update() override { ++n; }
-};
-
 }  // namespace testing_support

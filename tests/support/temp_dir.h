@@ -3,25 +3,39 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+
+#include "support/files.h"
 
 namespace testing_support {
 
 class TempDir {
   public:
+    // Throws when no folder can be made: the test fails before it touches anything.
     TempDir() {
         char tmpl[] = "/tmp/brawler-test-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        path_ = made ? made : "/tmp";
+        if (!mkdtemp(tmpl))
+            throw std::runtime_error(std::string("no temporary folder: ") + std::strerror(errno));
+        path_ = tmpl;
     }
     ~TempDir() {
         std::error_code ec;
-        if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
+
+    // Writes `bytes` to the file `name` in this folder and returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const std::string file = path_ + "/" + name;
+        WriteFile(file, bytes);
+        return file;
+    }
 
   private:
     std::string path_;

@@ -11,8 +11,6 @@
 namespace testing_support {
 
 WorldTest::WorldTest() {
-    engine::Log::Clear();
-    engine::Log::SetEcho(false);
     engine::Log::SetLoudErrorHook([this](const std::string& s) {
         loudErrors.push_back(s);
         if (!expectLoud) ADD_FAILURE() << "loud error: " << s;
@@ -59,15 +57,15 @@ engine::GameObject* WorldTest::Obj(std::string_view path) {
 }
 
 bool WorldTest::LogHas(std::string_view text) const {
-    for (auto& l : engine::Log::Lines())
-        if (l.text.find(text) != std::string::npos) return true;
-    return false;
+    return testing_support::LogHas(text);
 }
 
 std::vector<std::string> WorldTest::LogTexts() const {
-    std::vector<std::string> out;
-    for (auto& l : engine::Log::Lines()) out.push_back(l.text);
-    return out;
+    return testing_support::LogTexts();
+}
+
+std::vector<std::string> WorldTest::ErrorLines() const {
+    return testing_support::ErrorLines();
 }
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
@@ -20,6 +21,8 @@ class WorldTest : public ::testing::Test {
     WorldTest();
     ~WorldTest() override;
 
+    // Before the world, so that what the world says while it is torn down stays off the console.
+    LogCapture capturedLog;
     engine::World world;
     float delta = 1.f / 60.f;
 
@@ -35,6 +38,8 @@ class WorldTest : public ::testing::Test {
     engine::GameObject* Obj(std::string_view path);
     bool LogHas(std::string_view text) const;
     std::vector<std::string> LogTexts() const;
+    // The error lines only: scene-file errors reach the log, not the loud hook.
+    std::vector<std::string> ErrorLines() const;
     TempDir temp;
     std::string tempDir = temp.path();
     // Set true in a test that checks loud errors itself.

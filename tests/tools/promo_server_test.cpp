@@ -7,24 +7,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "ads/config/agame_utils.h"
 #include "ads/config/string_cipher.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
+#include "support/files.h"
 #include "support/http_server.h"
 #include "support/world_fixture.h"
 
 namespace {
 
-using testing_support::StepUntil;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::ReadFile;
 
 // The promo server as a child process on a free port; stopped by its pid.
 class PromoServer {
@@ -69,9 +64,7 @@ class PromoServer {
 class PromoServerTest : public testing_support::WorldTest {
   protected:
     std::shared_ptr<engine::WebRequest> Fetch(const std::string& url) {
-        auto r = engine::WebRequest::Get(url);
-        EXPECT_TRUE(StepUntil(world, delta, [&] { return r->isDone(); })) << url;
-        return r;
+        return testing_support::Fetch(world, delta, url);
     }
 };
 

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <string>
 
 #include "ads/config/string_cipher.h"
-#include "app/run_process.h"
 #include "support/config_doc.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,8 +27,7 @@ class VekdocRead : public ::testing::Test {
     const std::string phrase = "Vekdoc-read-0001";
 
     std::string Write(const std::string& name, const std::string& content) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << content;
-        return dir + "/" + name;
+        return temp.Write(name, content);
     }
     json Run(const std::string& args, int expectedCode) {
         ProcessResult r = RunProgram(VEKDOC_BIN, args, dir);

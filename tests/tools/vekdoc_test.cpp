@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "ads/config/string_cipher.h"
-#include "app/run_process.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,8 +18,7 @@ class Vekdoc : public ::testing::Test {
     const std::string phrase = "Vekdoc-test-0001";
 
     std::string Write(const std::string& name, const std::string& content) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << content;
-        return dir + "/" + name;
+        return temp.Write(name, content);
     }
     ProcessResult Run(const std::string& args) { return RunProgram(VEKDOC_BIN, args, dir); }
     static bool Shows(const ProcessResult& r, const std::string& secret) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 #include "platform/core/settings.h"
@@ -47,11 +48,7 @@ TEST(AGameUtils, InitAnalyticsStartsFlurryWithTheDocumentsKeyForBothPlatforms) {
     ads::AGameUtils::FLURRY_ID.clear();
 }
 
-bool LogShows(const std::string& secret) {
-    for (const auto& line : engine::Log::Lines())
-        if (line.text.find(secret) != std::string::npos) return true;
-    return false;
-}
+using testing_support::LogHas;
 
 TEST(AGameUtils, PassPhraseComesFromTheEnvironmentElseTheRepositoryFile) {
     using ads::AGameUtils;
@@ -68,7 +65,7 @@ TEST(AGameUtils, PassPhraseComesFromTheEnvironmentElseTheRepositoryFile) {
     ASSERT_TRUE(fromFile.has_value());
     EXPECT_TRUE(AGameUtils::Cipher_Passwords == *fromFile);  // not printed on failure
     EXPECT_EQ(AGameUtils::Cipher_Passwords.size(), 16u);
-    EXPECT_FALSE(LogShows(AGameUtils::Cipher_Passwords));
+    EXPECT_FALSE(LogHas(AGameUtils::Cipher_Passwords));
 
     if (saved) setenv("BRAWLER_CIPHER_PASSPHRASE", restore.c_str(), 1);
 }
@@ -80,8 +77,8 @@ TEST(AGameUtils, PassPhraseFileIsItsFirstLine) {
         {"", std::nullopt}, {"\nabc\n", std::nullopt},
     };
     for (const auto& [content, expected] : cases) {
-        std::ofstream(temp.path() + "/p", std::ios::binary) << content;
-        EXPECT_EQ(ads::AGameUtils::ReadPassphraseFile(temp.path() + "/p"), expected) << content;
+        EXPECT_EQ(ads::AGameUtils::ReadPassphraseFile(temp.Write("p", content)), expected)
+            << content;
     }
     EXPECT_EQ(ads::AGameUtils::ReadPassphraseFile(temp.path() + "/missing"), std::nullopt);
 }

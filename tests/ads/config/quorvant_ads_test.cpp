@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "support/config_doc.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -384,11 +385,7 @@ TEST_F(ConfigTest, AFailureHalfWayKeepsWhatCameBeforeAndNothingAfter) {
     EXPECT_TRUE(Flurry().empty());
     EXPECT_FALSE(prefs.HasKey("StartAppID"));
     EXPECT_EQ(networksStarted, 0);
-    bool logged = false;
-    for (const auto& line : engine::Log::Lines())
-        logged |= line.level == engine::LogLevel::Error &&
-                  line.text.find("FBAnalyticID") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(testing_support::LogHas(engine::LogLevel::Error, "FBAnalyticID"));
 
     // A failure in the last group: the ids and the developer name are in, the addresses not.
     ASSERT_FALSE(ReadAs(XML::Local, Doc(Without(FullIds(), {"UR"}))));

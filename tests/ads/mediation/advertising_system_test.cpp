@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/services/host_activity.h"
 #include "platform/services/services.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -39,17 +40,10 @@ const std::vector<Op>& Ops() {
 
 class AdvertisingSystemTest : public ::testing::Test {
   protected:
-    AdvertisingSystemTest() {
-        engine::Log::Clear();
-        engine::Log::SetEcho(false);
-        engine::Services::Provide<engine::HostActivity>(host);
-    }
+    AdvertisingSystemTest() { engine::Services::Provide<engine::HostActivity>(host); }
     ~AdvertisingSystemTest() override { engine::Services::Reset(); }
-    std::vector<std::string> Lines() {
-        std::vector<std::string> out;
-        for (auto& l : engine::Log::Lines()) out.push_back(l.text);
-        return out;
-    }
+    static std::vector<std::string> Lines() { return testing_support::LogTexts(); }
+    testing_support::LogCapture capturedLog;
     std::shared_ptr<engine::RecordingHostActivity> host =
         std::make_shared<engine::RecordingHostActivity>();
 };

@@ -47,12 +47,6 @@ class InputTest : public testing_support::WorldTest {
         Input::SetScreenSize({800.f, 600.f});
     }
     InputProbe* Probe() { return GameObject::Create("probe")->AddComponent<InputProbe>(); }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (auto& l : Log::Lines())
-            if (l.level == LogLevel::Error) out.push_back(l.text);
-        return out;
-    }
 };
 
 TEST_F(InputTest, KeysAndControllerAxesFeedTheNamedAxes) {
@@ -160,7 +154,7 @@ TEST_F(InputTest, KeyMapFromTheSettingWithBrokenEntriesKeptAtDefaults) {
         EXPECT_TRUE(Input::GetButton("Fly"));
     }
     Settings::Set("keyMap", nullptr);
-    const auto errors = Errors();
+    const auto errors = ErrorLines();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("keyMap: \"Fly\""), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("keyMap: \"Kick\""), std::string::npos) << errors[1];
@@ -168,7 +162,7 @@ TEST_F(InputTest, KeyMapFromTheSettingWithBrokenEntriesKeptAtDefaults) {
 
     Log::Clear();
     Input::LoadKeyMap(nlohmann::json::array());
-    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(ErrorLines().size(), 1u);
     Input::SetKey("space", true);
     Frames(1);
     EXPECT_TRUE(Input::GetButton("Jump"));

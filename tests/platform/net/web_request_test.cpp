@@ -29,9 +29,7 @@ class WebRequestTest : public testing_support::WorldTest {
     }
 
     std::shared_ptr<WebRequest> Fetch(const std::string& url) {
-        auto r = WebRequest::Get(url);
-        EXPECT_TRUE(StepUntil(world, delta, [&] { return r->isDone(); })) << url;
-        return r;
+        return testing_support::Fetch(world, delta, url);
     }
     void Release() {
         {

@@ -1,45 +1,37 @@
 #include "platform/prefs/pref_store.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/killed_child.h"
+#include "support/temp_dir.h"
+
 namespace engine {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 // Compares without dumping kilobytes of file content on failure.
 ::testing::AssertionResult HasBytes(const std::string& path, const std::string& expected) {
-    const std::string got = ReadBytes(path);
+    const std::string got = ReadFile(path);
     if (got == expected) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << path << " holds " << got.size() << " bytes, expected " << expected.size() << " bytes"
            << (got.size() == expected.size() ? " (contents differ)" : "");
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // A second connection, for looking at or tampering with the file behind the store's back.
@@ -64,23 +56,14 @@ struct Db {
 
 class PrefStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/prefs.db";
-    }
-    void TearDown() override {
-        PlayerPrefs::Use(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { PlayerPrefs::Use(nullptr); }
     PrefLogSink Sink() {
         return [this](const std::string& line) { log_.push_back(line); };
     }
 
-    std::string dir_;
-    std::string path_;
+    testing_support::TempDir temp_;
+    std::string dir_ = temp_.path();
+    std::string path_ = dir_ + "/prefs.db";
     std::vector<std::string> log_;
 };
 
@@ -214,12 +197,7 @@ TEST_F(PrefStoreTest, FlushWritesOnlyChangedKeysInOneTransaction) {
 }
 
 TEST_F(PrefStoreTest, FlushedValuesSurviveSigkillAndUnflushedOnesDoNot) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
+    const auto child = testing_support::RunThenKill([&](const auto& report) {
         // Never destroyed: the process is killed while the store is open.
         auto* s = new PrefStore(path_, [](const std::string&) {});
         s->SetInt("score", 4242);
@@ -228,20 +206,11 @@ TEST_F(PrefStoreTest, FlushedValuesSurviveSigkillAndUnflushedOnesDoNot) {
         s->Flush();
         s->SetInt("unsaved", 1);
         s->SetInt("score", 1);
-        const char status = s->IsPersistent() && s->DirtyCount() == 2 ? 'K' : 'E';
-        if (write(fds[1], &status, 1) != 1 || status != 'K') _exit(1);
-        for (;;) pause();
-    }
-    close(fds[1]);
-    char status = 0;
-    const ssize_t n = read(fds[0], &status, 1);
-    close(fds[0]);
-    kill(pid, SIGKILL);
-    int ws = 0;
-    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
-    ASSERT_EQ(n, 1);
-    ASSERT_EQ(status, 'K') << "child could not open or flush the store";
-    ASSERT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGKILL);
+        report(s->IsPersistent() && s->DirtyCount() == 2 ? 'K' : 'E');
+    });
+    ASSERT_TRUE(child.reported);
+    ASSERT_EQ(child.status, 'K') << "child could not open or flush the store";
+    ASSERT_TRUE(child.killed);
 
     PrefStore s(path_, Sink());
     EXPECT_EQ(s.GetInt("score"), 4242);
@@ -267,7 +236,7 @@ TEST_F(PrefStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
          [](const std::string& p) {
              std::string bytes = "this is not a database\n";
              for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 37) & 0xff);
-             WriteBytes(p, bytes);
+             WriteFile(p, bytes);
          }},
         {"other layout of prefs",
          [](const std::string& p) {
@@ -286,11 +255,11 @@ TEST_F(PrefStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
                      s.SetString("key" + std::to_string(i), std::string(100, 'v'));
                  }
              }
-             std::string bytes = ReadBytes(p);
+             std::string bytes = ReadFile(p);
              ASSERT_GT(bytes.size(), 3 * 4096u);
              // Keep the header page, wreck the b-tree pages behind it.
              for (size_t i = 2 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xa5);
-             WriteBytes(p, bytes);
+             WriteFile(p, bytes);
          }},
         {"free list pointing at a live page",
          [](const std::string& p) {
@@ -299,11 +268,11 @@ TEST_F(PrefStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
                  s.SetInt("key0", 1);
              }
              // Rows still read back fine, but the next write would reuse the table's own page.
-             std::string bytes = ReadBytes(p);
+             std::string bytes = ReadFile(p);
              ASSERT_GE(bytes.size(), 100u);
              const char trunk[] = {0, 0, 0, 2, 0, 0, 0, 1};  // first trunk page 2, one free page
              bytes.replace(32, sizeof trunk, trunk, sizeof trunk);
-             WriteBytes(p, bytes);
+             WriteFile(p, bytes);
          }},
     };
     for (const auto& c : cases) {
@@ -312,7 +281,7 @@ TEST_F(PrefStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
         fs::create_directory(dir_);
         log_.clear();
         c.make(path_);
-        const std::string original = ReadBytes(path_);
+        const std::string original = ReadFile(path_);
         ASSERT_FALSE(original.empty());
         {
             PrefStore s(path_, Sink());
@@ -333,9 +302,9 @@ TEST_F(PrefStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
 }
 
 TEST_F(PrefStoreTest, MovedAsideFileTakesFirstFreeNumberAndItsWal) {
-    WriteBytes(path_ + ".corrupt-1", "older");
-    WriteBytes(path_, "garbage garbage garbage");
-    WriteBytes(path_ + "-wal", "stale wal");
+    WriteFile(path_ + ".corrupt-1", "older");
+    WriteFile(path_, "garbage garbage garbage");
+    WriteFile(path_ + "-wal", "stale wal");
     PrefStore s(path_, Sink());
     EXPECT_TRUE(s.IsPersistent());
     ASSERT_EQ(log_.size(), 1u);

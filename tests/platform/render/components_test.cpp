@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -10,20 +9,13 @@
 #include "platform/core/log.h"
 #include "platform/input/joystick.h"
 #include "platform/ui/widgets.h"
+#include "support/files.h"
 #include "support/world_fixture.h"
 
 namespace engine {
 namespace {
 
-class RenderDataTest : public testing_support::WorldTest {
-  protected:
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (auto& l : Log::Lines())
-            if (l.level == LogLevel::Error) out.push_back(l.text);
-        return out;
-    }
-};
+class RenderDataTest : public testing_support::WorldTest {};
 
 // Scene files set every look the renderer reads, and copies keep them.
 TEST_F(RenderDataTest, SceneFilesSetLooksAndCopiesKeepThem) {
@@ -40,7 +32,7 @@ TEST_F(RenderDataTest, SceneFilesSetLooksAndCopiesKeepThem) {
       {"name": "Guard", "tag": "Enemy", "components": [{"type": "CharacterRenderer",
          "role": "police"}]}
     ]})");
-    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
     auto* cam = Obj("/Cam")->GetComponent<Camera>();
     EXPECT_EQ(cam->fieldOfView, 75.f);
     EXPECT_EQ(cam->farClipPlane, 300.f);
@@ -67,7 +59,7 @@ TEST_F(RenderDataTest, SceneFilesSetLooksAndCopiesKeepThem) {
 TEST_F(RenderDataTest, UnknownMeshIsAnErrorNamingIt) {
     LoadSceneJson("Bad", R"({"name": "Bad", "objects": [
       {"name": "Thing", "components": [{"type": "MeshRenderer", "mesh": "Teapot"}]}]})");
-    const auto errors = Errors();
+    const auto errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Teapot"), std::string::npos) << errors[0];
 }
@@ -120,11 +112,9 @@ TEST(RoleColourTest, RolesDiffer) {
 // The same interface on a small and a large window: every widget stays inside, and widgets
 // anchored to a corner or an edge keep their distance from it.
 TEST_F(RenderDataTest, AnchoredInterfaceFitsEveryWindow) {
-    std::ifstream in(std::string(TEST_FIXTURES) + "/render/hud.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    LoadSceneJson("Hud", text.str());
-    ASSERT_EQ(Errors(), std::vector<std::string>{});
+    LoadSceneJson("Hud",
+                  testing_support::ReadFile(std::string(TEST_FIXTURES) + "/render/hud.json"));
+    ASSERT_EQ(ErrorLines(), std::vector<std::string>{});
     for (const glm::vec2 screen : {glm::vec2(800, 600), glm::vec2(1920, 1080)}) {
         SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y));
         std::map<std::string, Rect> rects;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/run_process.h"
 #include "app/window_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -19,8 +18,9 @@
 #include "platform/core/world.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
-#include "platform/render/under_display.h"
 #include "platform/render/window.h"
+#include "support/display_test.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {

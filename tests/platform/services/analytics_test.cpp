@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/core/log.h"
 #include "platform/services/services.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(Analytics, AdEventGoesToFacebookOnlyOnceInitialisedAndAlwaysToFlurry) {
 }
 
 TEST(Analytics, DesktopWritesOneLinePerCall) {
-    engine::Log::Clear();
+    testing_support::LogCapture capture;
     engine::DesktopAnalytics desktop;
     EXPECT_FALSE(desktop.FacebookIsInitialized());
     bool completed = false;
@@ -38,12 +38,11 @@ TEST(Analytics, DesktopWritesOneLinePerCall) {
     EXPECT_TRUE(desktop.FacebookIsInitialized());
     desktop.FlurryStart("ios-key", "android-key");
     desktop.FlurryLogEvent("Consent Check");
-    std::vector<std::string> texts;
-    for (const auto& line : engine::Log::Lines()) texts.push_back(line.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "Analytics: Facebook initialised",
-                         "Analytics: Flurry started (iOS key ios-key, Android key android-key)",
-                         "Analytics: Flurry event Consent Check"}));
+    EXPECT_EQ(testing_support::LogTexts(),
+              (std::vector<std::string>{
+                  "Analytics: Facebook initialised",
+                  "Analytics: Flurry started (iOS key ios-key, Android key android-key)",
+                  "Analytics: Flurry event Consent Check"}));
 }
 
 }  // namespace

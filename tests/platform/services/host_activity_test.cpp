@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
 TEST(DesktopHostActivity, EachCallIsOneLogLineNamingMethodAndArguments) {
-    engine::Log::Clear();
-    engine::Log::SetEcho(false);
+    testing_support::LogCapture capture;
     engine::DesktopHostActivity host;
     host.Call("ADShowNative", {});
     host.Call("ADShowAward", {"100 coins", "x"});

@@ -20,12 +20,6 @@ using testing_support::WorldTest;
 // Scene-file errors only reach the log, not the loud hook, so they are checked here.
 class UiTest : public WorldTest {
   protected:
-    std::vector<std::string> ErrorLines() const {
-        std::vector<std::string> out;
-        for (auto& l : Log::Lines())
-            if (l.level == LogLevel::Error) out.push_back(l.text);
-        return out;
-    }
     void TearDown() override {
         if (!expectErrors) {
             EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
