@@ -1,0 +1,128 @@
+// The windowed player paused by the desktop: focus loss holds the clocks and the sound until the
+// focus comes back, driven through SDL's event queue on a clock of the test's own.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/window_loop.h"
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+#include "platform/core/settings.h"
+#include "platform/core/world.h"
+#include "platform/render/under_display.h"
+#include "platform/render/window.h"
+
+namespace {
+
+class FocusProbe : public engine::Behaviour {
+  public:
+    std::vector<bool> pauses;
+    int updates = 0;
+    void Update() override { ++updates; }
+    void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+};
+REFLECT(FocusProbe)
+
+class WindowPauseTest : public testing_support::DisplayTest {
+  protected:
+    void Open(bool pauseOnFocusLoss) {
+        engine::Log::SetEcho(false);
+        engine::Settings::Set("pauseOnFocusLoss", pauseOnFocusLoss);
+        world = std::make_unique<engine::World>();
+        world->SetActiveScene(world->CreateScene("Focus"));
+        std::string why;
+        player = app::WindowedPlayer::Open(*world, why, false, {320, 240});
+        ASSERT_TRUE(player) << why;
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_TRUE(engine::audio::OpenDevice());
+        engine::GameObject* g = engine::GameObject::Create("Music");
+        probe = g->AddComponent<FocusProbe>();
+        auto* music = g->AddComponent<engine::AudioSource>();
+        music->clip = engine::AudioClip::Load("music");
+        music->loop = true;
+        music->Play();
+        ASSERT_EQ(engine::audio::channelsPlaying(), 1);
+        player->Begin(*world, [this] { return now; });
+    }
+    void TearDown() override {
+        engine::audio::CloseDevice();
+        unsetenv("SDL_AUDIODRIVER");
+        player.reset();
+        world.reset();
+        engine::Settings::Set("pauseOnFocusLoss", true);
+    }
+    void Push(SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = player->window().id();
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    }
+    void TickAfter(double seconds) {
+        now += seconds;
+        ASSERT_TRUE(player->Tick(*world));
+    }
+
+    double now = 100;
+    std::unique_ptr<engine::World> world;
+    std::unique_ptr<app::WindowedPlayer> player;
+    FocusProbe* probe = nullptr;
+};
+
+TEST_F(WindowPauseTest, FocusLossHoldsTheClocksAndTheMusicUntilItComesBack) {
+    if (RanElsewhere()) return;
+    Open(true);
+    ASSERT_FALSE(HasFatalFailure());
+    TickAfter(0.25);
+    const engine::FrameClock before = world->clock;
+    EXPECT_NEAR(before.unscaledTime, 0.25, 1e-6);
+
+    Push(SDL_WINDOWEVENT_FOCUS_LOST);
+    Push(SDL_WINDOWEVENT_MINIMIZED);
+    TickAfter(0.25);
+    for (int i = 0; i < 3; ++i) TickAfter(60);  // away for three minutes
+    EXPECT_TRUE(player->paused());
+    EXPECT_EQ(probe->pauses, std::vector<bool>{true});
+    EXPECT_EQ(world->clock.frameCount, before.frameCount) << "no frame stepped";
+    EXPECT_EQ(probe->updates, 1);
+    EXPECT_EQ(world->clock.time, before.time);
+    EXPECT_EQ(world->clock.unscaledTime, before.unscaledTime);
+    EXPECT_TRUE(engine::audio::paused());
+    EXPECT_EQ(Mix_Paused(-1), 1) << "the music channel holds";
+
+    Push(SDL_WINDOWEVENT_RESTORED);
+    Push(SDL_WINDOWEVENT_FOCUS_GAINED);
+    TickAfter(0.25);
+    EXPECT_FALSE(player->paused());
+    EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(probe->updates, 2);
+    // The quarter second before the pause was noticed was played; the three minutes were not.
+    EXPECT_NEAR(world->clock.unscaledTime, 0.5, 1e-6);
+    EXPECT_NEAR(world->clock.time, 0.5, 1e-6);
+    EXPECT_NEAR(world->clock.realtimeSinceStartup, 0.5, 1e-6);
+    EXPECT_FALSE(engine::audio::paused());
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_EQ(engine::audio::channelsPlaying(), 1) << "the music goes on";
+}
+
+TEST_F(WindowPauseTest, WithPausingOffTheGamePlaysOnBehindOtherWindows) {
+    if (RanElsewhere()) return;
+    Open(false);
+    ASSERT_FALSE(HasFatalFailure());
+    Push(SDL_WINDOWEVENT_FOCUS_LOST);
+    TickAfter(0.25);
+    TickAfter(0.25);
+    EXPECT_FALSE(player->paused());
+    EXPECT_TRUE(probe->pauses.empty());
+    EXPECT_EQ(probe->updates, 2);
+    EXPECT_NEAR(world->clock.unscaledTime, 0.5, 1e-6);
+    EXPECT_FALSE(engine::audio::paused());
+}
+
+}  // namespace
