@@ -141,7 +141,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         return Usage("--size", "WIDTHxHEIGHT, each from 1 to 16384 (such as 800x600)", size);
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (cli.count("--script") && !fs::is_regular_file(o.script, ec))
+    if (cli.count("--script") &&
+        (o.script.empty() || fs::is_directory(o.script, ec) || !fs::exists(o.script, ec)))
         return Usage("--script", "a script file", o.script,
                      fs::is_directory(o.script, ec)                 ? " (a folder)"
                      : o.script.empty() || fs::exists(o.script, ec) ? ""

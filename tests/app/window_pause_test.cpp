@@ -29,6 +29,24 @@ class FocusProbe : public engine::Behaviour {
 };
 REFLECT(FocusProbe)
 
+// Other tests' windows on a shared display move the focus about at their own times; only the
+// focus events this test makes reach the window.
+constexpr Sint32 kOurs = 0x5eed;
+
+int OnlyOurFocusEvents(void*, SDL_Event* e) {
+    if (e->type != SDL_WINDOWEVENT) return 1;
+    switch (e->window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            return e->window.data1 == kOurs;
+        default:
+            return 1;
+    }
+}
+
 class WindowPauseTest : public testing_support::DisplayTest {
   protected:
     void Open(bool pauseOnFocusLoss) {
@@ -39,6 +57,7 @@ class WindowPauseTest : public testing_support::DisplayTest {
         std::string why;
         player = app::WindowedPlayer::Open(*world, why, false, {320, 240});
         ASSERT_TRUE(player) << why;
+        SDL_SetEventFilter(OnlyOurFocusEvents, nullptr);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(engine::audio::OpenDevice());
         engine::GameObject* g = engine::GameObject::Create("Music");
@@ -51,6 +70,7 @@ class WindowPauseTest : public testing_support::DisplayTest {
         player->Begin(*world, [this] { return now; });
     }
     void TearDown() override {
+        SDL_SetEventFilter(nullptr, nullptr);
         engine::audio::CloseDevice();
         unsetenv("SDL_AUDIODRIVER");
         player.reset();
@@ -62,6 +82,7 @@ class WindowPauseTest : public testing_support::DisplayTest {
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = player->window().id();
         e.window.event = what;
+        e.window.data1 = kOurs;
         SDL_PushEvent(&e);
     }
     void TickAfter(double seconds) {

@@ -239,12 +239,14 @@ bool Window::paused() const {
 }
 
 bool Window::IsDeviceName(const std::string& name) {
+    // The window reports every name in lower case; "Space" would never match.
+    if (name != Lower(name.c_str())) return false;
     auto rest = [&](const char* prefix) -> const char* {
         const size_t n = std::strlen(prefix);
         return name.compare(0, n, prefix) == 0 ? name.c_str() + n : nullptr;
     };
     if (const char* m = rest("mouse "))
-        return std::strlen(m) == 1 && std::strchr("01234xy", m[0]) != nullptr;
+        return std::strlen(m) == 1 && std::strchr("01245xy", m[0]) != nullptr;
     if (const char* p = rest("pad "))
         return SDL_GameControllerGetButtonFromString(p) != SDL_CONTROLLER_BUTTON_INVALID ||
                SDL_GameControllerGetAxisFromString(p) != SDL_CONTROLLER_AXIS_INVALID;

@@ -44,9 +44,10 @@ class Window {
     // The window's number in its events, for code that makes events of its own.
     uint32_t id() const;
 
-    // Whether `name` is a device name the window reports: a key ("space", "left shift", "w"),
-    // "mouse 0" to "mouse 4", "mouse x", "mouse y", a controller button or axis ("pad a",
-    // "pad lefttrigger"). Works without a window.
+    // Whether `name` is a device name the window reports, in lower case: a key ("space",
+    // "left shift", "w"), a mouse button ("mouse 0" left, "mouse 1" right, "mouse 2" middle,
+    // "mouse 4" and "mouse 5" the side buttons), "mouse x", "mouse y", a controller button or
+    // axis ("pad a", "pad lefttrigger"). Works without a window.
     static bool IsDeviceName(const std::string& name);
 
     // Writes what was drawn last (the back buffer, before Swap) as a PNG; false and `why` on

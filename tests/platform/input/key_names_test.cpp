@@ -30,8 +30,8 @@ TEST(KeyNames, TheWindowKnowsItsOwnNamesAndNoTypos) {
           "mouse 2",    "mouse x", "mouse y", "pad a", "pad leftshoulder", "pad lefttrigger",
           "pad rightx", "pad dpup"})
         EXPECT_TRUE(Window::IsDeviceName(name)) << name;
-    for (const char* name : {"", " ", "spce", "left shif", "shift", "mouse 9", "mouse", "mouse z",
-                             "pad", "pad q", "pad leftstick x", "ctrl+k"})
+    for (const char* name : {"", " ", "spce", "left shif", "shift", "mouse 9", "mouse 3", "mouse",
+                             "mouse z", "Space", "W", "pad", "pad q", "pad leftstick x", "ctrl+k"})
         EXPECT_FALSE(Window::IsDeviceName(name)) << '"' << name << '"';
     // Every key the window can report by a scancode's name.
     for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {
