@@ -193,7 +193,8 @@ int Run(const Options& o) {
         case engine::FolderLock::Result::Taken:
             break;
         case engine::FolderLock::Result::HeldElsewhere:
-            std::cerr << "brawler: the data folder " << dataDir
+            std::cerr << "brawler: the data folder "
+                      << std::filesystem::absolute(dataDir, ec).lexically_normal().string()
                       << " is in use by another copy of the game; close it first, or give this "
                          "one another folder with --data-dir DIR\n";
             engine::Services::Reset();

@@ -5,10 +5,13 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "app/run_process.h"
 #include "app/window_loop.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -17,6 +20,7 @@
 #include "platform/core/world.h"
 #include "platform/render/under_display.h"
 #include "platform/render/window.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -144,6 +148,31 @@ TEST_F(WindowPauseTest, WithPausingOffTheGamePlaysOnBehindOtherWindows) {
     EXPECT_EQ(probe->updates, 2);
     EXPECT_NEAR(world->clock.unscaledTime, 0.5, 1e-6);
     EXPECT_FALSE(engine::audio::paused());
+}
+
+// Small-window layouts can be checked: the picture has the size asked for.
+class ScreenshotSize : public testing_support::DisplayTest {};
+
+TEST_F(ScreenshotSize, TheWindowTakesTheSizeGiven) {
+    if (RanElsewhere()) return;
+    testing_support::TempDir temp;
+    const std::string png = temp.path() + "/small.png";
+    const auto r = testing_support::RunProgram(
+        BRAWLER_BIN,
+        "--data-dir " + temp.path() + "/data --frames 2 --size 800x600 --screenshot " + png,
+        temp.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(png, std::ios::binary);
+    char header[24] = {};
+    in.read(header, sizeof header);
+    ASSERT_TRUE(in) << "no PNG written";
+    auto be32 = [&](int at) {
+        return (static_cast<uint8_t>(header[at]) << 24) |
+               (static_cast<uint8_t>(header[at + 1]) << 16) |
+               (static_cast<uint8_t>(header[at + 2]) << 8) | static_cast<uint8_t>(header[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 800);  // the IHDR chunk: width, height
+    EXPECT_EQ(be32(20), 600);
 }
 
 }  // namespace
