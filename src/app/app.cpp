@@ -1,9 +1,13 @@
 #include "app/app.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -14,6 +18,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "platform/prefs/folder_lock.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/services/services.h"
 
@@ -46,34 +51,117 @@ int Screenshot(WindowedPlayer& player, engine::World& world, const Options& o) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kKeys =
+    "Keys in the window (the setting \"keyMap\" in assets/settings.json changes them):\n"
+    "  W A S D, arrows    move                 Space              jump\n"
+    "  Left Shift         sprint               Left Ctrl          run\n"
+    "  K, right button    kick                 F                  fly\n"
+    "  E, Q, mouse        turn the camera      left button        press, drag\n"
+    "  F11                fullscreen           Escape             quit\n";
+
+std::string SavesText() {
+    return "Saves: prefs.sqlite in " + engine::Application::persistentDataPath() +
+           "\n  ($XDG_DATA_HOME/brawler, else ~/.local/share/brawler; --data-dir DIR for "
+           "another folder)\n";
+}
+
+// One short line: the option, what it takes, what it got.
+int Usage(const std::string& option, const std::string& allowed, const std::string& found,
+          const std::string& note = {}) {
+    std::cerr << "brawler: " << option << ": expected " << allowed << ", found '" << found << "'"
+              << note << '\n';
+    return 2;
+}
+
+template <class T>
+bool Whole(const std::string& text, T min, T max, T& out) {
+    T v{};
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || at != end || text.empty() || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool Seconds(const std::string& text, float& out) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || !(v > 0.0) || v > 10.0)
+        return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+bool Size(const std::string& text, int& w, int& h) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    return Whole(text.substr(0, x), 1, 16384, w) && Whole(text.substr(x + 1), 1, 16384, h);
+}
+
+}  // namespace
+
 int ParseCommandLine(int argc, char** argv, Options& o) {
     CLI::App cli{
         "brawler: a 3D brawler. Headless runs step simulated frames; --script drives "
         "them with a scripted player (see assets/scripts/road.script)."};
+    cli.footer([] { return std::string("\n") + kKeys + SavesText(); });
+    cli.set_version_flag("--version", std::string("brawler ") + BRAWLER_VERSION);
+    std::string frames, seed, delta, size;
     cli.add_flag("--headless", o.headless, "Run without a window");
-    cli.add_option("--frames", o.frames, "Stop after this many frames")
-        ->check(CLI::NonNegativeNumber);
-    cli.add_option("--seed", o.seed, "Seed of the random generator (default: from the clock)");
-    cli.add_option("--data-dir", o.dataDir, "Folder of the preference store and caches");
-    cli.add_option("--script", o.script, "Run a driver script, then --frames more frames");
-    cli.add_option("--delta", o.delta, "Frame delta in seconds (default 1/60)");
-    cli.add_option("--assets", o.assets, "Asset folder")->check(CLI::ExistingDirectory);
+    cli.add_option("--frames", frames, "Stop after this many frames")->type_name("N");
+    cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)")
+        ->type_name("N");
+    cli.add_option("--data-dir", o.dataDir, "Folder of the saves and caches")->type_name("DIR");
+    cli.add_option("--script", o.script, "Run a driver script, then --frames more frames")
+        ->type_name("FILE");
+    cli.add_option("--delta", delta, "Frame delta in seconds (default 1/60)")->type_name("S");
+    cli.add_option("--assets", o.assets, "Asset folder")->type_name("DIR");
     cli.add_option("--screenshot", o.screenshot,
-                   "Render --frames frames (after the script) and write the last as a PNG");
+                   "Render --frames frames (after the script) and write the last as a PNG")
+        ->type_name("FILE");
+    cli.add_option("--size", size, "Window size WIDTHxHEIGHT (default 1280x720)")->type_name("WxH");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e) == 0 ? 0 : 2;
-    }
-    if (!(o.delta > 0.f) || !std::isfinite(o.delta)) {
-        std::cerr << "--delta: a number of seconds above 0 is needed, found " << o.delta << '\n';
+        if (e.get_exit_code() == 0) return cli.exit(e), 0;  // --help, --version
+        std::cerr << "brawler: " << e.what() << " (see --help)\n";
         return 2;
     }
-    if (o.headless && !o.screenshot.empty()) {
-        std::cerr << "--screenshot draws in a window; it cannot be taken with --headless\n";
-        return 2;
-    }
+    if (cli.count("--frames") && !Whole<int64_t>(frames, 0, INT64_MAX, o.frames))
+        return Usage("--frames", "a whole number of frames, 0 or more", frames);
     o.seedGiven = cli.count("--seed") > 0;
+    if (o.seedGiven && !Whole<uint32_t>(seed, 0, UINT32_MAX, o.seed))
+        return Usage("--seed", "a whole number from 0 to 4294967295", seed);
+    if (cli.count("--delta") && !Seconds(delta, o.delta))
+        return Usage("--delta", "seconds above 0 and at most 10 (such as 0.02)", delta);
+    if (cli.count("--size") && !Size(size, o.width, o.height))
+        return Usage("--size", "WIDTHxHEIGHT, each from 1 to 16384 (such as 800x600)", size);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (cli.count("--script") &&
+        (o.script.empty() || fs::is_directory(o.script, ec) || !fs::exists(o.script, ec)))
+        return Usage("--script", "a script file", o.script,
+                     fs::is_directory(o.script, ec)                 ? " (a folder)"
+                     : o.script.empty() || fs::exists(o.script, ec) ? ""
+                                                                    : " (no such file)");
+    if (cli.count("--assets") && !fs::is_directory(o.assets, ec))
+        return Usage("--assets", "an asset folder", o.assets);
+    if (cli.count("--data-dir") && o.dataDir.empty())
+        return Usage("--data-dir", "a folder name", o.dataDir);
+    if (cli.count("--screenshot") && o.screenshot.empty())
+        return Usage("--screenshot", "a file name for the PNG", o.screenshot);
+    if (o.headless && !o.screenshot.empty()) {
+        std::cerr << "brawler: --screenshot draws in a window; it cannot be taken with "
+                     "--headless\n";
+        return 2;
+    }
+    if (o.headless && cli.count("--size")) {
+        std::cerr << "brawler: --size is the window's size; a --headless run has no window\n";
+        return 2;
+    }
     return -1;
 }
 
@@ -87,7 +175,8 @@ void AttachStore(engine::World& world, engine::PrefStore& store) {
 int Run(const Options& o) {
     if (!o.assets.empty()) engine::Application::SetAssetPath(o.assets);
     LoadSettings();
-    ProvideDesktopServices();
+    // Screenshot runs are made by tools and tests, not watched: no browser for them either.
+    ProvideDesktopServices(o.headless || !o.screenshot.empty());
     ConnectLayers();
 
     // Without --data-dir: $XDG_DATA_HOME/brawler, else ~/.local/share/brawler.
@@ -97,6 +186,23 @@ int Run(const Options& o) {
     std::filesystem::create_directories(dataDir, ec);
     if (ec)  // the store falls back to memory and says so
         std::cerr << "brawler: cannot create " << dataDir << ": " << ec.message() << '\n';
+    // A second copy writing the same store would overwrite the first one's newer progress.
+    std::unique_ptr<engine::FolderLock> lock;
+    std::string lockWhy;
+    switch (engine::FolderLock::Take(dataDir, lock, lockWhy)) {
+        case engine::FolderLock::Result::Taken:
+            break;
+        case engine::FolderLock::Result::HeldElsewhere:
+            std::cerr << "brawler: the data folder "
+                      << std::filesystem::absolute(dataDir, ec).lexically_normal().string()
+                      << " is in use by another copy of the game; close it first, or give this "
+                         "one another folder with --data-dir DIR\n";
+            engine::Services::Reset();
+            return 1;
+        case engine::FolderLock::Result::Unavailable:
+            if (!ec) std::cerr << "brawler: cannot lock the data folder: " << lockWhy << '\n';
+            break;
+    }
     engine::Application::ResetQuit();
 
     const uint32_t seed =
@@ -126,16 +232,17 @@ int Run(const Options& o) {
         std::unique_ptr<WindowedPlayer> player;
         if (!o.headless) {
             std::string why;
-            player = WindowedPlayer::Open(world, why, o.screenshot.empty());
+            player = WindowedPlayer::Open(world, why, o.screenshot.empty(), {o.width, o.height});
             if (!player && o.screenshot.empty())
                 std::cerr << "brawler: cannot open a window: " << why
-                          << "; running headless instead\n";
+                          << ". To run without one: brawler --headless (see --help)\n";
             else if (!player)
-                std::cerr << "brawler: --screenshot needs a window: " << why << '\n';
+                std::cerr << "brawler: --screenshot needs a window: " << why
+                          << " (xvfb-run -a gives one)\n";
         }
         auto stop = [] { return g_stopSignal != 0; };
 
-        if (!o.screenshot.empty() && !player) {
+        if (!o.headless && !player) {
             code = 1;
         } else if (!o.script.empty()) {
             ScriptRunner runner(world, store, std::cout, std::cerr);

@@ -3,14 +3,15 @@
 // headless frame loop.
 //
 //   brawler [--headless] [--frames N] [--seed N] [--data-dir DIR] [--script FILE] [--delta S]
-//           [--assets DIR] [--screenshot FILE]
+//           [--assets DIR] [--screenshot FILE] [--size WxH] [--help] [--version]
 //
-// Without --headless the game opens a window and runs on the real clock; with no display it says
-// so and runs headless. --screenshot renders --frames frames (after the script) of --delta each
-// and writes the last one as a PNG.
+// Without --headless the game opens a window (--size, default 1280x720) and runs on the real
+// clock; with no display it says how to run headless and exits 1. --screenshot renders --frames
+// frames (after the script) of --delta each and writes the last one as a PNG. The data folder is
+// locked for the run: a second copy on the same folder says so and exits 1.
 //
-// Exit codes: 0 success, 1 a script expectation (or the first scene) failed, 2 usage errors and
-// unreadable scripts.
+// Exit codes: 0 success; 1 a script expectation (or the first scene) failed, no window, or the
+// data folder is in use; 2 usage errors (one line naming the option) and unreadable scripts.
 
 #include <cstdint>
 #include <string>
@@ -30,8 +31,9 @@ struct Options {
     std::string dataDir;  // empty: the platform's data folder
     std::string script;
     float delta = 1.f / 60.f;
-    std::string assets;      // empty: the built-in asset folder
-    std::string screenshot;  // a PNG to write after the frames, in a window
+    std::string assets;              // empty: the built-in asset folder
+    std::string screenshot;          // a PNG to write after the frames, in a window
+    int width = 1280, height = 720;  // of the window
 };
 
 // Fills `out` from the command line. Returns -1 when the run should go on, otherwise the exit

@@ -5,8 +5,10 @@
 namespace app {
 
 void LoadSettings();
-void ProvideDesktopServices();
-// Hooks between the platform layers that do not know each other (animation → figures' poses).
+// A headless run has nobody to show a browser to: its store links are logged, never opened.
+void ProvideDesktopServices(bool headless = false);
+// Hooks between the platform layers that do not know each other (animation → figures' poses,
+// the window's device names → the key map's check).
 void ConnectLayers();
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
@@ -12,11 +13,24 @@
 
 namespace app {
 
+// Real time with the paused spans taken out; the world reads it for realtimeSinceStartup.
+struct WindowedPlayer::Clock {
+    std::function<double()> seconds;
+    double start = 0;
+    double pausedTotal = 0;
+    std::optional<double> pausedSince;
+    double last = 0;  // of the last stepped frame, on the playing clock
+    double Playing() const { return seconds() - start - pausedTotal; }
+};
+
 std::unique_ptr<WindowedPlayer> WindowedPlayer::Open(engine::World& world, std::string& why,
-                                                     bool vsync) {
+                                                     bool vsync, glm::ivec2 size) {
     engine::Window::Options o;
     o.title = engine::Settings::GetString("productName", "Brawler");
     o.vsync = vsync;
+    o.width = size.x;
+    o.height = size.y;
+    o.pauseOnFocusLoss = engine::Settings::GetBool("pauseOnFocusLoss", true);
     auto window = engine::Window::Open(o, why);
     if (!window) return nullptr;
     std::unique_ptr<WindowedPlayer> p(new WindowedPlayer());
@@ -33,22 +47,56 @@ WindowedPlayer::~WindowedPlayer() {
     window_.reset();
 }
 
+void WindowedPlayer::Begin(engine::World& world, std::function<double()> seconds) {
+    if (!seconds) {
+        using Steady = std::chrono::steady_clock;
+        seconds = [] {
+            return std::chrono::duration<double>(Steady::now().time_since_epoch()).count();
+        };
+    }
+    clock_ = std::make_shared<Clock>();
+    clock_->seconds = std::move(seconds);
+    clock_->start = clock_->seconds();
+    // Shared, so the world may read it after the player is gone.
+    world.SetRealClock([c = clock_] { return c->Playing(); });
+}
+
+bool WindowedPlayer::paused() const {
+    return window_->paused();
+}
+
+bool WindowedPlayer::Tick(engine::World& world) {
+    if (!clock_) Begin(world);
+    if (!window_->PumpEvents(world)) return false;
+    Clock& c = *clock_;
+    const double now = c.seconds();
+    const bool hold = window_->paused();
+    engine::audio::SetPaused(hold);
+    if (hold) {
+        if (!c.pausedSince) c.pausedSince = now;
+        return true;
+    }
+    if (c.pausedSince) {
+        c.pausedTotal += now - *c.pausedSince;
+        c.pausedSince.reset();
+    }
+    const double t = now - c.start - c.pausedTotal;
+    world.Step(static_cast<float>(t - c.last));
+    c.last = t;
+    window_->Swap();
+    return true;
+}
+
 void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::function<bool()>& stop) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    auto seconds = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    world.SetRealClock(seconds);
+    Begin(world);
     // Sound only for a person playing; screenshots and headless runs stay silent.
     (void)engine::audio::OpenDevice();  // without a device (logged) the game plays silent
-    double last = seconds();
-    for (int64_t n = 0; frames < 0 || n < frames; ++n) {
+    for (int64_t n = 0; frames < 0 || n < frames;) {
         if (engine::Application::quitRequested() || stop()) break;
-        if (window_->minimized()) window_->WaitForEvent(100);
-        if (!window_->PumpEvents(world)) break;
-        const double now = seconds();
-        world.Step(static_cast<float>(now - last));
-        last = now;
-        window_->Swap();
+        // Nothing to draw or step: sleep until something happens instead of spinning.
+        if (window_->paused() || window_->minimized()) window_->WaitForEvent(100);
+        if (!Tick(world)) break;
+        ++n;  // paused passes count too, so a run of --frames ends even without the focus
     }
     engine::audio::CloseDevice();
 }

@@ -1,9 +1,15 @@
 #pragma once
 // The windowed player: a window with its renderer attached to a world, the real-clock frame
 // loop, and screenshots.
+//
+// Losing focus or minimising pauses the app as a phone suspends it (setting "pauseOnFocusLoss",
+// on by default): behaviours get OnApplicationPause(true), no frame is stepped, the sound holds,
+// and the time away is taken out of the clocks, so nothing the game waits for sees it pass.
+// Coming back resumes with OnApplicationPause(false) where it stopped.
 
 #include <cstdint>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
 
@@ -20,12 +26,23 @@ class WindowedPlayer {
     // A window titled after the "productName" setting, drawing `world` at its render step;
     // nullptr and the reason in `why` when no window can be opened (no display, no GL 3.3).
     static std::unique_ptr<WindowedPlayer> Open(engine::World& world, std::string& why,
-                                                bool vsync = true);
+                                                bool vsync = true,
+                                                glm::ivec2 size = glm::ivec2(1280, 720));
     ~WindowedPlayer();
 
     // Steps `world` with real frame deltas until the window closes, `stop` says so or `frames`
-    // are done (all of them when < 0).
+    // passes are done (all of them when < 0; a paused pass waits up to 0.1 s for an event and
+    // counts). Opens the sound device for its length.
     void Loop(engine::World& world, int64_t frames, const std::function<bool()>& stop);
+
+    // The loop's own steps, for Loop and for tests that drive it on a clock of their own:
+    // Begin starts the clocks from `seconds` (a steady clock when empty); each Tick takes the
+    // window's events and then steps one frame by the time since the last one, or none while
+    // paused. Tick is false once the window was closed.
+    void Begin(engine::World& world, std::function<double()> seconds = {});
+    bool Tick(engine::World& world);
+    bool paused() const;
+
     // Steps `frames` frames of `delta` seconds each, the window's input included, then writes
     // the last picture to `path` as a PNG.
     [[nodiscard]] bool Screenshot(engine::World& world, int64_t frames, float delta,
@@ -34,9 +51,11 @@ class WindowedPlayer {
     engine::Window& window() { return *window_; }
 
   private:
+    struct Clock;
     WindowedPlayer() = default;
     std::unique_ptr<engine::Window> window_;
     std::unique_ptr<engine::Renderer> renderer_;
+    std::shared_ptr<Clock> clock_;
 };
 
 }  // namespace app

@@ -44,25 +44,6 @@ TEST_F(AppTest, FailingExpectationExitsOneNamingFileAndLine) {
         << r.err;
 }
 
-TEST_F(AppTest, UsageErrorsAndUnreadableScriptsExitTwo) {
-    for (const char* args :
-         {"--bogus", "--frames -1", "--frames many", "--delta 0", "--delta -0.5",
-          "--assets /no/such/dir", "--script /no/such.script", "--screenshot shot.png"}) {
-        SCOPED_TRACE(args);
-        EXPECT_EQ(Brawler(std::string("--headless ") + args).code, 2);
-    }
-}
-
-TEST_F(AppTest, WithoutADisplayItSaysSoAndRunsHeadless) {
-    const ProcessResult r = testing_support::RunProgram(
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " BRAWLER_BIN,
-        "--data-dir " + dir + "/data --frames 1", dir);
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("running headless instead"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Scene loaded: Consent"), std::string::npos) << r.err;
-}
-
 // From scene 0 the placeholder screens move on by themselves to the first level.
 TEST_F(AppTest, HeadlessRoadReachesTheFirstLevel) {
     const ProcessResult r = Brawler("--headless --frames 100 --delta 0.1 --seed 7");

@@ -39,6 +39,20 @@ std::string BaseName(const std::string& path) {
     return n;
 }
 
+// The largest sample as a share of full scale; 1 for formats not looked into.
+float PeakOf(SDL_AudioFormat format, const Uint8* data, Uint32 bytes) {
+    if (format != AUDIO_S16LSB) return 1.f;
+    int peak = 0;
+    for (Uint32 i = 0; i + 1 < bytes; i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint16_t>(data[i] | (data[i + 1] << 8)));
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return std::min(1.f, static_cast<float>(peak) / 32767.f);
+}
+
+// Below full scale by what SDL's resampler may overshoot on a sharp edge.
+constexpr float kMixCeiling = 0.9f;
+
 }  // namespace
 
 // The output device, shared by every world.
@@ -46,6 +60,10 @@ struct AudioDevice {
     static bool& open() {
         static bool o = false;
         return o;
+    }
+    static bool& paused() {
+        static bool p = false;
+        return p;
     }
     static Mix_Chunk* Chunk(AudioClip& c) {
         if (!c.chunk_) {
@@ -96,6 +114,7 @@ AudioClipRef AudioClip::Load(std::string_view nameOrPath, std::string& error) {
             clip->channels = spec.channels;
             clip->samples = static_cast<int>(bytes / static_cast<Uint32>(frame));
             clip->length = static_cast<float>(clip->samples) / static_cast<float>(spec.freq);
+            clip->peak = PeakOf(spec.format, buffer, bytes);
         }
         SDL_FreeWAV(buffer);
     }
@@ -126,6 +145,7 @@ bool OpenDevice() {
 void CloseDevice() {
     if (!AudioDevice::open()) return;
     Mix_HaltChannel(-1);
+    AudioDevice::paused() = false;
     AudioDevice::FreeChunks();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -138,6 +158,16 @@ bool deviceOpen() {
 
 int channelsPlaying() {
     return AudioDevice::open() ? Mix_Playing(-1) : 0;
+}
+
+void SetPaused(bool p) {
+    if (!AudioDevice::open() || AudioDevice::paused() == p) return;
+    AudioDevice::paused() = p;
+    p ? Mix_Pause(-1) : Mix_Resume(-1);
+}
+
+bool paused() {
+    return AudioDevice::paused();
 }
 
 }  // namespace audio
@@ -162,14 +192,32 @@ uint64_t AudioMixer::Start(AudioPlay::Kind kind, const AudioClipRef& clip,
     int channel = -1;
     if (audio::deviceOpen()) {
         if (Mix_Chunk* chunk = AudioDevice::Chunk(*clip)) {
-            channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-            if (channel >= 0) Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME));
+            // Silent until Rebalance gives it its share, so no sample goes out too loud.
+            const int free = Mix_GroupAvailable(-1);
+            if (free >= 0) {
+                Mix_Volume(free, 0);
+                channel = Mix_PlayChannel(free, chunk, loop ? -1 : 0);
+            }
         }
     }
     const double end =
         loop ? std::numeric_limits<double>::infinity() : world_.clock.time + clip->length;
-    voices_.push_back({nextId_, clip, source, end, channel});
+    voices_.push_back({nextId_, clip, source, end, channel, volume});
+    if (channel >= 0) Rebalance();
     return nextId_++;
+}
+
+void AudioMixer::Rebalance() {
+    if (!audio::deviceOpen()) return;
+    float load = 0.f;
+    for (const Voice& v : voices_)
+        if (v.channel >= 0 && world_.clock.time < v.end) load += v.clip->peak * v.volume;
+    const float gain =
+        load * audio::kMasterGain > kMixCeiling ? kMixCeiling / load : audio::kMasterGain;
+    // Newest last: a channel the device reused gets the volume of the voice now on it.
+    for (const Voice& v : voices_)
+        if (v.channel >= 0)
+            Mix_Volume(v.channel, static_cast<int>(std::floor(v.volume * gain * MIX_MAX_VOLUME)));
 }
 
 bool AudioMixer::Sounding(uint64_t id) const {
@@ -188,6 +236,7 @@ void AudioMixer::StopVoice(uint64_t id) {
         if (it->id != id) continue;
         if (it->channel >= 0 && audio::deviceOpen()) Mix_HaltChannel(it->channel);
         voices_.erase(it);
+        Rebalance();
         return;
     }
 }
@@ -198,11 +247,14 @@ void AudioMixer::StopAll(const AudioSource* source) {
         if (v.channel >= 0 && audio::deviceOpen()) Mix_HaltChannel(v.channel);
         return true;
     });
+    Rebalance();
 }
 
 void AudioMixer::Retire() {
     // The device's own channel ends by itself with the clip; a channel it reuses is not halted.
+    const size_t before = voices_.size();
     std::erase_if(voices_, [&](const Voice& v) { return world_.clock.time >= v.end; });
+    if (voices_.size() != before) Rebalance();
 }
 
 // ---- source ----

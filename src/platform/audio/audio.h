@@ -28,6 +28,7 @@ class AudioClip {
     int frequency = 0;
     int channels = 0;
     int samples = 0;  // per channel
+    float peak = 1;   // the largest sample, as a share of full scale
 
     // A name is <assets>/sounds/<name>.wav; text with a '/' or ending in ".wav" is a path.
     // Loaded once; null when the file is missing or is not a WAV file, with one log line for the
@@ -82,7 +83,11 @@ class AudioMixer : public WorldExtension {
         const AudioSource* source;  // null for clips at a point
         double end;                 // game time; infinite when looping
         int channel;                // SDL2_mixer channel, -1 when silent
+        float volume;
     };
+    // Sets every device channel's volume so that the peaks of all that sound add up to less
+    // than full scale: SDL2_mixer adds channels and clips the sum.
+    void Rebalance();
     uint64_t Start(AudioPlay::Kind kind, const AudioClipRef& clip, const AudioSource* source,
                    glm::vec3 position, float volume, bool loop);
     bool Sounding(uint64_t id) const;
@@ -135,6 +140,13 @@ void CloseDevice();
 bool deviceOpen();
 // Device channels sounding now (0 without a device).
 int channelsPlaying();
+// Holds every device channel where it is (the app is paused) and lets them go on; nothing
+// without a device.
+void SetPaused(bool paused);
+bool paused();
+// The gain every channel gets before mixing, so that music and a few effects stay under full
+// scale; when more sounds at once the channels are turned down further.
+inline constexpr float kMasterGain = 0.5f;
 }  // namespace audio
 
 // Clip fields in scene files: the clip's name, or null.

@@ -1,8 +1,10 @@
 #include "platform/core/scene.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 
 namespace engine {
@@ -94,11 +96,21 @@ void Application::SetAssetPath(std::string p) {
 const std::string& Application::persistentDataPath() {
     auto& p = paths();
     if (p.persistent.empty()) {
+        // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
         const char* xdg = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
-        p.persistent = xdg && *xdg     ? std::string(xdg) + "/brawler"
-                       : home && *home ? std::string(home) + "/.local/share/brawler"
-                                       : std::string("./brawler-data");
+        if (xdg && xdg[0] == '/') {
+            p.persistent = std::string(xdg) + "/brawler";
+        } else if (home && *home) {
+            p.persistent = std::string(home) + "/.local/share/brawler";
+        } else {
+            std::error_code ec;
+            const std::filesystem::path here = std::filesystem::current_path(ec);
+            p.persistent = (ec ? std::filesystem::path(".") : here).string() + "/brawler-data";
+            Debug::LogWarning(
+                "Neither XDG_DATA_HOME (an absolute path) nor HOME is set: saves go to " +
+                p.persistent + " (--data-dir DIR chooses another folder)");
+        }
     }
     return p.persistent;
 }

@@ -58,6 +58,11 @@ void SlideTo(Slider& s, glm::vec2 point, glm::vec2 screen) {
 
 using StringMap = std::less<>;
 
+std::function<bool(const std::string&)>& DeviceNameCheck() {
+    static std::function<bool(const std::string&)> check;
+    return check;
+}
+
 class InputState : public WorldExtension {
   public:
     explicit InputState(World& w) {
@@ -158,9 +163,21 @@ void InputState::Load(const nlohmann::json& map) {
     }
     for (const auto& [name, value] : map.items()) {
         Binding b;
-        if (ReadBinding(value, b))
+        if (ReadBinding(value, b)) {
+            if (const auto& known = DeviceNameCheck()) {
+                auto drop = [&](const std::string& device) {
+                    if (known(device)) return false;
+                    Debug::LogError(
+                        fmt::format("keyMap: \"{}\": \"{}\" names no key, button or axis; ignored",
+                                    name, device));
+                    return true;
+                };
+                std::erase_if(b.positive, drop);
+                std::erase_if(b.negative, drop);
+                std::erase_if(b.axes, [&](const auto& a) { return drop(a.first); });
+            }
             bindings[name] = std::move(b);
-        else
+        } else
             Debug::LogError(fmt::format(
                 "keyMap: \"{}\" needs lists of names under positive, negative and axes; {}", name,
                 bindings.count(name) ? "keeping its default" : "ignored"));
@@ -423,6 +440,10 @@ void Input::SetScreenSize(glm::vec2 size) {
 
 void Input::LoadKeyMap(const nlohmann::json& keyMap) {
     if (InputState* s = State()) s->Load(keyMap);
+}
+
+void Input::SetDeviceNameCheck(std::function<bool(const std::string&)> check) {
+    DeviceNameCheck() = std::move(check);
 }
 
 const nlohmann::json& Input::DefaultKeyMap() {

@@ -13,12 +13,14 @@
 // The key map is the setting "keyMap": for each name, the keys that push it positive and
 // negative, and the device axes that feed it (a leading '-' turns one round), e.g.
 //   "Vertical": {"positive": ["w", "up"], "negative": ["s", "down"], "axes": ["-pad lefty"]}
-// A name missing from the setting keeps its default (DefaultKeyMap()).
+// A name missing from the setting keeps its default (DefaultKeyMap()); a device name that names
+// no key, button or axis is logged (see SetDeviceNameCheck).
 //
 // Everything that arrives between frames (or during one) takes effect at the start of the next
 // frame, in arrival order, so a press and release within one frame is still seen as a press.
 // The state belongs to the current world; without one every query answers nothing.
 
+#include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
@@ -85,6 +87,9 @@ class Input {
     // Replaces the key map (the format above); entries that cannot be read are logged and keep
     // their defaults.
     static void LoadKeyMap(const nlohmann::json& keyMap);
+    // Tells key-map loading which device names exist (the window knows them); a key map entry
+    // naming none of them is logged and dropped. Without a check every name is taken.
+    static void SetDeviceNameCheck(std::function<bool(const std::string&)> check);
     static const nlohmann::json& DefaultKeyMap();
 };
 

@@ -21,6 +21,7 @@ struct Window::Impl {
     SDL_GLContext gl = nullptr;
     bool controllers = false;
     bool paused = false;
+    bool pauseOnFocusLoss = true;
     bool quit = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
 
@@ -44,7 +45,7 @@ struct Window::Impl {
     }
 
     void Pause(World& world, bool p) {
-        if (p == paused) return;
+        if (p == paused || (p && !pauseOnFocusLoss)) return;
         paused = p;
         world.SendApplicationPause(p);
     }
@@ -98,6 +99,7 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& why) {
     w->impl_ = std::make_unique<Impl>();
     Impl& m = *w->impl_;
     m.controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    m.pauseOnFocusLoss = o.pauseOnFocusLoss;
     // The click that brings the window to the front also reaches the interface.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -230,6 +232,29 @@ bool Window::PumpEvents(World& world) {
 
 bool Window::minimized() const {
     return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool Window::paused() const {
+    return impl_->paused;
+}
+
+bool Window::IsDeviceName(const std::string& name) {
+    // The window reports every name in lower case; "Space" would never match.
+    if (name != Lower(name.c_str())) return false;
+    auto rest = [&](const char* prefix) -> const char* {
+        const size_t n = std::strlen(prefix);
+        return name.compare(0, n, prefix) == 0 ? name.c_str() + n : nullptr;
+    };
+    if (const char* m = rest("mouse "))
+        return std::strlen(m) == 1 && std::strchr("01245xy", m[0]) != nullptr;
+    if (const char* p = rest("pad "))
+        return SDL_GameControllerGetButtonFromString(p) != SDL_CONTROLLER_BUTTON_INVALID ||
+               SDL_GameControllerGetAxisFromString(p) != SDL_CONTROLLER_AXIS_INVALID;
+    // Printable keys are named by their one character; the rest by their scancode's name,
+    // which is what SDL_GetKeyName gives for them (compared without case).
+    if (name.size() == 1)
+        return std::isprint(static_cast<unsigned char>(name[0])) && name[0] != ' ';
+    return SDL_GetScancodeFromName(name.c_str()) != SDL_SCANCODE_UNKNOWN;
 }
 
 void Window::WaitForEvent(int ms) {

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop window: SDL2 with an OpenGL 3.3 core context. It turns the window's events into
 // Input (keys, mouse, touches, game controllers), toggles fullscreen on F11, and reports focus
-// loss and minimising to the world as an application pause.
+// loss and minimising to the world as an application pause (unless told not to).
 
 #include <cstdint>
 #include <glm/vec2.hpp>
@@ -19,6 +19,8 @@ class Window {
         int width = 1280;
         int height = 720;
         bool vsync = true;  // off for screenshots and measurements
+        // Focus loss, minimising and hiding pause the app; off: the game plays on behind.
+        bool pauseOnFocusLoss = true;
     };
     // nullptr, with the reason in `why`, when there is no display or no GL 3.3 core context.
     static std::unique_ptr<Window> Open(const Options& options, std::string& why);
@@ -31,6 +33,8 @@ class Window {
     [[nodiscard]] bool PumpEvents(World& world);
     void Swap();
     bool minimized() const;
+    // Between a focus loss (or minimising) and the focus coming back, when pausing is on.
+    bool paused() const;
     // Waits up to `ms` milliseconds for the next event, so a minimised game does not spin.
     void WaitForEvent(int ms);
     glm::ivec2 size() const;  // of the drawing surface, in pixels
@@ -39,6 +43,12 @@ class Window {
     bool fullscreen() const;
     // The window's number in its events, for code that makes events of its own.
     uint32_t id() const;
+
+    // Whether `name` is a device name the window reports, in lower case: a key ("space",
+    // "left shift", "w"), a mouse button ("mouse 0" left, "mouse 1" right, "mouse 2" middle,
+    // "mouse 4" and "mouse 5" the side buttons), "mouse x", "mouse y", a controller button or
+    // axis ("pad a", "pad lefttrigger"). Works without a window.
+    static bool IsDeviceName(const std::string& name);
 
     // Writes what was drawn last (the back buffer, before Swap) as a PNG; false and `why` on
     // failure.

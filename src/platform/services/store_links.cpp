@@ -38,4 +38,8 @@ void DesktopStoreLinks::Open(const std::string& url) {
     Debug::Log("Store link opened: " + url);
 }
 
+void LoggedStoreLinks::Open(const std::string& url) {
+    Debug::Log("Store link not opened (headless run): " + url);
+}
+
 }  // namespace engine

@@ -24,6 +24,12 @@ class DesktopStoreLinks : public StoreLinks {
     std::string opener_;
 };
 
+// Headless runs: nobody would see a browser, so each link is logged and nothing is started.
+class LoggedStoreLinks : public StoreLinks {
+  public:
+    void Open(const std::string& url) override;
+};
+
 // Tests: records every link asked for, opens nothing.
 class RecordingStoreLinks : public StoreLinks {
   public:

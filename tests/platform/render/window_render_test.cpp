@@ -321,6 +321,13 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     if (RanElsewhere()) return;
     Open(800, 600);
     ASSERT_FALSE(HasFatalFailure());
+    // Other tests' windows on a shared display move the focus at their own times: only the
+    // window events pushed here count.
+    SDL_SetEventFilter(
+        [](void*, SDL_Event* e) {
+            return e->type != SDL_WINDOWEVENT || e->window.data1 == 0x5eed ? 1 : 0;
+        },
+        nullptr);
     auto* probe = engine::GameObject::Create("probe")->AddComponent<PauseProbe>();
     Frame();
     probe->pauses.clear();
@@ -329,6 +336,7 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = window->id();
         e.window.event = what;
+        e.window.data1 = 0x5eed;
         SDL_PushEvent(&e);
     };
     push(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -338,6 +346,7 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     push(SDL_WINDOWEVENT_FOCUS_GAINED);
     EXPECT_TRUE(window->PumpEvents(*world));
     EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+    SDL_SetEventFilter(nullptr, nullptr);
 
     auto press = [this](SDL_Keycode k) {
         for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {

@@ -1,0 +1,202 @@
+// The brawler binary as a desktop program: its command line, where it keeps saves, one copy per
+// data folder, and no programs started by headless runs.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/run_process.h"
+#include "platform/prefs/folder_lock.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::ProcessResult;
+
+class CommandLineTest : public ::testing::Test {
+  protected:
+    ProcessResult Brawler(const std::string& args, const std::string& env = "") {
+        return testing_support::RunProgram("cd " + dir + " && env " + env + " " BRAWLER_BIN, args,
+                                           dir);
+    }
+    testing_support::TempDir temp;
+    const std::string dir = temp.path();
+};
+
+TEST_F(CommandLineTest, EachArgumentListGivesItsStatusAndOneLine) {
+    std::filesystem::create_directories(dir + "/folder.script");
+    std::ofstream(dir + "/ok.script") << "frames 1\n";
+    struct Case {
+        std::string args;
+        int code;
+        std::string line;  // in stdout for status 0, else in stderr
+    };
+    const Case cases[] = {
+        {"--version", 0, "brawler 0.1.0\n"},
+        {"--help", 0, "F11"},
+        {"--help", 0, "Saves: prefs.sqlite in "},
+        {"--headless --frames many", 2,
+         "brawler: --frames: expected a whole number of frames, 0 or more, found 'many'\n"},
+        {"--headless --frames -1", 2, "--frames: expected a whole number"},
+        {"--headless --seed 4294967296", 2,
+         "--seed: expected a whole number from 0 to 4294967295, found '4294967296'\n"},
+        {"--headless --delta 0", 2, "--delta: expected seconds above 0"},
+        {"--headless --delta nan", 2, "--delta: expected seconds above 0"},
+        {"--headless --script folder.script", 2,
+         "--script: expected a script file, found 'folder.script' (a folder)\n"},
+        {"--headless --script ''", 2, "--script: expected a script file, found ''\n"},
+        {"--headless --script no.script", 2, "found 'no.script' (no such file)\n"},
+        {"--headless --assets /no/such/dir", 2, "--assets: expected an asset folder"},
+        {"--size 800x", 2, "--size: expected WIDTHxHEIGHT"},
+        {"--size 0x600", 2, "--size: expected WIDTHxHEIGHT"},
+        {"--headless --size 800x600", 2, "a --headless run has no window"},
+        {"--headless --screenshot shot.png", 2, "cannot be taken with --headless"},
+        {"--bogus", 2, "not expected: --bogus (see --help)\n"},
+        {"--headless --script ok.script --seed 3", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ProcessResult r = Brawler("--data-dir data " + c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        const std::string& text = c.code == 0 ? r.out : r.err;
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        // A usage error is that one line and nothing else.
+        if (c.code == 2) {
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        }
+    }
+}
+
+TEST_F(CommandLineTest, WithoutADisplayItSaysHowToRunHeadlessAndExitsOne) {
+    const ProcessResult r =
+        Brawler("--data-dir data --frames 1", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("brawler --headless"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Scene loaded"), std::string::npos) << "no run without a window";
+}
+
+TEST_F(CommandLineTest, SavesGoWhereTheEnvironmentSays) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string env, expected;
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME=" + dir + "/xdg HOME=" + dir + "/home", dir + "/xdg/brawler"},
+        // A relative XDG_DATA_HOME is not a valid one.
+        {"XDG_DATA_HOME=rel HOME=" + dir + "/home", dir + "/home/.local/share/brawler"},
+        {"-u XDG_DATA_HOME -u HOME", dir + "/brawler-data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        const ProcessResult r = Brawler("--headless --frames 1", c.env);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(fs::exists(c.expected + "/prefs.sqlite")) << r.err;
+        EXPECT_FALSE(fs::exists(dir + "/rel"));
+        fs::remove_all(c.expected);
+    }
+    // Without either it says where it writes.
+    const ProcessResult r = Brawler("--headless --frames 1", "-u XDG_DATA_HOME -u HOME");
+    EXPECT_NE(r.err.find("saves go to " + dir + "/brawler-data"), std::string::npos) << r.err;
+}
+
+// A copy of the game running in the background until stopped.
+class Background {
+  public:
+    explicit Background(const std::string& dataDir) {
+        std::vector<std::string> args = {BRAWLER_BIN, "--headless", "--data-dir", dataDir};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t io;
+        posix_spawn_file_actions_init(&io);
+        posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, BRAWLER_BIN, &io, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&io);
+    }
+    ~Background() { Stop(SIGKILL); }
+    // The exit status, -1 for a signal.
+    int Stop(int sig) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool running() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// Waits (a real process, real time) until someone holds the folder's lock.
+bool LockedWithin(const std::string& folder, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        std::unique_ptr<engine::FolderLock> probe;
+        std::string why;
+        if (engine::FolderLock::Take(folder, probe, why) ==
+            engine::FolderLock::Result::HeldElsewhere)
+            return true;
+        probe.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(CommandLineTest, ASecondCopyOnTheSameDataFolderExitsOne) {
+    const std::string data = dir + "/data";
+    for (int sig : {SIGTERM, SIGKILL}) {  // a clean stop, then a crash
+        SCOPED_TRACE(sig);
+        Background first(data);
+        ASSERT_TRUE(first.running());
+        ASSERT_TRUE(LockedWithin(data, std::chrono::seconds(20)));
+        const ProcessResult second = Brawler("--headless --frames 1 --data-dir " + data);
+        EXPECT_EQ(second.code, 1);
+        EXPECT_NE(second.err.find("the data folder " + data + " is in use"), std::string::npos)
+            << second.err;
+        EXPECT_NE(Brawler("--headless --frames 1 --data-dir " + dir + "/other").code, 1);
+        const int firstCode = first.Stop(sig);
+        if (sig == SIGTERM) {
+            EXPECT_EQ(firstCode, 0);
+        }
+        // The kernel let go of the lock with the process, however it ended.
+        const ProcessResult after = Brawler("--headless --frames 1 --data-dir " + data);
+        EXPECT_EQ(after.code, 0) << after.err;
+    }
+}
+
+// A headless run that reaches the rating dialog's store link logs it and starts nothing: the
+// opener on the PATH would leave a mark.
+TEST_F(CommandLineTest, HeadlessStoreLinksStartNoProgram) {
+    const std::string bin = dir + "/bin";
+    std::filesystem::create_directories(bin);
+    for (const char* opener : {"xdg-open", "open", "sensible-browser", "x-www-browser"}) {
+        const std::string path = bin + "/" + opener;
+        std::ofstream(path) << "#!/bin/sh\ntouch " << dir << "/started\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    std::ofstream(dir + "/rate.script") << "load Scene_LS3\n"
+                                           "frames 2\n"
+                                           "call @GameManager_LS3 OnRated\n"
+                                           "frames 2\n"
+                                           "expect-log \"Store link not opened\"\n";
+    const ProcessResult r =
+        Brawler("--headless --data-dir data --script rate.script", "PATH=" + bin + ":$PATH");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("https://"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/started"));
+}
+
+}  // namespace
