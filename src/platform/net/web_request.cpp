@@ -93,6 +93,7 @@ WebRequests::WebRequests(World& world) {
     GlobalInit();
     multi_ = curl_multi_init();
     Keep(world.AddFrameBeginHook([this] { Poll(); }));
+    Keep(world.AddPauseHook([this](bool paused) { OnApplicationPause(paused); }));
 }
 
 WebRequests::~WebRequests() {
@@ -160,8 +161,35 @@ void WebRequests::Remove(WebRequest* request) {
     }
 }
 
+void WebRequests::OnApplicationPause(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) return;
+    // curl's time-outs count wall time, and a suspended app is not polled: a transfer that ran
+    // across the pause would fail on its first poll. Each one starts afresh instead (GET only,
+    // so asking again is safe).
+    for (auto& r : active_) {
+        if (!r->easy_ || r->done_) continue;
+        curl_multi_remove_handle(multi_, r->easy_);
+        r->body_.clear();
+        r->overCap_ = false;
+        r->responseCode_ = 0;
+        r->errorBuffer_.assign(CURL_ERROR_SIZE, '\0');
+        if (curl_multi_add_handle(multi_, r->easy_) != CURLM_OK) r->restartFailed_ = true;
+    }
+    for (size_t i = 0; i < active_.size();) {
+        auto r = active_[i];
+        if (!r->restartFailed_) {
+            ++i;
+            continue;
+        }
+        Remove(r.get());
+        r->Finish("cannot start a request");
+    }
+}
+
 void WebRequests::Poll() {
-    if (active_.empty()) return;
+    if (active_.empty() || paused_) return;
     int still = 0;
     curl_multi_perform(multi_, &still);
     int left = 0;

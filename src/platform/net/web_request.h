@@ -63,6 +63,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     long responseCode_ = 0;
     bool done_ = false;
     bool overCap_ = false;
+    bool restartFailed_ = false;
     size_t cap_ = 0;
     void* easy_ = nullptr;  // CURL*
     class WebRequests* owner_ = nullptr;
@@ -81,6 +82,8 @@ class WebRequests : public WorldExtension {
     // that wait for a local server between frames, instead of sleeping).
     void WaitForActivity(int timeoutMs);
     size_t running() const { return active_.size(); }
+    // While the app is paused nothing is polled; on return, unfinished transfers start again.
+    void OnApplicationPause(bool paused);
 
   private:
     friend class WebRequest;
@@ -88,6 +91,7 @@ class WebRequests : public WorldExtension {
     void Remove(WebRequest* request);
 
     void* multi_ = nullptr;  // CURLM*
+    bool paused_ = false;
     std::vector<std::shared_ptr<WebRequest>> active_;
 };
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/settings.h"
 #include "platform/net/reachability.h"
@@ -123,6 +125,34 @@ TEST_F(WebRequestTest, FailuresCarryAnErrorTextAndNoBody) {
         EXPECT_NE(r->error().find(expected), std::string::npos) << url << ": " << r->error();
         EXPECT_EQ(r->text(), "") << url;
     }
+}
+
+// A suspended app is not polled while curl's clock runs on: the transfer asks again on return
+// instead of failing its first poll with a time-out.
+TEST_F(WebRequestTest, ATransferAcrossAPauseStartsAgainInsteadOfTimingOut) {
+    engine::Settings::Set("webTimeoutSeconds", 0.3);
+    std::atomic<int> asked = 0;
+    http.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        if (++asked == 1) {
+            std::unique_lock lock(mutex);
+            cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+        }
+        res.set_content("late", "text/plain");
+    });
+    http.Start();
+
+    auto r = WebRequest::Get(http.Url("/slow"));
+    ASSERT_TRUE(StepUntil(world, delta, [&] { return asked == 1; }));
+    world.SendApplicationPause(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // curl counts wall time
+    for (int i = 0; i < 3; ++i) world.Step(delta);
+    EXPECT_FALSE(r->isDone());
+    Release();
+    world.SendApplicationPause(false);
+    ASSERT_TRUE(StepUntil(world, delta, [&] { return r->isDone(); }));
+    EXPECT_EQ(r->error(), "");
+    EXPECT_EQ(r->text(), "late");
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(WebRequestTest, FileAddressesAndRedirectsBetweenWebAddresses) {
