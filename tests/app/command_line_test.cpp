@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "app/run_process.h"
 #include "platform/prefs/folder_lock.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 extern char** environ;

@@ -11,15 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/run_process.h"
 #include "app/window_loop.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
-#include "platform/render/under_display.h"
 #include "platform/render/window.h"
+#include "support/display_test.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
