@@ -1,12 +1,14 @@
 # make run   — install what is missing, configure, build, run the game
-# make test  — the same, then the whole test suite in the normal and the sanitizer build
+# make test  — the same, then the format check, the whole test suite in the normal and the
+#              sanitizer build, a Release build of the game and tools, and the fuzz targets
 #              (the window tests start their own Xvfb through xvfb-run when there is no display)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
 
-.PHONY: all deps build build-asan run test test-normal test-asan test-fuzz test-render bench \
-	bench-render format clean
+.PHONY: all deps build build-asan run install test format-check test-normal test-asan \
+	test-release test-fuzz test-render bench bench-render format clean
 
 all: build
 
@@ -42,7 +44,22 @@ test-fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	scripts/run-fuzz build-fuzz 5
 
-test: test-normal test-asan test-fuzz
+# The optimiser's own warnings (-O3: restrict, overflow, uninitialised) only show in Release; no
+# tests or benches, just the game and its tools.
+test-release: deps
+	test -f $(RELEASE_BUILD)/CMakeCache.txt || cmake -S . -B $(RELEASE_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DBRAWLER_TESTS=OFF -DBRAWLER_BENCH=OFF
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# Cheap, so first: every tracked C++ file as clang-format would write it (`make format` fixes).
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+test: format-check test-normal test-asan test-release test-fuzz
+
+# The game, its tools, data, menu entry and icon under PREFIX (default /usr/local).
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 # Only the window, renderer and screenshot tests, on a private Xvfb (Mesa's software renderer).
 XVFB_RUN = timeout 600 xvfb-run -a -s "-screen 0 1920x1080x24"
@@ -60,4 +77,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-fuzz

@@ -174,6 +174,7 @@ void AttachStore(engine::World& world, engine::PrefStore& store) {
 
 int Run(const Options& o) {
     if (!o.assets.empty()) engine::Application::SetAssetPath(o.assets);
+    if (engine::Application::assetPath().empty()) return 1;  // the lookup said where it looked
     LoadSettings();
     // Screenshot runs are made by tools and tests, not watched: no browser for them either.
     ProvideDesktopServices(o.headless || !o.screenshot.empty());
@@ -227,6 +228,7 @@ int Run(const Options& o) {
             [](engine::Scene& s) { engine::Debug::Log("Scene loaded: " + s.name()); }));
         RegisterSceneList(world);
         engine::Debug::Logf("Random seed {} (repeat with --seed {})", seed, seed);
+        engine::Debug::Log("Asset folder: " + engine::Application::assetPath());
 
         // Declared after the world, so the window goes first; the world draws no more by then.
         std::unique_ptr<WindowedPlayer> player;

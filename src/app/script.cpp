@@ -200,7 +200,7 @@ bool ScriptRunner::Tokenize(std::string_view line, std::vector<Token>& out, std:
                         continue;
                     }
                     error = fmt::format("\\\" or \\\\ after a backslash, found {}",
-                                        i + 1 < line.size() ? "\\" + std::string(1, line[i + 1])
+                                        i + 1 < line.size() ? fmt::format("\\{}", line[i + 1])
                                                             : "the end of the line");
                     return false;
                 }

@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
     if (!assets.empty()) engine::Application::SetAssetPath(assets);
     engine::Log::SetEcho(false);
 
+    if (engine::Application::assetPath().empty()) return 1;  // the lookup said where it looked
     const fs::path root = engine::Application::assetPath();
     const fs::path templateDir = root / "templates";
     std::vector<std::pair<fs::path, bool>> todo;  // path, is a template

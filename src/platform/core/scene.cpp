@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -72,23 +74,45 @@ int SceneManager::sceneCountInBuildSettings() {
 
 namespace {
 struct AppPaths {
-    std::string assets;
+    std::optional<std::string> assets;  // looked up at first use unless set before
     std::string persistent;
     bool quit = false;
 };
 AppPaths& paths() {
-    static AppPaths p{[] {
-                          const char* e = std::getenv("BRAWLER_ASSETS");
-                          return std::string(e && *e ? e : BRAWLER_ASSET_DIR);
-                      }(),
-                      {},
-                      false};
+    static AppPaths p;
     return p;
+}
+
+// BRAWLER_ASSETS, else a folder holding settings.json beside the executable: installed
+// (<prefix>/bin/x -> <prefix>/share/brawler) or in a build tree (<build>/brawler and
+// <build>/tools/x, <build>/tests/x -> <build>/assets). Empty, after one line on standard error
+// saying where it looked, when there is none.
+std::string FindAssetFolder() {
+    namespace fs = std::filesystem;
+    if (const char* e = std::getenv("BRAWLER_ASSETS"); e && *e) return e;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        std::cerr << "brawler: cannot tell where the executable is (" << ec.message()
+                  << "), so no asset folder was found; pass --assets DIR or set BRAWLER_ASSETS\n";
+        return {};
+    }
+    std::string tried;
+    for (const char* relative : {"../share/brawler", "assets", "../assets"}) {
+        const fs::path dir = (exe.parent_path() / relative).lexically_normal();
+        if (fs::is_regular_file(dir / "settings.json", ec)) return dir.string();
+        tried += (tried.empty() ? "" : ", ") + dir.string();
+    }
+    std::cerr << exe.filename().string() << ": no asset folder (one holding settings.json) in "
+              << tried << "; pass --assets DIR or set BRAWLER_ASSETS\n";
+    return {};
 }
 }  // namespace
 
 const std::string& Application::assetPath() {
-    return paths().assets;
+    auto& p = paths();
+    if (!p.assets) p.assets = FindAssetFolder();
+    return *p.assets;
 }
 void Application::SetAssetPath(std::string p) {
     paths().assets = std::move(p);

@@ -98,6 +98,8 @@ struct SceneManager {
 // Where the game's data lives: the asset folder (scenes, templates, the packaged folder) and the
 // persistent data folder (store, caches).
 struct Application {
+    // What SetAssetPath gave, else BRAWLER_ASSETS, else the folder beside the executable
+    // (installed or in a build tree); empty, said on standard error, when there is none.
     static const std::string& assetPath();
     static void SetAssetPath(std::string p);
     static const std::string& persistentDataPath();

@@ -120,18 +120,18 @@ Rijndael256::Rijndael256(std::span<const uint8_t> key) {
 // One inner round from `s` into `t`. Row r of column c comes from column c + shift(r) when
 // enciphering (shifts 1, 3, 4 for rows 1..3 with 8 columns) and from c - shift(r) when
 // deciphering; the loops are unrolled so every index is a constant.
-#define BRAWLER_RIJNDAEL_ROUND(tab, t, s, rk, o1, o2, o3)                                     \
-    _Pragma("GCC unroll 8") for (size_t c = 0; c < kWords; ++c) t[c] =                       \
-        tab[0][s[c] >> 24] ^ tab[1][(s[(c + o1) & 7] >> 16) & 0xff] ^                         \
+#define BRAWLER_RIJNDAEL_ROUND(tab, t, s, rk, o1, o2, o3)              \
+    _Pragma("GCC unroll 8") for (size_t c = 0; c < kWords; ++c) t[c] = \
+        tab[0][s[c] >> 24] ^ tab[1][(s[(c + o1) & 7] >> 16) & 0xff] ^  \
         tab[2][(s[(c + o2) & 7] >> 8) & 0xff] ^ tab[3][s[(c + o3) & 7] & 0xff] ^ rk[c]
 
-#define BRAWLER_RIJNDAEL_LAST(box, s, rk, out, o1, o2, o3)                                     \
-    _Pragma("GCC unroll 8") for (size_t c = 0; c < kWords; ++c)                               \
-        Store(((uint32_t(box[s[c] >> 24]) << 24) |                                            \
-               (uint32_t(box[(s[(c + o1) & 7] >> 16) & 0xff]) << 16) |                        \
-               (uint32_t(box[(s[(c + o2) & 7] >> 8) & 0xff]) << 8) |                          \
-               uint32_t(box[s[(c + o3) & 7] & 0xff])) ^                                       \
-                  rk[c],                                                                      \
+#define BRAWLER_RIJNDAEL_LAST(box, s, rk, out, o1, o2, o3)             \
+    _Pragma("GCC unroll 8") for (size_t c = 0; c < kWords; ++c)        \
+        Store(((uint32_t(box[s[c] >> 24]) << 24) |                     \
+               (uint32_t(box[(s[(c + o1) & 7] >> 16) & 0xff]) << 16) | \
+               (uint32_t(box[(s[(c + o2) & 7] >> 8) & 0xff]) << 8) |   \
+               uint32_t(box[s[(c + o3) & 7] & 0xff])) ^                \
+                  rk[c],                                               \
               out + 4 * c)
 
 void Rijndael256::EncryptBlock(const uint8_t* in, uint8_t* out) const {

@@ -14,11 +14,13 @@
 namespace engine {
 
 class Services {
-public:
+  public:
     template <class I>
     static void Provide(std::shared_ptr<I> impl) {
-        if (impl) table()[typeid(I)] = std::shared_ptr<void>(impl, impl.get());
-        else table().erase(typeid(I));
+        if (impl)
+            table()[typeid(I)] = std::shared_ptr<void>(impl, impl.get());
+        else
+            table().erase(typeid(I));
     }
     // nullptr when nothing was provided: callers fall back as a missing platform would.
     template <class I>
@@ -33,7 +35,7 @@ public:
     }
     static void Reset() { table().clear(); }
 
-private:
+  private:
     static std::map<std::type_index, std::shared_ptr<void>>& table();
 };
 

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <string>
@@ -529,10 +530,10 @@ TEST_F(PhysicsTest, CallbacksThatRemoveObjectsAreSafe) {
         ProbeOn(zone->gameObject(), "zone");
         std::vector<Ref<GameObject>> movers;
         for (int i = 0; i < 3; ++i) {
-            GameObject* m = Make("M" + std::to_string(i), {10.f + i, 0, 0});
+            GameObject* m = Make(fmt::format("M{}", i), {10.f + i, 0, 0});
             m->AddComponent<SphereCollider>()->radius = 0.2f;
             m->AddComponent<Rigidbody>()->isKinematic = true;
-            ProbeOn(m, "m" + std::to_string(i));
+            ProbeOn(m, fmt::format("m{}", i));
             movers.push_back(m);
         }
         breaker->victim = movers[1];
@@ -621,7 +622,7 @@ std::vector<glm::vec3> RunPile(uint32_t seed) {
     ground->transform()->SetPosition({0, -0.5f, 0});
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 20; ++i) {
-        GameObject* g = GameObject::Create("B" + std::to_string(i), s);
+        GameObject* g = GameObject::Create(fmt::format("B{}", i), s);
         g->transform()->SetPosition(
             {Random::Range(-2.f, 2.f), 0.5f + i * 0.6f, Random::Range(-2.f, 2.f)});
         g->transform()->SetEulerAngles({0, Random::Range(0.f, 90.f), 0});

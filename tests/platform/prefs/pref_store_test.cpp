@@ -1,5 +1,6 @@
 #include "platform/prefs/pref_store.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -168,7 +169,7 @@ TEST_F(PrefStoreTest, OnlyRealChangesMarkKeysDirty) {
 TEST_F(PrefStoreTest, FlushWritesOnlyChangedKeysInOneTransaction) {
     PrefStore s(path_, Sink());
     ASSERT_TRUE(s.IsPersistent());
-    for (int i = 0; i < 20; ++i) s.SetInt("k" + std::to_string(i), i);
+    for (int i = 0; i < 20; ++i) s.SetInt(fmt::format("k{}", i), i);
     s.Flush();
 
     Db other(path_);
@@ -184,7 +185,7 @@ TEST_F(PrefStoreTest, FlushWritesOnlyChangedKeysInOneTransaction) {
     s.Flush();
     EXPECT_EQ(walSize(), before) << "a flush with nothing changed wrote to the file";
 
-    for (int i = 0; i < 10; ++i) s.SetInt("k" + std::to_string(i), 100 + i);
+    for (int i = 0; i < 10; ++i) s.SetInt(fmt::format("k{}", i), 100 + i);
     s.Flush();
     // Each commit appends the changed page again; ten commits would add ten frames or more.
     EXPECT_LE((walSize() - before) / frameBytes, 2);
