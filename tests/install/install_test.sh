@@ -26,7 +26,7 @@ mkdir "$tmp/work" "$tmp/home"
 for f in bin/brawler bin/vekdoc bin/scenecheck bin/promo-server \
     share/brawler/settings.json share/brawler/scenes share/brawler/StreamingAssets/LoadText.txt \
     share/brawler/server/account.xml share/brawler/server/icons \
-    share/applications/brawler.desktop share/icons/hicolor/256x256/apps/brawler.png; do
+    share/brawler/config/cipher-passphrase share/applications/brawler.desktop share/icons/hicolor/256x256/apps/brawler.png; do
     [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
 [ ! -e "$prefix/share/brawler/source" ] || fail "the plain documents are installed"
@@ -46,9 +46,15 @@ grep -qxF "Asset folder: $prefix/share/brawler" <<<"$out" ||
     fail "the game does not use the installed asset folder: $out"
 grep -qF "Scene loaded:" <<<"$out" || fail "no scene loaded: $out"
 if grep -qF -e "$build" -e "$source" <<<"$out"; then fail "the run reached into the build: $out"; fi
+if grep -qF "pass phrase" <<<"$out"; then fail "the installed game has no pass phrase: $out"; fi
 [ -f "$tmp/data/prefs.sqlite" ] || fail "no store written under --data-dir"
 
 out=$(run "$prefix/bin/scenecheck" 2>&1) || fail "the installed scenecheck exited $?: $out"
+# The packaged documents open with the pass phrase installed beside them.
+game_id=$(sed -n 's/.*"GameId"[^"]*"\([^"]*\)".*/\1/p' "$prefix/share/brawler/settings.json")
+out=$(run "$prefix/bin/vekdoc" decrypt "$prefix/share/brawler/StreamingAssets/${game_id}UserDetails.xml" 2>&1) ||
+    fail "the installed vekdoc cannot open the packaged document: $out"
+grep -q '<' <<<"$out" || fail "the packaged document did not open as XML: $out"
 
 # --assets still overrides, and with no asset folder beside it the game says where it looked.
 cp "$prefix/bin/brawler" "$tmp/work/brawler"

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/services/analytics.h"
 #include "platform/services/services.h"
@@ -51,7 +53,14 @@ void AGameUtils::LoadNames() {
 }
 
 std::string AGameUtils::DefaultPassphraseFile() {
-    return BRAWLER_CIPHER_PASSPHRASE_FILE;
+    // Installed and build-tree asset folders carry config/; the checkout's assets/ stands beside it.
+    const std::filesystem::path assets = engine::Application::assetPath();
+    const std::filesystem::path candidates[] = {assets / "config/cipher-passphrase",
+                                                assets / "../config/cipher-passphrase"};
+    std::error_code ec;
+    for (const auto& file : candidates)
+        if (std::filesystem::is_regular_file(file, ec)) return file.lexically_normal().string();
+    return candidates[0].lexically_normal().string();
 }
 
 std::optional<std::string> AGameUtils::ReadPassphraseFile(const std::string& path) {

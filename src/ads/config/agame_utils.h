@@ -24,7 +24,8 @@ struct AGameUtils {
     // The first line of a pass-phrase file (line end dropped); nullopt when it cannot be read or
     // is empty.
     [[nodiscard]] static std::optional<std::string> ReadPassphraseFile(const std::string& path);
-    // The repository's config/cipher-passphrase, the value the packaged documents are made with.
+    // config/cipher-passphrase of the asset folder (installed, or the build's), else the one beside
+    // it (a checkout's assets/): the value the packaged documents are made with.
     static std::string DefaultPassphraseFile();
 
     // Starts Flurry with FLURRY_ID as both its iOS and its Android key.
