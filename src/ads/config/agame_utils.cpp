@@ -53,7 +53,8 @@ void AGameUtils::LoadNames() {
 }
 
 std::string AGameUtils::DefaultPassphraseFile() {
-    // Installed and build-tree asset folders carry config/; the checkout's assets/ stands beside it.
+    // Installed and build-tree asset folders carry config/; the checkout's assets/ stands beside
+    // it.
     const std::filesystem::path assets = engine::Application::assetPath();
     const std::filesystem::path candidates[] = {assets / "config/cipher-passphrase",
                                                 assets / "../config/cipher-passphrase"};
