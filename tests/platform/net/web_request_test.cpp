@@ -130,7 +130,7 @@ TEST_F(WebRequestTest, FailuresCarryAnErrorTextAndNoBody) {
 // A suspended app is not polled while curl's clock runs on: the transfer asks again on return
 // instead of failing its first poll with a time-out.
 TEST_F(WebRequestTest, ATransferAcrossAPauseStartsAgainInsteadOfTimingOut) {
-    engine::Settings::Set("webTimeoutSeconds", 0.3);
+    engine::Settings::Set("webTimeoutSeconds", 1.0);
     std::atomic<int> asked = 0;
     http.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
         if (++asked == 1) {
@@ -143,8 +143,9 @@ TEST_F(WebRequestTest, ATransferAcrossAPauseStartsAgainInsteadOfTimingOut) {
 
     auto r = WebRequest::Get(http.Url("/slow"));
     ASSERT_TRUE(StepUntil(world, delta, [&] { return asked == 1; }));
+    ASSERT_FALSE(r->isDone()) << r->error();
     world.SendApplicationPause(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // curl counts wall time
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // curl counts wall time
     for (int i = 0; i < 3; ++i) world.Step(delta);
     EXPECT_FALSE(r->isDone());
     Release();
