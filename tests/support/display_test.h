@@ -31,8 +31,16 @@ class DisplayTest : public ::testing::Test {
         // sanitizer build is told about them, nothing else.
         // Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0): its worker
         // threads, still alive at exit, now and then crash the leak checker's thread scan.
+        // The leak checker of g++ 12 also misreads the dynamic TLS of the libraries the GL
+        // driver loads and crashes at exit, depending on nothing more than the length of the
+        // environment; those libraries' own allocations are suppressed anyway, so it does not
+        // follow their TLS (intercept_tls_get_addr=0). The program's own TLS is static and
+        // still scanned.
+        const char* asan = std::getenv("ASAN_OPTIONS");
         const std::string env = "env LP_NUM_THREADS=0 LSAN_OPTIONS=suppressions=" TEST_FIXTURES
-                                "/render/lsan.supp:print_suppressions=0 ";
+                                "/render/lsan.supp:print_suppressions=0 ASAN_OPTIONS='" +
+                                std::string(asan && *asan ? asan + std::string(":") : "") +
+                                "intercept_tls_get_addr=0' ";
         const std::string command = env + "timeout 180 xvfb-run -a -s '-screen 0 1920x1080x24' " +
                                     std::filesystem::read_symlink("/proc/self/exe").string();
         // Two servers starting at once may pick the same display number: one more try.
