@@ -68,4 +68,25 @@ grep -qF -e "--assets" <<<"$out" || fail "the error does not name --assets: $out
 out=$(run ./brawler --assets "$prefix/share/brawler" --headless --frames 1 --data-dir "$tmp/data" 2>&1) ||
     fail "--assets run exited $?: $out"
 grep -qxF "Asset folder: $prefix/share/brawler" <<<"$out" || fail "--assets is not used: $out"
+# Out of reach: the build and the checkout covered by empty folders in a private mount namespace,
+# where the system allows one. The installed game and vekdoc must not need either.
+if ! unshare -rm true 2>/dev/null; then
+    echo "install test: no private mount namespace here; the build and checkout stay visible"
+else
+    case "$tmp/" in
+    "$build/"* | "$source/"*) fail "the temporary folder $tmp lies in the build or the checkout" ;;
+    esac
+    hidden() {
+        unshare -rm sh -c 'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" && cd "$3" &&
+            shift 3 && exec env -i HOME="$0" PATH=/usr/bin:/bin "$@"' \
+            "$tmp/home" "$build" "$source" "$tmp/work" "$@"
+    }
+    hidden test ! -e "$build/CMakeCache.txt" || fail "the build is not hidden"
+    out=$(hidden "$prefix/bin/brawler" --headless --frames 30 --data-dir "$tmp/hidden" 2>&1) ||
+        fail "without the build and the checkout the game exited $?: $out"
+    if grep -qF "pass phrase" <<<"$out"; then fail "without the checkout, no pass phrase: $out"; fi
+    out=$(hidden "$prefix/bin/vekdoc" decrypt \
+        "$prefix/share/brawler/StreamingAssets/${game_id}UserDetails.xml" 2>&1) ||
+        fail "without the checkout vekdoc cannot open the packaged document: $out"
+fi
 echo "install test: installed, moved and run from $prefix"
