@@ -70,7 +70,7 @@ out=$(run ./brawler --assets "$prefix/share/brawler" --headless --frames 1 --dat
 grep -qxF "Asset folder: $prefix/share/brawler" <<<"$out" || fail "--assets is not used: $out"
 # Out of reach: the build and the checkout covered by empty folders in a private mount namespace,
 # where the system allows one. The installed game and vekdoc must not need either.
-if ! unshare -rm true 2>/dev/null; then
+if ! unshare -rm sh -c 'mount -t tmpfs none "$1"' sh "$tmp/home" 2>/dev/null; then
     echo "install test: no private mount namespace here; the build and checkout stay visible"
 else
     case "$tmp/" in
