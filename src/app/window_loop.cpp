@@ -20,7 +20,8 @@ struct WindowedPlayer::Clock {
     double pausedTotal = 0;
     std::optional<double> pausedSince;
     double last = 0;  // of the last stepped frame, on the playing clock
-    double Playing() const { return seconds() - start - pausedTotal; }
+    // Stands still from the moment a pause began.
+    double Playing() const { return pausedSince.value_or(seconds()) - start - pausedTotal; }
 };
 
 std::unique_ptr<WindowedPlayer> WindowedPlayer::Open(engine::World& world, std::string& why,

@@ -168,6 +168,7 @@ void WebRequests::OnApplicationPause(bool paused) {
     // curl's time-outs count wall time, and a suspended app is not polled: a transfer that ran
     // across the pause would fail on its first poll. Each one starts afresh instead (GET only,
     // so asking again is safe).
+    std::vector<std::shared_ptr<WebRequest>> failed;
     for (auto& r : active_) {
         if (!r->easy_ || r->done_) continue;
         curl_multi_remove_handle(multi_, r->easy_);
@@ -175,14 +176,9 @@ void WebRequests::OnApplicationPause(bool paused) {
         r->overCap_ = false;
         r->responseCode_ = 0;
         r->errorBuffer_.assign(CURL_ERROR_SIZE, '\0');
-        if (curl_multi_add_handle(multi_, r->easy_) != CURLM_OK) r->restartFailed_ = true;
+        if (curl_multi_add_handle(multi_, r->easy_) != CURLM_OK) failed.push_back(r);
     }
-    for (size_t i = 0; i < active_.size();) {
-        auto r = active_[i];
-        if (!r->restartFailed_) {
-            ++i;
-            continue;
-        }
+    for (auto& r : failed) {
         Remove(r.get());
         r->Finish("cannot start a request");
     }

@@ -63,7 +63,6 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     long responseCode_ = 0;
     bool done_ = false;
     bool overCap_ = false;
-    bool restartFailed_ = false;
     size_t cap_ = 0;
     void* easy_ = nullptr;  // CURL*
     class WebRequests* owner_ = nullptr;
