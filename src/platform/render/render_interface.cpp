@@ -94,10 +94,13 @@ void Renderer::Impl::UiCircle(glm::vec2 c, float radius, Color color) {
     UiTriangles(v, color, nullptr);
 }
 
-void Renderer::Impl::UiText(const Rect& r, const Text& text) {
+// The font size is in canvas units, like the rectangle it sits in.
+void Renderer::Impl::UiText(const Rect& r, const Text& text, float scale) {
     if (text.text.empty()) return;
     const int wrap = std::max(0, static_cast<int>(r.width));
-    const Texture* t = TextTexture(text.text, text.fontSize, wrap);
+    const float scaled = static_cast<float>(text.fontSize) * scale;
+    const int points = static_cast<int>(std::lround(std::clamp(scaled, 1.f, 512.f)));
+    const Texture* t = TextTexture(text.text, points, wrap);
     if (!t) return;
     // Centred in the rectangle; a text taller than it spills over evenly.
     const glm::vec2 size{static_cast<float>(t->width), static_cast<float>(t->height)};
@@ -133,7 +136,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
         auto* i = g->GetComponent<Image>();
         return i && i->enabled();
     };
-    ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
+    ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r, float scale) {
         if (!r) return;
         const Button* button = g->GetComponent<Button>();
         auto look = [&](Color c) {
@@ -155,7 +158,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
                      {1, 1, 1, j->held() ? 0.8f : 0.55f});
         }
         if (auto* s = g->GetComponent<Slider>(); s && s->enabled()) UiSlider(*r, *s, !img(g));
-        if (auto* t = g->GetComponent<Text>(); t && t->enabled()) UiText(*r, *t);
+        if (auto* t = g->GetComponent<Text>(); t && t->enabled()) UiText(*r, *t, scale);
     });
     glBindVertexArray(0);
 }
