@@ -129,6 +129,7 @@ struct Renderer::Impl {
     void UiCircle(glm::vec2 centre, float radius, Color color);
     void UiText(const Rect& r, const Text& text, float scale);
     void UiSlider(const Rect& r, const Slider& s, bool track);
+    void UiFocusFrame(const Rect& r, float scale);
 };
 
 }  // namespace engine
