@@ -59,7 +59,9 @@ constexpr const char* kKeys =
     "  Left Shift         sprint               Left Ctrl          run\n"
     "  K, right button    kick                 F                  fly\n"
     "  E, Q, mouse        turn the camera      left button        press, drag\n"
-    "  F11                fullscreen           Escape             quit\n";
+    "  F11                fullscreen           Escape             back, pause, exit dialog\n"
+    "  In menus: arrows or Tab move the focus, Enter presses; a controller's d-pad, A and B\n"
+    "  do the same.\n";
 
 std::string SavesText() {
     return "Saves: prefs.sqlite in " + engine::Application::persistentDataPath() +

@@ -106,7 +106,7 @@ bool WindowedPlayer::Screenshot(engine::World& world, int64_t frames, float delt
                                 const std::string& path, std::string& why) {
     frames = std::max<int64_t>(frames, 1);
     for (int64_t n = 0; n < frames; ++n) {
-        // A close or Escape does not cut a screenshot run short: its frames are fixed.
+        // A close does not cut a screenshot run short: its frames are fixed.
         (void)window_->PumpEvents(world);
         world.Step(delta);
         // The last picture is read before it is swapped away.

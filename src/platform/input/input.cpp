@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
+#include "platform/input/input_internal.h"
 #include "platform/input/joystick.h"
 #include "platform/ui/widgets.h"
 
@@ -134,9 +135,10 @@ bool ReadBinding(const nlohmann::json& j, Binding& b) {
     return true;
 }
 
-// The topmost click target under the point, as RaycastButton sees them, joysticks and sliders
-// included.
-GameObject* TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
+}  // namespace
+
+// As RaycastButton sees them, joysticks and sliders included.
+GameObject* input_internal::TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
     GameObject* top = nullptr;
     ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
         if (!r || !r->Contains(point)) return;
@@ -150,8 +152,6 @@ GameObject* TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
     });
     return top;
 }
-
-}  // namespace
 
 void InputState::Load(const nlohmann::json& map) {
     bindings.clear();
@@ -198,6 +198,7 @@ void InputState::BeginFrame() {
     hovered = Handle{};
     if (mouseSeen)
         if (Button* b = RaycastButton(mouse, screen)) hovered = b->handle();
+    input_internal::RunNavigation();
 }
 
 void InputState::RefreshButtons() {
@@ -236,9 +237,10 @@ void InputState::Apply(const InputEvent& e) {
             break;
         case K::Down: {
             if (e.id >= 0) touches.push_back({e.id, e.point, TouchPhase::Began});
+            input_internal::PointerUsed();
             Pointer p;
             Rect r;
-            GameObject* top = TopTarget(e.point, screen, r);
+            GameObject* top = input_internal::TopTarget(e.point, screen, r);
             Joystick* j = top ? top->GetComponent<Joystick>() : nullptr;
             Slider* s = top ? top->GetComponentInParent<Slider>() : nullptr;
             if (j && j->isActiveAndEnabled()) {

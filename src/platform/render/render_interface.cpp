@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
+#include "platform/input/navigation.h"
 
 namespace engine {
 
@@ -94,10 +95,13 @@ void Renderer::Impl::UiCircle(glm::vec2 c, float radius, Color color) {
     UiTriangles(v, color, nullptr);
 }
 
-void Renderer::Impl::UiText(const Rect& r, const Text& text) {
+// The font size is in canvas units, like the rectangle it sits in.
+void Renderer::Impl::UiText(const Rect& r, const Text& text, float scale) {
     if (text.text.empty()) return;
     const int wrap = std::max(0, static_cast<int>(r.width));
-    const Texture* t = TextTexture(text.text, text.fontSize, wrap);
+    const float scaled = static_cast<float>(text.fontSize) * scale;
+    const int points = static_cast<int>(std::lround(std::clamp(scaled, 1.f, 512.f)));
+    const Texture* t = TextTexture(text.text, points, wrap);
     if (!t) return;
     // Centred in the rectangle; a text taller than it spills over evenly.
     const glm::vec2 size{static_cast<float>(t->width), static_cast<float>(t->height)};
@@ -116,6 +120,17 @@ void Renderer::Impl::UiSlider(const Rect& r, const Slider& s, bool track) {
     UiCircle({r.x + r.width * n, r.center().y}, r.height * 0.5f, {1.f, 1.f, 1.f, 1.f});
 }
 
+// The keyboard focus: a bright frame just outside the widget, so its own look stays readable.
+void Renderer::Impl::UiFocusFrame(const Rect& r, float scale) {
+    const float t = std::max(2.f, std::round(3.f * scale));
+    const Color c{1.f, 0.85f, 0.15f, 1.f};
+    const Rect outer{r.x - 2.f * t, r.y - 2.f * t, r.width + 4.f * t, r.height + 4.f * t};
+    UiRect({outer.x, outer.y, outer.width, t}, c, nullptr);
+    UiRect({outer.x, outer.y + outer.height - t, outer.width, t}, c, nullptr);
+    UiRect({outer.x, outer.y + t, t, outer.height - 2.f * t}, c, nullptr);
+    UiRect({outer.x + outer.width - t, outer.y + t, t, outer.height - 2.f * t}, c, nullptr);
+}
+
 void Renderer::Impl::DrawInterface(glm::ivec2 size) {
     screen = glm::vec2(size);
     glDisable(GL_DEPTH_TEST);
@@ -129,11 +144,12 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     const Button* hovered = Input::hoveredButton();
     const Button* pressed = Input::pressedButton();
+    const GameObject* focused = MenuNavigation::focused();
     auto img = [](GameObject* g) {
         auto* i = g->GetComponent<Image>();
         return i && i->enabled();
     };
-    ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
+    ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r, float scale) {
         if (!r) return;
         const Button* button = g->GetComponent<Button>();
         auto look = [&](Color c) {
@@ -141,7 +157,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
             if (!button->interactable)
                 return Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a * 0.5f};
             if (button == pressed) return Color{c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a};
-            if (button == hovered) return Lighten(c, 0.2f);
+            if (button == hovered || g == focused) return Lighten(c, 0.2f);
             return c;
         };
         if (auto* img = g->GetComponent<Image>(); img && img->enabled())
@@ -155,7 +171,8 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
                      {1, 1, 1, j->held() ? 0.8f : 0.55f});
         }
         if (auto* s = g->GetComponent<Slider>(); s && s->enabled()) UiSlider(*r, *s, !img(g));
-        if (auto* t = g->GetComponent<Text>(); t && t->enabled()) UiText(*r, *t);
+        if (auto* t = g->GetComponent<Text>(); t && t->enabled()) UiText(*r, *t, scale);
+        if (g == focused) UiFocusFrame(*r, scale);
     });
     glBindVertexArray(0);
 }

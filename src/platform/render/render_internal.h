@@ -127,8 +127,9 @@ struct Renderer::Impl {
                 glm::vec2 uvMax = {1, 1});
     void UiImage(const Rect& r, const Image& image, Color color);
     void UiCircle(glm::vec2 centre, float radius, Color color);
-    void UiText(const Rect& r, const Text& text);
+    void UiText(const Rect& r, const Text& text, float scale);
     void UiSlider(const Rect& r, const Slider& s, bool track);
+    void UiFocusFrame(const Rect& r, float scale);
 };
 
 }  // namespace engine

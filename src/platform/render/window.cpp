@@ -162,7 +162,6 @@ bool Window::PumpEvents(World& world) {
                 if (e.key.repeat) break;
                 const bool down = e.type == SDL_KEYDOWN;
                 if (down && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-                if (down && e.key.keysym.sym == SDLK_ESCAPE) m.quit = true;
                 Input::SetKey(Lower(SDL_GetKeyName(e.key.keysym.sym)), down);
                 break;
             }

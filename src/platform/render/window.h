@@ -29,7 +29,8 @@ class Window {
     Window& operator=(const Window&) = delete;
 
     // Takes every event that arrived since the last call into `world`'s input (the world must
-    // be current). False once the window was closed or Escape pressed.
+    // be current). False once the window was closed. Escape is a key like any other: the
+    // screens give it its meaning (Back, the exit dialog, pause).
     [[nodiscard]] bool PumpEvents(World& world);
     void Swap();
     bool minimized() const;

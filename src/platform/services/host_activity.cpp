@@ -6,12 +6,16 @@
 #include <fmt/ranges.h>
 
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 
 namespace engine {
 
 void DesktopHostActivity::Call(const std::string& method, const std::vector<std::string>& args) {
     Debug::Log(
         fmt::format("Host activity (none on the desktop): {}({})", method, fmt::join(args, ", ")));
+    // The menu's exit hands over to the host and does nothing further: here nothing else would
+    // end the app.
+    if (method == "ADShowQuit") Application::Quit();
 }
 
 void RecordingHostActivity::Call(const std::string& method, const std::vector<std::string>& args) {

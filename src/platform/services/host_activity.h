@@ -23,7 +23,9 @@ class HostActivity {
     virtual void Call(const std::string& method, const std::vector<std::string>& args) = 0;
 };
 
-// Desktop: there is no host, so a call is one log line and nothing else.
+// Desktop: there is no host, so a call is one log line and nothing else, except that
+// "ADShowQuit", after which a host ends the app, asks the app to quit (the app loop stops after
+// the frame and writes the store out).
 class DesktopHostActivity : public HostActivity {
   public:
     void Call(const std::string& method, const std::vector<std::string>& args) override;

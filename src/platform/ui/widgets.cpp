@@ -5,16 +5,17 @@
 
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
+#include "platform/ui/canvas_scaler.h"
 
 namespace engine {
 
 // ---- layout ----
 
-Rect RectTransform::RectIn(const Rect& parent) const {
+Rect RectTransform::RectIn(const Rect& parent, float scale) const {
     const glm::vec2 lo = parent.min() + anchorMin * parent.size();
     const glm::vec2 hi = parent.min() + anchorMax * parent.size();
-    const glm::vec2 size = hi - lo + sizeDelta;
-    const glm::vec2 pivotAt = lo + (hi - lo) * pivot + anchoredPosition;
+    const glm::vec2 size = hi - lo + sizeDelta * scale;
+    const glm::vec2 pivotAt = lo + (hi - lo) * pivot + anchoredPosition * scale;
     const glm::vec2 corner = pivotAt - pivot * size;
     return {corner.x, corner.y, size.x, size.y};
 }
@@ -26,29 +27,37 @@ Rect RectTransform::ScreenRect(glm::vec2 screenSize) const {
             parent = rt->ScreenRect(screenSize);
             break;
         }
-    return RectIn(parent);
+    return RectIn(parent, CanvasScaler::ScaleAt(gameObject(), screenSize));
 }
 
 namespace {
 
-void VisitTree(GameObject* g, const Rect& parent,
-               const std::function<void(GameObject*, const Rect*)>& visit) {
+void VisitTree(GameObject* g, const Rect& parent, float scale, glm::vec2 screenSize,
+               const std::function<void(GameObject*, const Rect*, float)>& visit) {
     if (!g->activeInHierarchy()) return;
+    if (const auto* s = g->GetComponent<CanvasScaler>(); s && s->enabled())
+        scale = s->ScaleFactor(screenSize);
     const RectTransform* rt = g->GetComponent<RectTransform>();
-    const Rect own = rt ? rt->RectIn(parent) : parent;
-    visit(g, rt ? &own : nullptr);
-    for (Transform* c : g->transform()->children()) VisitTree(c->gameObject(), own, visit);
+    const Rect own = rt ? rt->RectIn(parent, scale) : parent;
+    visit(g, rt ? &own : nullptr, scale);
+    for (Transform* c : g->transform()->children())
+        VisitTree(c->gameObject(), own, scale, screenSize, visit);
 }
 
 }  // namespace
 
 void ForEachInDrawOrder(glm::vec2 screenSize,
-                        const std::function<void(GameObject*, const Rect*)>& visit) {
+                        const std::function<void(GameObject*, const Rect*, float)>& visit) {
     const Rect screen{0.f, 0.f, screenSize.x, screenSize.y};
     for (auto& s : World::current().scenes()) {
         if (!s->isLoaded()) continue;
-        for (GameObject* g : s->roots()) VisitTree(g, screen, visit);
+        for (GameObject* g : s->roots()) VisitTree(g, screen, 1.f, screenSize, visit);
     }
+}
+
+void ForEachInDrawOrder(glm::vec2 screenSize,
+                        const std::function<void(GameObject*, const Rect*)>& visit) {
+    ForEachInDrawOrder(screenSize, [&visit](GameObject* g, const Rect* r, float) { visit(g, r); });
 }
 
 Button* RaycastButton(glm::vec2 screenPoint, glm::vec2 screenSize) {

@@ -42,11 +42,13 @@ class RectTransform : public Behaviour {
     glm::vec2 anchoredPosition{0.f, 0.f};  // of the pivot, from the pivot's spot between anchors
     glm::vec2 sizeDelta{100.f, 100.f};     // added to the span of the anchors
 
-    // This widget's rectangle inside the given parent rectangle.
-    Rect RectIn(const Rect& parent) const;
+    // This widget's rectangle inside the given parent rectangle, with anchoredPosition and
+    // sizeDelta in units of `scale` pixels (the canvas scale, see canvas_scaler.h).
+    Rect RectIn(const Rect& parent, float scale = 1.f) const;
     // The rectangle on a screen of the given size. Anchors refer to the nearest ancestor with a
     // RectTransform, so plain objects in between only group; with none, to the whole screen.
-    // The Transform's position, rotation and scale play no part.
+    // Offsets and sizes are scaled by the canvas scaler above, if any. The Transform's position,
+    // rotation and scale play no part.
     Rect ScreenRect(glm::vec2 screenSize) const;
 };
 
@@ -116,7 +118,10 @@ class Slider : public Behaviour {
 
 // Visits the active objects of every loaded scene in the order the interface is drawn (scenes in
 // load order, each tree in pre-order, inactive subtrees skipped), with the screen rectangle of
-// each object that has a RectTransform (nullptr for the others).
+// each object that has a RectTransform (nullptr for the others) and the canvas scale it is laid
+// out with (screen pixels per unit; text sizes are in units too).
+void ForEachInDrawOrder(glm::vec2 screenSize,
+                        const std::function<void(GameObject*, const Rect*, float scale)>& visit);
 void ForEachInDrawOrder(glm::vec2 screenSize,
                         const std::function<void(GameObject*, const Rect*)>& visit);
 

@@ -16,6 +16,7 @@
 #include "platform/core/reflect.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
@@ -90,6 +91,15 @@ class PauseProbe : public engine::Behaviour {
     void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
 };
 REFLECT(PauseProbe)
+
+class KeyProbe : public engine::Behaviour {
+  public:
+    std::vector<std::string> downs;
+    void Update() override {
+        if (engine::Input::GetKeyDown("escape")) downs.push_back("escape");
+    }
+};
+REFLECT(KeyProbe)
 
 class RenderTest : public testing_support::DisplayTest {
   protected:
@@ -316,7 +326,7 @@ TEST_F(RenderTest, PicturesFillsTextAndLocks) {
 }
 
 // Focus loss and minimising pause the app once, focus coming back resumes it; F11 toggles
-// fullscreen; Escape quits.
+// fullscreen; Escape reaches the game as a key (the screens make it Back or pause), closing quits.
 TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     if (RanElsewhere()) return;
     Open(800, 600);
@@ -363,7 +373,14 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     press(SDLK_F11);
     EXPECT_TRUE(window->PumpEvents(*world));
     EXPECT_FALSE(window->fullscreen());
+    auto* keys = engine::GameObject::Create("keys")->AddComponent<KeyProbe>();
     press(SDLK_ESCAPE);
+    EXPECT_TRUE(window->PumpEvents(*world));
+    world->Step(1.f / 60.f);
+    EXPECT_EQ(keys->downs, std::vector<std::string>{"escape"});
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
     EXPECT_FALSE(window->PumpEvents(*world));
 }
 
