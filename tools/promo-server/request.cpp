@@ -215,7 +215,7 @@ std::string EscapeForLog(std::string_view text, size_t limit) {
     out.reserve(shown + 8);
     for (size_t i = 0; i < shown; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
+        if (c > 0x20 && c < 0x7f && c != '\\') {
             out += static_cast<char>(c);
         } else {
             out += "\\x";

@@ -47,7 +47,7 @@ Reply Answer(const Root& root, std::string_view head, bool tooLong = false);
 // An error answer (head and a short body) to `method` for `path`.
 Reply ErrorReply(int status, std::string method = "-", std::string path = "");
 
-// Printable ASCII kept, backslash and every other byte as \xNN, at most `limit` bytes of
+// Printable ASCII kept; space, backslash and every other byte as \xNN, at most `limit` bytes of
 // `text` shown (then "..."): a path cannot forge log lines or flood the log.
 std::string EscapeForLog(std::string_view text, size_t limit = 256);
 
