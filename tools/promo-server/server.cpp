@@ -114,7 +114,6 @@ void Server::Run() {
 
 void Server::Accept() {
     for (;;) {
-        if (connections_.size() >= options_.maxConnections) Close(*connections_.front());
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             // Out of descriptors: the oldest connection makes room, the next round retries.
@@ -131,7 +130,13 @@ void Server::Accept() {
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
         ev.data.ptr = &c;
-        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) Close(c);
+        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            Close(c);
+            continue;
+        }
+        // Past the cap the oldest connection makes room: a flood of idle clients cannot keep a
+        // new one out, and each of them had its time.
+        if (connections_.size() > options_.maxConnections) Close(*connections_.front());
     }
 }
 
@@ -162,7 +167,9 @@ void Server::OnReadable(Connection& c) {
 
 void Server::Respond(Connection& c, Reply reply) {
     if (reply.status == 200) {
-        c.file = open(reply.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Not blocking: whatever may have been swapped in since the look-up (a FIFO) must not
+        // hold the loop; it is refused below.
+        c.file = open(reply.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
         if (c.file < 0 || fstat(c.file, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (c.file >= 0) close(c.file);
@@ -184,6 +191,7 @@ void Server::Respond(Connection& c, Reply reply) {
 }
 
 void Server::Send(Connection& c) {
+    if (c.closed) return;
     bool progress = false;
     while (c.outSent < c.out.size()) {
         const ssize_t n =
@@ -227,6 +235,7 @@ void Server::Send(Connection& c) {
 }
 
 void Server::Linger(Connection& c) {
+    if (c.closed) return;
     char buffer[4096];
     for (;;) {
         const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
