@@ -85,13 +85,20 @@ bool DecodePath(std::string_view raw, std::string& out) {
 
 void ErrorHead(Reply& reply, int status) {
     reply.status = status;
-    const std::string body = std::to_string(status) + " " + std::string(Reason(status)) + "\n";
-    reply.head = "HTTP/1.1 " + std::to_string(status) + " " + std::string(Reason(status)) +
-                 "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-                 "\r\nConnection: close\r\n";
+    std::string statusLine = std::to_string(status);
+    statusLine += ' ';
+    statusLine += Reason(status);
+    reply.head = "HTTP/1.1 ";
+    reply.head += statusLine;
+    reply.head += "\r\nContent-Type: text/plain\r\nContent-Length: ";
+    reply.head += std::to_string(statusLine.size() + 1);
+    reply.head += "\r\nConnection: close\r\n";
     if (status == 405) reply.head += "Allow: GET, HEAD\r\n";
     reply.head += "\r\n";
-    if (reply.method != "HEAD") reply.head += body;
+    if (reply.method != "HEAD") {
+        reply.head += statusLine;
+        reply.head += '\n';
+    }
     reply.sendBody = false;
 }
 
@@ -145,7 +152,6 @@ bool Root::Open(const std::string& folder) {
 
 Reply Answer(const Root& root, std::string_view head, bool tooLong) {
     Reply reply;
-    reply.method = "-";
     if (tooLong) {
         ErrorHead(reply, 431);
         return reply;
@@ -202,9 +208,11 @@ Reply Answer(const Root& root, std::string_view head, bool tooLong) {
     reply.contentType = std::string(ContentType(path));
     reply.size = static_cast<uint64_t>(st.st_size);
     reply.sendBody = method == "GET";
-    reply.head = "HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
-                 "\r\nContent-Length: " + std::to_string(reply.size) +
-                 "\r\nConnection: close\r\n\r\n";
+    reply.head = "HTTP/1.1 200 OK\r\nContent-Type: ";
+    reply.head += reply.contentType;
+    reply.head += "\r\nContent-Length: ";
+    reply.head += std::to_string(reply.size);
+    reply.head += "\r\nConnection: close\r\n\r\n";
     return reply;
 }
 
@@ -228,9 +236,13 @@ std::string EscapeForLog(std::string_view text, size_t limit) {
 }
 
 std::string LogLine(const Reply& reply) {
-    return EscapeForLog(reply.method, 16) + ' ' +
-           (reply.path.empty() ? std::string("-") : EscapeForLog(reply.path)) + ' ' +
-           std::to_string(reply.status) + '\n';
+    std::string line = EscapeForLog(reply.method, 16);
+    line += ' ';
+    line += reply.path.empty() ? std::string("-") : EscapeForLog(reply.path);
+    line += ' ';
+    line += std::to_string(reply.status);
+    line += '\n';
+    return line;
 }
 
 }  // namespace promo

@@ -31,13 +31,13 @@ class Root {
 
 struct Reply {
     int status = 400;
-    std::string method;       // as sent, for the log ("-" when there was no request line)
-    std::string path;         // the decoded path, for the log
-    std::string file;         // status 200: the resolved file inside the root
-    std::string contentType;  // status 200: from the file's extension
-    uint64_t size = 0;        // status 200: the file's size
-    bool sendBody = false;    // GET of a file or an error body; not HEAD
-    std::string head;         // the response head, then the error body when there is one
+    std::string method = "-";  // as sent, for the log ("-" while there is no request line)
+    std::string path;          // the decoded path, for the log
+    std::string file;          // status 200: the resolved file inside the root
+    std::string contentType;   // status 200: from the file's extension
+    uint64_t size = 0;         // status 200: the file's size
+    bool sendBody = false;     // GET of a file or an error body; not HEAD
+    std::string head;          // the response head, then the error body when there is one
 };
 
 // The answer to a complete head (`head` ends with its blank line) or, with `tooLong`, to one
