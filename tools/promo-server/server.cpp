@@ -113,7 +113,9 @@ void Server::Run() {
 }
 
 void Server::Accept() {
-    for (;;) {
+    // A round takes a bounded number, so a flood of new connections cannot starve the open ones
+    // (the listener stays ready and is seen again next round).
+    for (int round = 0; round < 512; ++round) {
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             // Out of descriptors: the oldest connection makes room, the next round retries.
