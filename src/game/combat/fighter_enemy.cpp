@@ -36,11 +36,12 @@ void FighterEnemy::Start() {
     lostgamecheck = true;
     hideEnemyHealthAmount = 0.f;
     audio = GetComponent<engine::AudioSource>();
-    if (!ImageOf(playerHealth))
+    // A reference the scene file names wrongly is the loader's to report; one to an object that
+    // is no bar is reported here.
+    if (playerHealth && !ImageOf(playerHealth))
         engine::Debug::LogWarning(
-            fmt::format("FighterEnemy on '{}': playerHealth {}", transform()->path(),
-                        playerHealth ? "'" + playerHealth->transform()->path() + "' has no Image"
-                                     : "is not set"));
+            fmt::format("FighterEnemy on '{}': playerHealth '{}' has no Image", transform()->path(),
+                        playerHealth->transform()->path()));
 }
 
 void FighterEnemy::FixedUpdate() {
