@@ -193,6 +193,10 @@ TEST_F(ObjectivesTest, TheCurrentObjectiveIsReadableUntilTheResult) {
     StartPlaying(
         Mission({Secure("/Level/CP1"), Kill({"/Level/E1", "/Level/E2"}), Secure("/Level/CP2")}));
     EXPECT_EQ(TextOf("/UI/Objective"), "Objective 1/3: Reach the yellow marker");
+    GM()->OnTapPause();  // not under the pause panel's title
+    EXPECT_FALSE(Active("/UI/Objective"));
+    GM()->OnTapResume();
+    EXPECT_TRUE(Active("/UI/Objective"));
     Reach("/Level/CP1");
     Seconds(1.1f);  // the banner's fade-in hands over
     EXPECT_EQ(TextOf("/UI/Objective"), "Objective 2/3: Defeat the enemies (2 left)");
