@@ -62,8 +62,8 @@ void GenericBehaviour::Awake() {
     manager_ = GetComponent<BasicBehaviour>();
     behaviourCode_ = engine::Animator::StringToHash(type() ? type()->name : "mode");
     if (!manager_)
-        engine::Debug::LogError(fmt::format("{} on {}: no BasicBehaviour on the object",
-                                            type() ? type()->name : "mode", transform()->path()));
+        engine::Debug::LogWarning(fmt::format("{} on {}: no BasicBehaviour on the object",
+                                              type() ? type()->name : "mode", transform()->path()));
 }
 
 // ---- BasicBehaviour ----
@@ -77,6 +77,29 @@ void BasicBehaviour::Awake() {
         if (engine::GameObject* cam = MainCamera()) playerCamera = cam->transform();
     if (playerCamera) camScript_ = playerCamera->GetComponent<ThirdPersonOrbitCam>();
     lastDirection = Flat(transform()->forward());
+}
+
+// What the scene loader cannot tell: the parts the controller needs on its own object and on
+// the limbs. Each is said once; the hero plays on without it.
+void BasicBehaviour::Start() {
+    const std::string at = transform()->path();
+    if (!rbody_)
+        engine::Debug::LogWarning(
+            fmt::format("BasicBehaviour on {}: no Rigidbody, the hero cannot move", at));
+    if (!anim_)
+        engine::Debug::LogWarning(
+            fmt::format("BasicBehaviour on {}: no Animator, the hero strikes nothing", at));
+    for (size_t i = 0; i < p_hitcol.size(); ++i)
+        if (engine::GameObject* g = p_hitcol[i].get(); g && !g->GetComponent<engine::Collider>())
+            engine::Debug::LogWarning(
+                fmt::format("BasicBehaviour on {}: p_hitcol[{}] ({}) has no collider", at, i,
+                            g->transform()->path()));
+    if (touch && !joystick)
+        engine::Debug::LogWarning(
+            fmt::format("BasicBehaviour on {}: touch mode without a joystick", at));
+    if (!playerCamera)
+        engine::Debug::LogWarning(fmt::format(
+            "BasicBehaviour on {}: no camera (playerCamera, or one tagged \"MainCamera\")", at));
 }
 
 void BasicBehaviour::SubscribeBehaviour(GenericBehaviour* b) {
@@ -416,6 +439,10 @@ void ThirdPersonOrbitCam::Start() {
     if (player) {
         const glm::vec3 f = Flat(player->forward());
         angleH_ = glm::degrees(std::atan2(f.x, f.z));
+    } else {
+        engine::Debug::LogWarning(fmt::format(
+            "ThirdPersonOrbitCam on {}: no player to follow (none set, none tagged \"Player\")",
+            transform()->path()));
     }
     angleV_ = startVerticalAngle;
     Place(1.f);

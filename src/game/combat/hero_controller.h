@@ -63,6 +63,7 @@ class BasicBehaviour : public engine::Behaviour {
     glm::vec3 lastDirection{0.f};
 
     void Awake() override;
+    void Start() override;
     void Update() override;
     void FixedUpdate() override;
 
