@@ -1,5 +1,6 @@
 #include "game/combat/power_modes.h"
 
+#include "frontend/saved_progress.h"
 #include "game/combat/hero_controller.h"
 #include "game/mission/game_dialogs.h"
 #include "platform/core/reflect.h"
@@ -40,7 +41,7 @@ void EffectEvent::StopEffect() {
 // ---- HulkTransformManager ----
 
 bool HulkTransformManager::ChosenForm(Form& out) const {
-    switch (engine::PlayerPrefs::GetInt("SelectedHorse")) {
+    switch (frontend::keys::kSelectedHorse.GetInt()) {
         case 0:
             out = {transformbtn.get(), bighulk.get(), &bigavatar, 0.5f};
             return true;

@@ -42,8 +42,14 @@ class TouchControlsTest : public testing_support::WorldTest {
     bool Shown(const char* path) { return Obj(path)->activeInHierarchy(); }
     game::MoveBehaviour* Move() { return Obj("/Level/Hero")->GetComponent<game::MoveBehaviour>(); }
     game::FlyBehaviour* Fly() { return Obj("/Level/Hero")->GetComponent<game::FlyBehaviour>(); }
-    // The buttons panel's centre is at (600, 180) of an 800 × 600 screen.
-    static glm::vec2 At(float x, float y) { return {600.f + x, 180.f + y}; }
+    // Where the named touch button is drawn on the 800 × 600 screen, the canvas scaler included.
+    glm::vec2 At(const char* button) {
+        const std::string path = std::string("/Canvas/Controls/GameControls/") + button;
+        return Obj(path.c_str())
+            ->GetComponent<engine::RectTransform>()
+            ->ScreenRect({800.f, 600.f})
+            .center();
+    }
 
     engine::PrefStore prefs = engine::PrefStore::InMemory();
 };
@@ -59,31 +65,31 @@ TEST_F(TouchControlsTest, KeysModeHidesThePanelsTouchModeShowsThem) {
 
 TEST_F(TouchControlsTest, HeldButtonsActWhileHeldAndClicksStrike) {
     LoadGameplay(true);
-    Input::PointerDown(-1, At(70, 15));  // Run
+    Input::PointerDown(-1, At("Run"));  // Run
     Frames(1);
     EXPECT_TRUE(Move()->run);
-    Input::PointerUp(-1, At(70, 15));
+    Input::PointerUp(-1, At("Run"));
     Frames(1);
     EXPECT_FALSE(Move()->run);
 
-    Input::PointerDown(-1, At(-70, -55));  // Fly, held
+    Input::PointerDown(-1, At("Fly"));  // Fly, held
     Frames(2);
     EXPECT_TRUE(Fly()->fly);
     auto* stamina = Obj("/Level/Hero")->GetComponent<game::Stamina_Controls>();
     EXPECT_FALSE(stamina->get_staminarate()) << "draining while held";
-    Input::PointerUp(-1, At(-70, -55));
+    Input::PointerUp(-1, At("Fly"));
     Frames(1);
     EXPECT_TRUE(stamina->get_staminarate());
 
-    Input::PointerDown(-1, At(-70, -55));  // Fly again: back to the ground
+    Input::PointerDown(-1, At("Fly"));  // Fly again: back to the ground
     Frames(2);
-    Input::PointerUp(-1, At(-70, -55));
+    Input::PointerUp(-1, At("Fly"));
     Frames(1);
     EXPECT_FALSE(Fly()->fly);
     Seconds(3.f);
 
-    Input::PointerDown(-1, At(-70, 85));  // Punch, a click
-    Input::PointerUp(-1, At(-70, 85));
+    Input::PointerDown(-1, At("Punch"));  // Punch, a click
+    Input::PointerUp(-1, At("Punch"));
     Frames(1);
     const int punch = Obj("/Level/Hero")->GetComponent<engine::Animator>()->GetInteger("Punch");
     EXPECT_TRUE(punch == 1 || punch == 2) << punch;
