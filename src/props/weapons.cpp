@@ -5,13 +5,10 @@
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
-#include "props/power_form.h"
 
 namespace props {
 
 using namespace engine;
-
-std::function<bool()> PowerForm::isTransformed;
 
 void WeaponLauncher::shoot() {
     GameObject* tmpl = projectile.get();

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/combat/health.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
+#include "props/power_form.h"
 #include "props/shooters.h"
 
 namespace game {
@@ -19,6 +21,16 @@ namespace {
 float LerpAngle(float from, float to, float t) {
     return from + props::DeltaAngle(from, to) * std::clamp(t, 0.f, 1.f);
 }
+
+// The health component stops the street movement of a fallen enemy; the shooters' health reads
+// the hero's big form through the props hook.
+const bool kLinked = [] {
+    CombatLinks::enemyDown = [](GameObject& enemy) {
+        if (auto* ped = enemy.GetComponent<FightingPed>()) ped->dead = true;
+    };
+    props::PowerForm::isTransformed = [] { return CombatLinks::HeroInBigForm(); };
+    return true;
+}();
 
 }  // namespace
 
