@@ -213,10 +213,8 @@ void ShooterControler::offthis_obj() {
 // ---- health ----
 
 void ShooterHealth::Start() {
-    if (Image* bar = HealthBar.get())
-        fill_ = bar->fillAmount();
-    else
-        Missing(this, "ShooterHealth", "HealthBar");
+    // The bar is optional: without one the hits are counted here alone.
+    if (Image* bar = HealthBar.get()) fill_ = bar->fillAmount();
     if (!Target) Missing(this, "ShooterHealth", "Target");
 }
 

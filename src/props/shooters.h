@@ -94,7 +94,7 @@ class ShooterControler : public engine::Behaviour {
 
 class ShooterHealth : public engine::Behaviour {
   public:
-    engine::Ref<engine::Image> HealthBar;  // its parent is the bar's frame
+    engine::Ref<engine::Image> HealthBar;  // optional; its parent is the bar's frame
     engine::Ref<engine::GameObject> Target;
     std::vector<engine::AudioClipRef> clips;
 

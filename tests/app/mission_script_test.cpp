@@ -1,5 +1,5 @@
 // The sample mission script plays mission 1 to its success dialog in the real binary, and the
-// unlock it earns is in the store for the next run.
+// unlock it earns is in the store for the next run; a policeman left to fight wins.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,20 @@ TEST(MissionScript, PlaysTheFirstMissionToItsSuccessDialog) {
     std::ofstream(check) << "expect-pref Tank1 2\nexpect-pref LevelOpen 7\n";
     EXPECT_EQ(
         testing_support::RunProgram(BRAWLER_BIN, data + "--script " + check, temp.path()).code, 0);
+}
+
+// A policeman of the first mission, left to fight, knocks the hero down through its hit box
+// and health; the failure dialog follows 2 s later (the script holds the times).
+TEST(MissionScript, APolicemanLeftToFightKnocksTheHeroDown) {
+    testing_support::TempDir temp;
+    const testing_support::ProcessResult r = testing_support::RunProgram(
+        BRAWLER_BIN,
+        "--headless --data-dir " + temp.path() + "/data --script " +
+            std::string(BRAWLER_ASSET_DIR) + "/scripts/knocked_down.script",
+        temp.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("has no"), std::string::npos) << r.err;
 }
 
 }  // namespace

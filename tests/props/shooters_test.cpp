@@ -239,7 +239,7 @@ TEST_F(Shooters, MissingReferencesAreLoggedOnceAndTheShooterStands) {
     for (const char* line :
          {"'/Lone': EnemyShoot has no Target", "'/Lone': ShooterControler has no navAgent",
           "'/Lone': NavMeshMovementPoints has no MovingPoints",
-          "'/Lone': ShooterHealth has no HealthBar"})
+          "'/Lone': ShooterHealth has no Target"})
         EXPECT_TRUE(LogHas(line)) << line;
     int waypoints = 0;
     for (const auto& t : LogTexts()) waypoints += t.find("has no waypoints") != std::string::npos;
