@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include "app/desktop_play.h"
 
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
@@ -74,6 +75,7 @@ bool WindowedPlayer::Tick(engine::World& world) {
     const bool hold = window_->paused();
     engine::audio::SetPaused(hold);
     if (hold) {
+        window_->SetPointerCaptured(false);
         if (!c.pausedSince) c.pausedSince = now;
         return true;
     }
@@ -84,6 +86,7 @@ bool WindowedPlayer::Tick(engine::World& world) {
     const double t = now - c.start - c.pausedTotal;
     world.Step(static_cast<float>(t - c.last));
     c.last = t;
+    DesktopPlayFrame(*window_);
     window_->Swap();
     return true;
 }
@@ -106,7 +109,7 @@ bool WindowedPlayer::Screenshot(engine::World& world, int64_t frames, float delt
                                 const std::string& path, std::string& why) {
     frames = std::max<int64_t>(frames, 1);
     for (int64_t n = 0; n < frames; ++n) {
-        // A close or Escape does not cut a screenshot run short: its frames are fixed.
+        // A close does not cut a screenshot run short: its frames are fixed.
         (void)window_->PumpEvents(world);
         world.Step(delta);
         // The last picture is read before it is swapped away.

@@ -125,16 +125,21 @@ glm::vec3 BasicBehaviour::CameraFlatForward() const {
 
 void BasicBehaviour::Update() {
     Touch_controlls = touch;
+    if (!touch)
+        for (const auto& panel : touchPanels)
+            if (engine::GameObject* g = panel.get(); g && g->activeSelf()) g->SetActive(false);
     MoveBehaviour* ground = GetComponent<MoveBehaviour>();
     if (!touch) {
         h = Input::GetAxis("Horizontal");
         v = Input::GetAxis("Vertical");
         sprint = Input::GetButton("Sprint");
-        // The desktop's punch and kick keys are the touch buttons' strikes.
-        if (Input::GetButtonDown("Kick") && anim_ &&
+        // The desktop's punch and kick keys are the touch buttons' strikes; a click on the held
+        // start or a dialog is no blow.
+        const bool running = Time::timeScale() > 0.f;
+        if (running && Input::GetButtonDown("Kick") && anim_ &&
             anim_->GetCurrentAnimatorStateInfo(0).IsName("Idle"))
             onkickbtn();
-        if (Input::GetButtonDown("Punch")) onpunchbtn();
+        if (running && Input::GetButtonDown("Punch")) onpunchbtn();
     } else if (!offjoystickinput) {
         h = joystick ? joystick->GetAxis("Mouse X") : 0.f;
         v = joystick ? joystick->GetAxis("Vertical") : 0.f;
@@ -488,8 +493,8 @@ void HoldButton::OnDisable() {
 
 REFLECT(GenericBehaviour)
 REFLECT(BasicBehaviour,
-        fields(playerCamera, turnSmoothing, sprintFOV, touch, joystick, p_hitcol, h, v, sprint,
-               offjoystickinput),
+        fields(playerCamera, turnSmoothing, sprintFOV, touch, joystick, p_hitcol, touchPanels, h, v,
+               sprint, offjoystickinput),
         methods(onsprintbtdown, onsprintbtup, onpunchbtn, onkickbtn, off_p_col, onfirethrow))
 REFLECT(MoveBehaviour, base(GenericBehaviour),
         fields(walkSpeed, runSpeed, sprintSpeed, speedDampTime, jumpHeight, aimTurnSmoothing,

@@ -50,6 +50,8 @@ class BasicBehaviour : public engine::Behaviour {
     engine::Ref<engine::Joystick> joystick;  // touch mode's on-screen joystick
     // The hero's limb colliders: even positions kick, odd ones punch.
     std::vector<engine::Ref<engine::GameObject>> p_hitcol;
+    // The on-screen joystick and button panels, hidden in keys mode.
+    std::vector<engine::Ref<engine::GameObject>> touchPanels;
 
     static bool Touch_controlls;
     static bool kick_mode;

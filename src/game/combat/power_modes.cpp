@@ -3,6 +3,8 @@
 #include "game/combat/hero_controller.h"
 #include "game/mission/game_dialogs.h"
 #include "platform/core/reflect.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
 
 namespace game {
@@ -74,7 +76,13 @@ void HulkTransformManager::Update() {
         return;
     }
     bar->SetFillAmount(fill + 0.0025f);
-    if (Form f; bar->fillAmount() >= 1.f && ChosenForm(f)) Show(f.button, true);
+    Form f;
+    if (bar->fillAmount() < 1.f || !ChosenForm(f)) return;
+    Show(f.button, true);
+    // The desktop's key for the button, taken while it is offered.
+    if (!BasicBehaviour::Touch_controlls && engine::Input::GetButtonDown("Transform") &&
+        engine::Time::timeScale() > 0.f)
+        playertransformbighulk();
 }
 
 void HulkTransformManager::playertransformbighulk() {

@@ -5,6 +5,7 @@
 #include "ads/mediation/advertising_system.h"
 #include "frontend/global_scripts.h"
 #include "game/mission/game_manager.h"
+#include "game/mission/objective_handler.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
@@ -15,6 +16,13 @@ namespace game {
 using engine::PlayerPrefs;
 using engine::Time;
 using frontend::GlobalScripts;
+
+namespace {
+// No hint is left, or still to come, under a result.
+void ClearHints() {
+    if (ObjectiveHandler_LS3* o = ObjectiveHandler_LS3::instance.get()) o->ClearHints();
+}
+}  // namespace
 
 engine::Ref<GameDialogs_LS3> GameDialogs_LS3::instance;
 
@@ -45,6 +53,7 @@ void GameDialogs_LS3::ShowUI() {
 void GameDialogs_LS3::Dia_Success() {
     if (diaCalled) return;
     diaCalled = true;
+    ClearHints();
 
     ClearUI();
     engine::GameObject* camera = MainCamera();
@@ -66,9 +75,11 @@ void GameDialogs_LS3::Dia_Success() {
 }
 
 void GameDialogs_LS3::Dia_Failed() {
+    if (GameManager_LS3::MissionWon()) return;  // a won mission stays won
     AudioStop(MainCamera());
     if (diaCalled) return;
     diaCalled = true;
+    ClearHints();
 
     PlaySound(lvlFail);
     SetShown(GameControls, false);
@@ -101,6 +112,8 @@ void GameDialogs_LS3::Dia_Resume() {
 }
 
 void GameDialogs_LS3::Dia_TimesUp() {
+    if (GameManager_LS3::MissionWon()) return;
+    ClearHints();
     StopAllCoroutines();
     Time::SetTimeScale(0.f);
     SetShown(GameControls, false);

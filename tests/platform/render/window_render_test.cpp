@@ -316,7 +316,7 @@ TEST_F(RenderTest, PicturesFillsTextAndLocks) {
 }
 
 // Focus loss and minimising pause the app once, focus coming back resumes it; F11 toggles
-// fullscreen; Escape quits.
+// fullscreen; Escape is a key like any other (the game pauses on it), not a quit.
 TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     if (RanElsewhere()) return;
     Open(800, 600);
@@ -364,7 +364,7 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     EXPECT_TRUE(window->PumpEvents(*world));
     EXPECT_FALSE(window->fullscreen());
     press(SDLK_ESCAPE);
-    EXPECT_FALSE(window->PumpEvents(*world));
+    EXPECT_TRUE(window->PumpEvents(*world));
 }
 
 bool IsClear(Rgb c) {
