@@ -31,18 +31,23 @@ TEST(MissionScript, PlaysTheFirstMissionToItsSuccessDialog) {
         testing_support::RunProgram(BRAWLER_BIN, data + "--script " + check, temp.path()).code, 0);
 }
 
-// A policeman of the first mission, left to fight, knocks the hero down through its hit box
-// and health; the failure dialog follows 2 s later (the script holds the times).
-TEST(MissionScript, APolicemanLeftToFightKnocksTheHeroDown) {
-    testing_support::TempDir temp;
-    const testing_support::ProcessResult r = testing_support::RunProgram(
-        BRAWLER_BIN,
-        "--headless --data-dir " + temp.path() + "/data --script " +
-            std::string(BRAWLER_ASSET_DIR) + "/scripts/knocked_down.script",
-        temp.path());
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("has no"), std::string::npos) << r.err;
+// The fights of the first mission, played by the keys' axis and button alone (the scripts hold
+// the positions and times): the hero walks up to the policeman and punches him down, and the
+// kill objective moves on; a policeman left to fight knocks the hero down, and the failure
+// dialog follows 2 s later.
+TEST(MissionScript, TheHeroPunchesAPolicemanDownAndOneLeftToFightKnocksTheHeroDown) {
+    for (const char* script : {"punch_down.script", "knocked_down.script"}) {
+        SCOPED_TRACE(script);
+        testing_support::TempDir temp;
+        const testing_support::ProcessResult r =
+            testing_support::RunProgram(BRAWLER_BIN,
+                                        "--headless --data-dir " + temp.path() + "/data --script " +
+                                            std::string(BRAWLER_ASSET_DIR) + "/scripts/" + script,
+                                        temp.path());
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("has no"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
