@@ -193,11 +193,12 @@ bool HitBoxEnemy::Take(const GameObject* striker) {
 HealthManager* HitBoxEnemy::ParentHealth() const {
     GameObject* p = parentobj.get();
     HealthManager* h = p ? p->GetComponent<HealthManager>() : nullptr;
-    if (!h && !warnedNoHealth_) {
+    // An unset or wrongly named parent is the scene loader's to report.
+    if (p && !h && !warnedNoHealth_) {
         const_cast<HitBoxEnemy*>(this)->warnedNoHealth_ = true;
-        engine::Debug::LogWarning(fmt::format(
-            "HitBoxEnemy on '{}': parentobj {} has no HealthManager", transform()->path(),
-            p ? "'" + p->transform()->path() + "'" : "is not set"));
+        engine::Debug::LogWarning(
+            fmt::format("HitBoxEnemy on '{}': parentobj '{}' has no HealthManager",
+                        transform()->path(), p->transform()->path()));
     }
     return h;
 }

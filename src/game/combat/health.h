@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/combat_links.h"
 #include "platform/audio/audio.h"
 #include "platform/core/game_object.h"
 
@@ -31,17 +32,6 @@ class Animator;
 }  // namespace engine
 
 namespace game {
-
-// What the damage rules read of other combat behaviours. Their owners fill these at start-up
-// (a static initialiser), so this header needs none of theirs; tests fill them too.
-//   heroInBigForm: whether the hero is in big form (power mode, `HulkTransformManager.isHulk`).
-//   enemyDown: stops an enemy's street-fight movement (`FightingPed.dead` = true).
-// Left unset, the hero is never in big form and enemies have no movement to stop.
-struct CombatLinks {
-    static inline bool (*heroInBigForm)() = nullptr;
-    static inline void (*enemyDown)(engine::GameObject& enemy) = nullptr;
-    static bool HeroInBigForm() { return heroInBigForm && heroInBigForm(); }
-};
 
 // On striking objects: fists, feet, weapons, bullets.
 class damageGiver : public engine::Behaviour {
