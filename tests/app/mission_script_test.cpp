@@ -1,5 +1,6 @@
 // The sample mission script plays mission 1 to its success dialog in the real binary, and the
-// unlock it earns is in the store for the next run; a policeman left to fight wins.
+// unlock it earns is in the store for the next run; the hero walks and fights under the player's
+// inputs.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,18 @@ TEST(MissionScript, TheHeroPunchesAPolicemanDownAndOneLeftToFightKnocksTheHeroDo
         EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("has no"), std::string::npos) << r.err;
     }
+}
+
+// The hero walks, runs and turns under axes and buttons alone, and crossing the first pad counts.
+TEST(MissionScript, HeroWalksUnderTheAxesAndButtons) {
+    testing_support::TempDir temp;
+    const testing_support::ProcessResult r = testing_support::RunProgram(
+        BRAWLER_BIN,
+        "--headless --data-dir " + temp.path() + "/data --script " +
+            std::string(BRAWLER_ASSET_DIR) + "/scripts/hero_walk.script",
+        temp.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ void GameDialogs_LS3::Dia_Paused() {
     Time::SetTimeScale(0.f);
     SetShown(GameControls, false);
     SetShown(pausedPanel, true);
+    if (ObjectiveHandler_LS3* o = ObjectiveHandler_LS3::instance.get()) o->SetObjectiveShown(false);
     ads::AdCalling::showAd(ads::AdType::SELECTION);
     ClearUI();
     AudioStop(gameObject());
@@ -109,6 +110,7 @@ void GameDialogs_LS3::Dia_Resume() {
     ShowUI();
     SetShown(GameControls, true);
     SetShown(pausedPanel, false);
+    if (ObjectiveHandler_LS3* o = ObjectiveHandler_LS3::instance.get()) o->SetObjectiveShown(true);
 }
 
 void GameDialogs_LS3::Dia_TimesUp() {

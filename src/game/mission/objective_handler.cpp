@@ -84,6 +84,10 @@ void ObjectiveHandler_LS3::ShowObjective() {
     if (objectivetext) objectivetext->text = ObjectiveLine();
 }
 
+void ObjectiveHandler_LS3::SetObjectiveShown(bool shown) {
+    if (objectivetext) objectivetext->gameObject()->SetActive(shown);
+}
+
 void ObjectiveHandler_LS3::ClearHints() {
     CancelInvoke("on_highlightedtext");
     CancelInvoke("off_highlightedtext");

@@ -58,6 +58,8 @@ class ObjectiveHandler_LS3 : public engine::Behaviour {
     void off_highlightedtext();
     // A result is up: no hint is left or still to come, and the objective line is empty.
     void ClearHints();
+    // The objective line off under the pause panel, back after it.
+    void SetObjectiveShown(bool shown);
     // "Objective 2/4: Reach the yellow marker", or "" outside a mission's objectives.
     std::string ObjectiveLine();
 
