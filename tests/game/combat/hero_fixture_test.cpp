@@ -29,8 +29,8 @@ void HeroTest::LoadHero(bool touch, bool wall, int selectedHorse) {
                              std::string(f) == "Normal" ? "true" : "false");
     std::string buttons;
     for (const char* b : {"BtnHulk", "BtnPanther", "BtnAnt", "BtnHulk123", "StaminaText"})
-        buttons += fmt::format(R"(,{{"name": "{}", "active": {}}})", b,
-                               std::string(b) != "StaminaText");
+        buttons +=
+            fmt::format(R"(,{{"name": "{}", "active": {}}})", b, std::string(b) != "StaminaText");
     const std::string scene = fmt::format(
         R"({{"name": "Hero", "objects": [
   {{"name": "Ground", "position": [0, -0.5, 0],
