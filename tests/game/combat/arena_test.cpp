@@ -171,8 +171,9 @@ TEST_F(ArenaTest, EachButtonArmsItsStrikeAndHurtsOnlyThroughItsLayer) {
         EXPECT_NEAR(EnemyBar(), 0.85f, 1e-5f);
         EXPECT_EQ(e->hideEnemyHealthAmount, 5.f);
         EXPECT_EQ(Anim("/Gangster")->GetInteger("ReactionNumber"), a.reaction);
-        Step();  // still fading out of "Movement": hurt again
-        EXPECT_NEAR(e->enemyHealthAmount, 0.7f, 1e-5f);
+        Step();  // one blow, one reaction, one bite: reacting, it is not hurt again
+        EXPECT_NEAR(e->enemyHealthAmount, 0.85f, 1e-5f);
+        EXPECT_EQ(State("/Gangster"), fmt::format("Reaction {}", a.reaction));
         EXPECT_EQ(State("/Fighter"), a.state);
         Seconds(0.3f);
         EXPECT_EQ(Anim("/Fighter")->GetInteger("HitNumber"), 0);  // reset after 0.1 s
@@ -197,7 +198,8 @@ TEST_F(ArenaTest, TheWindowClosesTheStrikeEvenBeforeMovement) {
     int hurtSteps = 0;
     for (int i = 0; i < 30; ++i) {
         const float before = Enemy()->enemyHealthAmount;
-        Anim("/Gangster")->Play("Movement");  // always hurtable
+        Anim("/Gangster")->ResetTrigger("ReactionTrigger");  // no reaction: always hurtable
+        Anim("/Gangster")->Play("Movement");
         Step();
         hurtSteps += Enemy()->enemyHealthAmount < before;
     }
@@ -382,7 +384,11 @@ TEST_F(ArenaTest, TheEnemysStrikeEmptiesThePlayersBarAndAsksForTheFailureOnce) {
     StepUntilIn("/Gangster", "Punch 1");  // the strike starts once out of "Movement"
     EXPECT_NEAR(PlayerBar(), 0.1f, 1e-6f);
     EXPECT_EQ(Anim("/Fighter")->GetInteger("ReactionNumber"), 1);
+    Step();  // reacting: no second bite from the same blow
+    EXPECT_NEAR(PlayerBar(), 0.1f, 1e-6f);
+    EXPECT_EQ(State("/Fighter"), "Reaction 1");
     EXPECT_FALSE(Active("/UI/Failed"));
+    Anim("/Fighter")->Play("Idle");  // ready again while the window is open
     Step();
     EXPECT_EQ(PlayerBar(), 0.f);
     EXPECT_TRUE(Active("/UI/Failed"));
@@ -392,6 +398,7 @@ TEST_F(ArenaTest, TheEnemysStrikeEmptiesThePlayersBarAndAsksForTheFailureOnce) {
     // The game held behind the dialog is let run on: further strikes ask for nothing more.
     for (int i = 0; i < 10; ++i) {
         world.SetTimeScale(1.f);
+        Anim("/Fighter")->ResetTrigger("ReactionTrigger");
         Anim("/Fighter")->Play("Idle");
         Step();
     }
@@ -427,6 +434,32 @@ TEST_F(ArenaTest, AGangsterDrivenFarPastEmptyInOneStepStillDies) {
     EXPECT_EQ(Enemy()->enemyHealthAmount, -0.2f);
     Seconds(5.2f);
     EXPECT_EQ(counter->counted, 1);
+}
+
+// A whole fight at 60 frames a second: the fighter jabs whenever it is ready, face to face with
+// the gangster, who fights back. Each landed blow takes one bite of the bar; the gangster falls
+// after seven and is counted once.
+TEST_F(ArenaTest, AFightToTheEnd) {
+    auto* counter = Obj("/GameController")->AddComponent<GangCounter>();
+    Obj("/Fighter")->transform()->SetPosition({0.3f, 0, 0.9f});  // its right hand at the head
+    int presses = 0, bites = 0;
+    float last = 1.f;
+    for (int frame = 0; frame < 60 * 30 && Obj("/Gangster")->activeSelf(); ++frame) {
+        if (Anim("/Fighter")->GetCurrentAnimatorStateInfo(0).IsName("Idle") &&
+            !Anim("/Fighter")->IsInTransition(0)) {
+            Player()->PunchButton1();
+            ++presses;
+        }
+        Frames(1);
+        if (last > 0.f && Enemy()->enemyHealthAmount < last) ++bites;  // on a standing gangster
+        last = Enemy()->enemyHealthAmount;
+    }
+    EXPECT_FALSE(Obj("/Gangster")->activeSelf());
+    EXPECT_EQ(counter->counted, 1);
+    EXPECT_EQ(bites, 7);
+    EXPECT_GE(presses, 7);
+    EXPECT_GT(PlayerBar(), 0.f);
+    EXPECT_FALSE(Active("/UI/Failed"));
 }
 
 TEST_F(ArenaTest, TheBarShowsForFiftyStepsAfterAStrike) {
