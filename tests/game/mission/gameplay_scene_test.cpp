@@ -143,3 +143,29 @@ TEST_F(GameplaySceneTest, TheHeroReachesACheckpointByWalkingIntoIt) {
 
 }  // namespace
 }  // namespace mission_test
+
+namespace mission_test {
+namespace {
+
+// Mission 4's laser corridor comes with the office objective; the hero touching a beam sets the
+// office on fire, which loses the mission 2 s later.
+TEST_F(GameplaySceneTest, TouchingALaserOfMissionFourFailsIt) {
+    GlobalScripts::CurrLevelIndex = 4;
+    ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
+    Seconds(0.6f);
+    Press("/Canvas/PlayButton");
+    EXPECT_FALSE(Active("/Level/Lasers"));
+    Clear(4, 0);  // the three patrolling officers
+    Seconds(2.2f);
+    ASSERT_TRUE(Active("/Level/Lasers"));
+    engine::GameObject* beam = Obj("/Level/Lasers/Beam0");
+    engine::GameObject* hero = Obj("/Level/Hero");
+    hero->transform()->SetPosition(beam->transform()->TransformPoint({0, -0.4f, 3}));
+    Seconds(1.9f);
+    EXPECT_FALSE(Active("/Canvas/FailedPanel"));
+    Seconds(0.3f);
+    EXPECT_TRUE(Active("/Canvas/FailedPanel"));
+}
+
+}  // namespace
+}  // namespace mission_test
