@@ -71,7 +71,7 @@ class Shooters : public mission_test::MissionTest {
         transformed = false;
         props::PowerForm::isTransformed = [] { return transformed; };
     }
-    ~Shooters() override { props::PowerForm::isTransformed = nullptr; }
+    ~Shooters() override { props::PowerForm::isTransformed = linked_; }
 
     void SetUp() override {
         StartPlaying(mission_test::EveryMission(
@@ -91,6 +91,9 @@ class Shooters : public mission_test::MissionTest {
     }
     int Kills() { return 3 - Tracker()->Enemies; }
     float Yaw(const std::string& path) { return props::YawOf(Obj(path)->transform()); }
+
+  private:
+    bool (*linked_)() = props::PowerForm::isTransformed;  // what combat filled in, put back after
 };
 
 TEST_F(Shooters, StationaryShooterAimsWithinTwentyUnitsAndLaunchesOneSecondLater) {
