@@ -34,6 +34,15 @@ class WonMissionTest : public testing_support::WorldTest {
         Obj(checkpoint)->GetComponent<game::CheckPoint>()->PlayerReached();
         Seconds(2.2f);
     }
+    // Fells the enemies of a kill objective at once, as a blow in big form does.
+    void Fell(const char* group, int count) {
+        for (int i = 1; i <= count; ++i) {
+            const std::string police = std::string(group) + "/Police" + std::to_string(i);
+            if (!Obj(police)->activeSelf()) continue;
+            Obj(police + "/HitBox")->GetComponent<game::HitBoxEnemy>()->ondamage();
+        }
+        Seconds(2.2f);
+    }
     // A fist tagged "Hit" carrying 100 damage, swung into the hero's hit box and out again.
     void Blow() {
         engine::GameObject* fist = Obj("/Fist");
@@ -62,9 +71,10 @@ TEST_F(WonMissionTest, ABlowOnTheRatingPanelLosesNothing) {
     ASSERT_TRUE(Obj("/Canvas/PlayButton")->GetComponent<engine::Button>()->Press());
     Frames(1);
 
-    for (const char* cp : {"/Level/Checkpoints/Corridor", "/Level/Checkpoints/Yard",
-                           "/Level/Checkpoints/Door", "/Level/Checkpoints/Beyond"})
-        Reach(cp);
+    Fell("/Level/Enemies/Enemyplayer2", 3);
+    Reach("/Level/Checkpoints/Yard");
+    Reach("/Level/Checkpoints/Door");
+    Fell("/Level/Enemies/Enemyplayer2", 8);  // the five beyond the door
     ASSERT_TRUE(Shown("/Canvas/RateUsPanel"));
     EXPECT_EQ(world.clock.timeScale, 0.f) << "held behind the rating panel";
 
