@@ -7,6 +7,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/render/components.h"
 
 namespace game {
 
@@ -36,6 +37,15 @@ void EffectEvent::PlayEffect() {
 
 void EffectEvent::StopEffect() {
     Show(effect.get(), false);
+}
+
+// ---- ChosenHeroColours ----
+
+void ChosenHeroColours::Awake() {
+    auto* figure = gameObject()->GetComponent<engine::CharacterRenderer>();
+    const int chosen = frontend::keys::kSelectedHorse.GetNormalised();
+    if (!figure || chosen < 0 || chosen >= static_cast<int>(colors.size())) return;
+    figure->color = colors[static_cast<size_t>(chosen)];
 }
 
 // ---- HulkTransformManager ----
@@ -175,6 +185,7 @@ void Stamina_Controls::falseflyanim() {
     if (anim) anim->SetBool("flymode", false);
 }
 
+REFLECT(ChosenHeroColours, fields(colors))
 REFLECT(EffectEvent, fields(effect), methods(PlayEffect, StopEffect))
 REFLECT(HulkTransformManager,
         fields(player_transformbar, simplehulk, bighulk, bigpanther, bigantman, bighulk123,

@@ -5,6 +5,9 @@
 // (Stamina_Controls) drains while the fly button holds the hero up and forces it out of flight
 // when low. Rates are per frame, as the touch game had them.
 
+#include <glm/vec4.hpp>
+#include <vector>
+
 #include "platform/anim/animator.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/widgets.h"
@@ -17,6 +20,14 @@ class EffectEvent : public engine::Behaviour {
     engine::Ref<engine::GameObject> effect;
     void PlayEffect();
     void StopEffect();
+};
+
+// Dresses the hero's figure in the colours of the character picked on the selection screen, so
+// the hero stands out from the police it fights.
+class ChosenHeroColours : public engine::Behaviour {
+  public:
+    std::vector<glm::vec4> colors;  // by "SelectedHorse"
+    void Awake() override;
 };
 
 class HulkTransformManager : public engine::Behaviour {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/combat/hero_fixture.h"
+#include "platform/render/components.h"
 
 namespace combat_test {
 namespace {
@@ -130,6 +131,21 @@ TEST_F(PowerTest, StaminaDrainsInFlightThenForcesALandingAndRefills) {
     EXPECT_TRUE(Shown("/Canvas/StaminaText"));
     Seconds(0.7f);
     EXPECT_FALSE(Shown("/Canvas/StaminaText"));
+}
+
+// The hero wears the colours of the character picked; a stored index out of range is the first.
+TEST_F(PowerTest, HeroWearsTheChosenCharactersColours) {
+    const glm::vec4 colours[] = {{0.1f, 0.f, 0.f, 1.f}, {0.f, 0.2f, 0.f, 1.f}};
+    for (auto [stored, expected] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{99, 0}}) {
+        SCOPED_TRACE(stored);
+        engine::PlayerPrefs::SetInt("SelectedHorse", stored);
+        auto* g = engine::GameObject::Create("figure");
+        auto* figure = g->AddComponent<engine::CharacterRenderer>();
+        g->SetActive(false);
+        g->AddComponent<game::ChosenHeroColours>()->colors = {colours[0], colours[1]};
+        g->SetActive(true);
+        EXPECT_EQ(figure->color, colours[expected]);
+    }
 }
 
 }  // namespace
