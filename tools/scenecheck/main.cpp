@@ -94,14 +94,16 @@ struct Checker {
     // and again; the game refuses the second press, and here it is an error.
     void CheckPressCycles(const std::vector<GameObject*>& built, const std::string& file) {
         std::vector<engine::Button*> buttons;
-        std::vector<const GameObject*> todo(built.begin(), built.end());
+        // In the file's order, so a cycle is named from its first button.
+        std::vector<const GameObject*> todo(built.rbegin(), built.rend());
         while (!todo.empty()) {
             const GameObject* g = todo.back();
             todo.pop_back();
             for (auto& c : g->components())
                 if (auto* b = dynamic_cast<engine::Button*>(c.get())) buttons.push_back(b);
-            for (engine::Transform* child : g->transform()->children())
-                todo.push_back(child->gameObject());
+            const auto& children = g->transform()->children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                todo.push_back((*it)->gameObject());
         }
         // The button a wired "Press" reaches: the first behaviour of the target that has it.
         const auto pressed = [](const engine::PersistentCall& call) -> engine::Button* {
