@@ -182,8 +182,9 @@ struct Checker {
             if (lines[i].level == engine::LogLevel::Error) Report(lines[i].text);
         for (GameObject* g : built) CheckEvents(g, file);
         CheckPressCycles(built, file);
+        // Last first: each root then leaves the end of its scene's list, in constant time.
         if (!cached)
-            for (GameObject* g : built) engine::DestroyImmediate(g);
+            for (auto it = built.rbegin(); it != built.rend(); ++it) engine::DestroyImmediate(*it);
         if (errors.size() != before) ++filesWithErrors;
     }
 };
