@@ -170,6 +170,15 @@ GameObject* World::Template(std::string_view name) {
                                     cycle, TextExcerpt(name, 64)));
         return nullptr;
     }
+    // Templates reaching further templates (as children or through fields) are built inside one
+    // another: a chain as long as this is refused, as deep nesting is.
+    if (templatesBuilding_.size() >= static_cast<size_t>(kMaxNesting)) {
+        Debug::LogError(fmt::format(
+            "Template '{}' couldn't be loaded: templates reach one another more than {} deep "
+            "(from '{}')",
+            TextExcerpt(name, 64), kMaxNesting, TextExcerpt(templatesBuilding_.front(), 64)));
+        return nullptr;
+    }
     std::string file, error;
     json doc;
     GameObject* t = nullptr;
@@ -182,8 +191,11 @@ GameObject* World::Template(std::string_view name) {
         LoadContext ctx;
         ctx.file = file;
         templatesBuilding_.emplace_back(name);
+        struct Done {
+            std::vector<std::string>& building;
+            ~Done() { building.pop_back(); }
+        } done{templatesBuilding_};
         t = BuildTemplate(*this, doc, ctx);
-        templatesBuilding_.pop_back();
         for (auto& err : ctx.errors) Debug::LogError(err);
     }
     // Failures are remembered too, so a missing file is reported once.

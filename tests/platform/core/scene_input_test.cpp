@@ -86,6 +86,20 @@ TEST_F(SceneInput, TemplateCyclesAreErrorsNamingTheTemplates) {
         EXPECT_TRUE(ErrorHas(c.says)) << Errors();
         EXPECT_EQ(fresh.Template("A"), a) << "built once";
     }
+    // No cycle, but a chain of templates each referring to the next is built inside one another.
+    Log::Clear();
+    templates.clear();
+    for (int i = 0; i < 5000; ++i)
+        templates[fmt::format("T{}", i)] = fmt::format(
+            R"({{"name": "T", "components": [{{"type": "Recorder", "other": {{"template": "T{}"}}}}]}})",
+            i + 1);
+    World fresh;
+    fresh.SetTemplateReader(Reader());
+    EXPECT_NE(fresh.Template("T0"), nullptr);
+    EXPECT_TRUE(
+        ErrorHas("Template 'T256' couldn't be loaded: templates reach one another more "
+                 "than 256 deep (from 'T0')"))
+        << Errors().substr(0, 1000);
 }
 
 TEST_F(SceneInput, NestingStopsAtTheLimitWithOneError) {
