@@ -1,5 +1,8 @@
 // scenecheck: builds every scene and template file with the game's own loader, without making
-// anything live, and reports every error with its file and object path.
+// anything live, and reports every error with its file and object path: the loader's own
+// (unknown types and fields, broken references, template cycles, nesting past the limit, asset
+// names outside the asset folder), wired calls to no operation, and buttons that press
+// themselves.
 //
 //   scenecheck [--assets DIR] [FILE...]
 //
