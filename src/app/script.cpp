@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -276,9 +277,12 @@ bool ScriptRunner::Tokenize(std::string_view line, std::vector<Token>& out, std:
 }
 
 int ScriptRunner::RunFile(const std::string& path) {
+    std::error_code ec;
+    // A folder opens as a stream that reads as empty: it would run nothing and pass.
+    const bool folder = std::filesystem::is_directory(path, ec);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        failure_ = path + ": cannot read the script";
+    if (!in || folder) {
+        failure_ = path + ": cannot read the script" + (folder ? " (a folder)" : "");
         err_ << failure_ << '\n';
         return 2;
     }
@@ -290,6 +294,7 @@ int ScriptRunner::RunFile(const std::string& path) {
 int ScriptRunner::RunText(std::string_view text, const std::string& name) {
     file_ = name;
     failure_.clear();
+    framesStepped_ = 0;
     logCursor_ = engine::Log::Lines().size();
     line_ = 0;
     std::vector<Token> words;
@@ -307,6 +312,14 @@ int ScriptRunner::RunText(std::string_view text, const std::string& name) {
         if (!words.empty() && !Execute(words)) return 1;
     }
     return 0;
+}
+
+bool ScriptRunner::TakeFrames(uint64_t frames) {
+    if (frames > frameLimit_ - framesStepped_)
+        return Fail(fmt::format("at most {} frames in this run", frameLimit_),
+                    fmt::format("{} more after {}", frames, framesStepped_));
+    framesStepped_ += frames;
+    return true;
 }
 
 bool ScriptRunner::Fail(std::string expected, std::string found) {
@@ -355,6 +368,7 @@ bool ScriptRunner::Load(const std::vector<Token>& a) {
 bool ScriptRunner::Frames(const std::vector<Token>& a) {
     const auto n = ParseInt(a[0]);
     if (!n || *n < 0) return Fail("a whole number of frames, 0 or more", Show(a[0]));
+    if (!TakeFrames(static_cast<uint64_t>(*n))) return false;
     for (int i = 0; i < *n; ++i) world_.Step(delta_);
     return true;
 }
@@ -364,6 +378,8 @@ bool ScriptRunner::Wait(const std::vector<Token>& a) {
     if (!s || *s < 0) return Fail("a number of seconds, 0 or more", Show(a[0]));
     if (delta_ <= 0) return Fail("a frame delta above 0", fmt::format("{}", delta_));
     const double end = world_.clock.unscaledTime + *s - 1e-6;
+    const double frames = std::ceil(std::max(0.0, *s - 1e-6) / delta_);
+    if (!TakeFrames(frames < 1e19 ? static_cast<uint64_t>(frames) : UINT64_MAX)) return false;
     while (world_.clock.unscaledTime < end) world_.Step(delta_);
     return true;
 }

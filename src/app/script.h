@@ -29,6 +29,7 @@
 // load they ask for then happens at the end of that frame instead of destroying the caller while
 // it runs.
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -55,6 +56,9 @@ class ScriptRunner {
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     void SetFrameDelta(float seconds) { delta_ = seconds; }
+    // At most this many frames for `frames` and `wait` in one run (no limit by default): a
+    // command that would step past it fails without stepping. The fuzzer bounds its runs so.
+    void SetFrameLimit(uint64_t frames) { frameLimit_ = frames; }
 
     // Exit codes: 0 when the script ran to its end, 1 when a command or expectation failed,
     // 2 when the file cannot be read.
@@ -76,6 +80,8 @@ class ScriptRunner {
     struct Command;
     [[nodiscard]] bool Execute(const std::vector<Token>& words);
     [[nodiscard]] bool Fail(std::string expected, std::string found);
+    // Counts frames against the frame limit; false (a failure) past it.
+    [[nodiscard]] bool TakeFrames(uint64_t frames);
     void StepWithInput(std::function<void()> input);
 
     [[nodiscard]] bool Load(const std::vector<Token>& a);
@@ -109,6 +115,8 @@ class ScriptRunner {
     std::ostream& out_;
     std::ostream& err_;
     float delta_ = 1.f / 60.f;
+    uint64_t frameLimit_ = UINT64_MAX;
+    uint64_t framesStepped_ = 0;  // by frames and wait in this run
     size_t logCursor_ = 0;
     // The input of the next frame, run by the frame-begin hook.
     std::function<void()> input_;

@@ -48,6 +48,9 @@ TEST_F(CommandLineTest, EachArgumentListGivesItsStatusAndOneLine) {
         {"--headless --frames many", 2,
          "brawler: --frames: expected a whole number of frames, 0 or more, found 'many'\n"},
         {"--headless --frames -1", 2, "--frames: expected a whole number"},
+        {"--headless --frames 9223372036854775808", 2,
+         "found '9223372036854775808'\n"},  // one past the largest; it once saturated
+        {"--headless --frames 99999999999999999999999", 2, "--frames: expected a whole number"},
         {"--headless --seed 4294967296", 2,
          "--seed: expected a whole number from 0 to 4294967295, found '4294967296'\n"},
         {"--headless --delta 0", 2, "--delta: expected seconds above 0"},

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,65 @@ TEST_F(SceneCheckTest, ReportsEveryFaultWithFileAndPath) {
                            << r.out;
     }
     EXPECT_NE(r.out.find("in 2 of 2 files"), std::string::npos) << r.out;
+}
+
+// Files that crashed the loader or the game: each is one clear line, and the check goes on.
+TEST_F(SceneCheckTest, HostileFilesAreReportedNotFatal) {
+    const std::string assets = dir + "/assets";
+    std::filesystem::create_directories(assets + "/templates");
+    std::filesystem::create_directories(assets + "/scenes");
+    const auto write = [&](const std::string& file, const std::string& text) {
+        std::ofstream(assets + "/" + file) << text;
+    };
+    write("templates/Loop.json", R"({"name": "Loop", "children": [{"template": "Loop"}]})");
+    write("templates/Ping.json", R"({"name": "Ping", "children": [{"template": "Pong"}]})");
+    write(
+        "templates/Pong.json",
+        R"({"name": "Pong", "components": [{"type": "Button", "onClick": [{"target": {"template": "Ping"}, "method": "Press"}]}]})");
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += R"({"name": "d", "children": [)";
+    deep += "{}";
+    for (int i = 0; i < 50000; ++i) deep += "]}";
+    write("scenes/Deep.json", R"({"objects": [)" + deep + "]}");
+    write("scenes/Buttons.json", R"({"objects": [
+        {"name": "A", "components": [{"type": "Button", "onClick": [
+            {"target": "/B", "method": "Press"}]}]},
+        {"name": "B", "components": [{"type": "Button", "onClick": [
+            {"target": "/A", "method": "Press"}]}]},
+        {"name": "Self", "components": [{"type": "Button", "onClick": [
+            {"target": "/Self", "method": "Press"}]}]}]})");
+    write("scenes/Values.json", R"({"objects": [{"name": "V", "layer": )" +
+                                    std::string(100000, '[') + std::string(100000, ']') +
+                                    R"(, "components": [
+        {"type": "AudioSource", "clip": "../../../../etc/hostname"},
+        {"type": "Animator", "controller": "/etc/passwd"}]}]})");
+
+    const ProcessResult r = Check("--assets " + assets);
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    const std::string scenes = assets + "/scenes/";
+    const std::string templates = assets + "/templates/";
+    const std::string lines[] = {
+        "Template 'Loop' contains itself: Loop -> Loop",
+        "Template 'Ping' contains itself: Ping -> Pong -> Ping",
+        scenes +
+            "Deep.json: /d/d/d/...247 levels.../d/d/d/d/d/d: children: objects nest deeper "
+            "than 256 levels",
+        scenes + "Buttons.json: /A: Button.onClick: the press presses itself again: /A -> /B -> /A",
+        scenes +
+            "Buttons.json: /Self: Button.onClick: the press presses itself again: /Self -> "
+            "/Self",
+        scenes + "Values.json: /V: layer: unknown layer [[[[[[[[",
+        scenes +
+            "Values.json: /V: AudioSource: field \"clip\": the asset name "
+            "\"../../../../etc/hostname\" climbs out",
+        scenes +
+            "Values.json: /V: Animator: field \"controller\": the asset name \"/etc/passwd\" "
+            "is an absolute path",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(r.out.find(line), std::string::npos) << "no line " << line << "\n" << r.out;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) EXPECT_LT(l.size(), 500u) << l.substr(0, 200);
 }
 
 TEST_F(SceneCheckTest, GivenFilesOnlyAndMissingOnesAreErrors) {

@@ -339,6 +339,20 @@ TEST_F(ScriptTest, PrintPrefsListsKeysStoredBeforeTheScript) {
 TEST_F(ScriptTest, UnreadableFileIsExitCodeTwo) {
     EXPECT_EQ(runner.RunFile(tempDir + "/none.script"), 2);
     EXPECT_NE(err.str().find("none.script: cannot read the script"), std::string::npos);
+    // A folder reads as an empty stream: it once ran nothing and passed.
+    EXPECT_EQ(runner.RunFile(tempDir), 2);
+    EXPECT_NE(err.str().find(tempDir + ": cannot read the script (a folder)"), std::string::npos);
+}
+
+TEST_F(ScriptTest, TheFrameLimitStopsARunBeforeItSteps) {
+    runner.SetFrameLimit(100);
+    const uint64_t before = world.clock.frameCount;
+    EXPECT_EQ(Run("frames 60\nwait 0.5\nframes 11"), 1);
+    EXPECT_EQ(world.clock.frameCount - before, 90u);
+    EXPECT_EQ(runner.failure(),
+              "t.script:3: at most 100 frames in this run, found 11 more after 90");
+    EXPECT_EQ(Run("wait 100000000"), 1) << "a fresh run, still far past the limit";
+    EXPECT_EQ(world.clock.frameCount - before, 90u);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // scenecheck: builds every scene and template file with the game's own loader, without making
-// anything live, and reports every error with its file and object path.
+// anything live, and reports every error with its file and object path: the loader's own
+// (unknown types and fields, broken references, template cycles, nesting past the limit, asset
+// names outside the asset folder), wired calls to no operation, and buttons that press
+// themselves.
 //
 //   scenecheck [--assets DIR] [FILE...]
 //
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/world.h"
+#include "platform/ui/widgets.h"
 
 namespace fs = std::filesystem;
 using engine::GameObject;
@@ -80,12 +85,71 @@ struct Checker {
                                            target->transform()->path()));
                     else if (m && !ArgFits(m->argKind, call["arg"]))
                         Report(fmt::format("{}: {} does not take the argument {}", where, method,
-                                           call["arg"].dump()));
+                                           engine::JsonExcerpt(call["arg"])));
                 }
             }
         }
         for (engine::Transform* child : g->transform()->children())
             CheckEvents(child->gameObject(), file);
+    }
+
+    // A button whose click presses itself, directly or through other buttons, would press again
+    // and again; the game refuses the second press, and here it is an error.
+    void CheckPressCycles(const std::vector<GameObject*>& built, const std::string& file) {
+        std::vector<engine::Button*> buttons;
+        // In the file's order, so a cycle is named from its first button.
+        std::vector<const GameObject*> todo(built.rbegin(), built.rend());
+        while (!todo.empty()) {
+            const GameObject* g = todo.back();
+            todo.pop_back();
+            for (auto& c : g->components())
+                if (auto* b = dynamic_cast<engine::Button*>(c.get())) buttons.push_back(b);
+            const auto& children = g->transform()->children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                todo.push_back((*it)->gameObject());
+        }
+        // The button a wired "Press" reaches: the first behaviour of the target that has it.
+        const auto pressed = [](const engine::PersistentCall& call) -> engine::Button* {
+            GameObject* target = call.target.get();
+            if (!target || call.method != "Press") return nullptr;
+            for (auto& c : target->components())
+                if (c->type() && c->type()->FindMethod("Press"))
+                    return dynamic_cast<engine::Button*>(c.get());
+            return nullptr;
+        };
+        enum class Mark { New, OnPath, Done };
+        std::map<const engine::Button*, Mark> marks;
+        for (engine::Button* start : buttons) {
+            if (marks[start] != Mark::New) continue;
+            // Depth first without recursion: each entry is a button and its next call.
+            std::vector<std::pair<engine::Button*, size_t>> path{{start, 0}};
+            marks[start] = Mark::OnPath;
+            while (!path.empty()) {
+                auto& [b, next] = path.back();
+                if (next == b->onClick.calls.size()) {
+                    marks[b] = Mark::Done;
+                    path.pop_back();
+                    continue;
+                }
+                engine::Button* to = pressed(b->onClick.calls[next++]);
+                if (!to) continue;
+                if (marks[to] == Mark::OnPath) {
+                    std::string cycle;
+                    auto at = std::find_if(path.begin(), path.end(),
+                                           [to](auto& e) { return e.first == to; });
+                    for (auto it = at; it != path.end(); ++it)
+                        cycle += engine::PathExcerpt(it->first->gameObject()) + " -> ";
+                    Report(
+                        fmt::format("{}: {}: Button.onClick: the press presses itself again: "
+                                    "{}{}",
+                                    file, engine::PathExcerpt(to->gameObject()), cycle,
+                                    engine::PathExcerpt(to->gameObject())));
+                } else if (marks[to] == Mark::New) {
+                    marks[to] = Mark::OnPath;
+                    path.emplace_back(to, 0);
+                }
+            }
+        }
     }
 
     void CheckFile(const fs::path& path, bool isTemplate, const fs::path& templateDir) {
@@ -120,8 +184,10 @@ struct Checker {
         for (size_t i = logBefore; i < lines.size(); ++i)
             if (lines[i].level == engine::LogLevel::Error) Report(lines[i].text);
         for (GameObject* g : built) CheckEvents(g, file);
+        CheckPressCycles(built, file);
+        // Last first: each root then leaves the end of its scene's list, in constant time.
         if (!cached)
-            for (GameObject* g : built) engine::DestroyImmediate(g);
+            for (auto it = built.rbegin(); it != built.rend(); ++it) engine::DestroyImmediate(*it);
         if (errors.size() != before) ++filesWithErrors;
     }
 };

@@ -30,8 +30,14 @@ void TimeController_LS3::Start() {
 std::string TimeController_LS3::Display(float x) {
     const int minutes = static_cast<int>(std::fabs(x / 60.f));
     const int seconds = static_cast<int>(x) % 60;
-    return "0" + std::to_string(minutes) + ":" +
-           (seconds < 10 ? "0" + std::to_string(seconds) : std::to_string(seconds));
+    // Appended piece by piece: g++ 12 at -O3 takes "0" + std::to_string(...) for an overlapping
+    // copy (-Wrestrict) in some builds of this file.
+    std::string out = "0";
+    out += std::to_string(minutes);
+    out += ':';
+    if (seconds < 10) out += '0';
+    out += std::to_string(seconds);
+    return out;
 }
 
 void TimeController_LS3::Update() {

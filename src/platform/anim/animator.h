@@ -125,11 +125,15 @@ struct Avatar {
 
 class AnimatorClock;
 
+inline constexpr char kAnimatorFolder[] = "animators";
+inline constexpr char kControllerSuffix[] = ".json";
+
 class Animator : public Behaviour {
   public:
     ~Animator() override;
 
-    std::string controller;  // name of the controller file
+    // The controller file's name (in a scene file: inside the asset folder's animators/).
+    AssetName<kAnimatorFolder, kControllerSuffix> controller;
     Avatar avatar;
     bool applyRootMotion = false;
     float speed = 1.f;

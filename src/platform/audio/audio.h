@@ -149,14 +149,20 @@ bool paused();
 inline constexpr float kMasterGain = 0.5f;
 }  // namespace audio
 
-// Clip fields in scene files: the clip's name, or null.
+// Clip fields in scene files: the clip's name, or null. A file's name stays inside the asset
+// folder's sounds/ (copies carry the clip's path).
 template <>
 struct FieldCodec<AudioClipRef> {
     static constexpr const char* kName = "audio clip";
-    [[nodiscard]] static bool Read(AudioClipRef& v, const json& j, LoadContext&, std::string& err) {
+    [[nodiscard]] static bool Read(AudioClipRef& v, const json& j, LoadContext& ctx,
+                                   std::string& err) {
         if (j.is_null()) return v = nullptr, true;
         if (!j.is_string()) return err = "expected clip name, got " + JsonKind(j), false;
-        v = AudioClip::Load(j.get<std::string>(), err);
+        std::string file = j.get<std::string>();
+        if (!ctx.copying &&
+            !AssetFile("sounds", j.get_ref<const std::string&>(), ".wav", file, err))
+            return false;
+        v = AudioClip::Load(file, err);
         return v != nullptr;
     }
     static json Write(const AudioClipRef& v, const SaveContext&) {

@@ -42,11 +42,120 @@ std::string JsonKind(const json& j) {
     }
 }
 
+namespace {
+
+// At most `n` bytes of `s`, never ending inside a UTF-8 sequence.
+std::string_view Cut(std::string_view s, size_t n) {
+    if (s.size() <= n) return s;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
+std::string QuotedExcerpt(const std::string& s, size_t limit) {
+    const json cut = std::string(Cut(s, limit));
+    std::string out = cut.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (s.size() > limit) out.insert(out.size() - 1, "...");
+    return out;
+}
+
+}  // namespace
+
+std::string TextExcerpt(std::string_view s, size_t limit) {
+    return s.size() <= limit ? std::string(s) : std::string(Cut(s, limit)) + "...";
+}
+
+std::string JsonExcerpt(const json& j, size_t limit) {
+    std::string out;
+    // Open containers with the next item to print; the walk stops once the text is long enough,
+    // so neither its depth nor the text grows much past the limit. Texts are cut to the room
+    // left.
+    std::vector<std::pair<const json*, json::const_iterator>> open;
+    const auto room = [&] { return out.size() < limit ? limit - out.size() : 0; };
+    const auto put = [&](const json& v) {
+        if (v.is_array() || v.is_object()) {
+            out += v.is_array() ? '[' : '{';
+            open.emplace_back(&v, v.cbegin());
+        } else if (v.is_string()) {
+            out += QuotedExcerpt(v.get_ref<const std::string&>(), room());
+        } else {
+            out += v.dump();
+        }
+    };
+    put(j);
+    while (!open.empty() && out.size() < limit) {
+        auto& [container, it] = open.back();
+        if (it == container->cend()) {
+            out += container->is_array() ? ']' : '}';
+            open.pop_back();
+            continue;
+        }
+        if (it != container->cbegin()) out += ',';
+        const json& item = *it;
+        if (container->is_object()) out += QuotedExcerpt(it.key(), room()) + ':';
+        ++it;  // before put(), which may grow `open` and move this entry
+        put(item);
+    }
+    if (!open.empty()) out += "...";
+    return out;
+}
+
+std::string PathExcerpt(const GameObject* g) {
+    constexpr size_t kName = 48;            // bytes of a name
+    constexpr size_t kHead = 3;             // levels kept from the root
+    constexpr size_t kTail = 6;             // and down to the object
+    std::vector<const std::string*> names;  // object first
+    for (const Transform* t = g ? g->transform() : nullptr; t; t = t->parent())
+        names.push_back(&t->gameObject()->name);
+    std::string out;
+    const size_t n = names.size();
+    for (size_t level = 0; level < n; ++level) {
+        if (n > kHead + kTail + 1 && level == kHead) {
+            out += fmt::format("/...{} levels...", n - kHead - kTail);
+            level = n - kTail - 1;
+            continue;
+        }
+        out += '/';
+        out += TextExcerpt(*names[n - 1 - level], kName);
+    }
+    return out;
+}
+
+bool AssetFile(std::string_view folder, std::string_view name, std::string_view suffix,
+               std::string& file, std::string& why) {
+    const auto bad = [&](const char* what) {
+        why = fmt::format(
+            "the asset name {} {}; it must name a file inside the asset folder's "
+            "{}/",
+            QuotedExcerpt(std::string(name), 80), what, folder);
+        return false;
+    };
+    if (name.empty()) return bad("is empty");
+    if (name.front() == '/') return bad("is an absolute path");
+    for (char c : name) {
+        if (c == '\\') return bad("holds a backslash");
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return bad("holds a control character");
+    }
+    for (size_t start = 0; start <= name.size();) {
+        const size_t slash = std::min(name.find('/', start), name.size());
+        const std::string_view part = name.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return bad(part == ".." ? "climbs out with \"..\"" : "has an empty part");
+        start = slash + 1;
+    }
+    file = Application::assetPath() + "/" + std::string(folder) + "/" + std::string(name);
+    if (!name.ends_with(suffix)) file += suffix;
+    return true;
+}
+
 // ---- contexts ----
 
 void LoadContext::Error(std::string_view msg) {
     std::string where = file;
-    if (!objectPath.empty()) where += ": " + objectPath;
+    if (!objectPath.empty())
+        where += ": " + objectPath;
+    else if (object)
+        where += ": " + PathExcerpt(object);
     if (!this->where.empty()) where += ": " + this->where;
     errors.push_back(where + ": " + std::string(msg));
 }
@@ -69,8 +178,8 @@ GameObject* LoadContext::ResolveObject(const json& j, bool& ok) {
         }
         if (auto it = j.find("$node"); copying && it != j.end() && it->is_number_unsigned()) {
             const size_t k = it->get<size_t>();
-            ok = k < nodes.size();
-            return ok ? nodes[k] : nullptr;
+            ok = nodes && k < nodes->size();
+            return ok ? (*nodes)[k] : nullptr;
         }
         if (auto it = j.find("$handle"); copying && it != j.end() && it->is_array() &&
                                          it->size() == 2 && (*it)[0].is_number_unsigned() &&

@@ -40,13 +40,16 @@ using json = nlohmann::json;
 class LoadContext {
   public:
     std::string file;
-    std::string objectPath;  // the object whose fields are being read
-    std::string where;       // "Type.field"
+    // The object whose fields are being read: its path is worked out only for an error message,
+    // so loading stays linear in the depth of the tree. `objectPath`, when set, names it instead.
+    const GameObject* object = nullptr;
+    std::string objectPath;
+    std::string where;  // "Type.field"
     std::vector<std::string> errors;
     // Finds "/A/B" in the tree being built (and, for scenes, in the scene).
     std::function<GameObject*(std::string_view)> findPath;
     // Copied trees refer to their own objects by pre-order number.
-    std::vector<GameObject*> nodes;
+    const std::vector<GameObject*>* nodes = nullptr;
     bool copying = false;  // node numbers and handles belong to copies, never to files
     std::string prefix;    // the field path being read, e.g. "onClick[0]"
 
@@ -143,6 +146,38 @@ class Registry {
 
 std::string JsonKind(const json& j);
 
+// A value of an untrusted file as it reads in a message: compact JSON, cut after about `limit`
+// characters ("..." marks the cut), printed without recursion however deep it nests.
+std::string JsonExcerpt(const json& j, size_t limit = 80);
+// At most about `limit` bytes of a text, "..." marking a cut (never inside a UTF-8 sequence).
+std::string TextExcerpt(std::string_view s, size_t limit);
+// An object's path for a message: long names and deep paths are shortened in the middle.
+std::string PathExcerpt(const GameObject* g);
+
+// The file of an asset that scene data names, kept inside its folder of the asset folder:
+// "Hero" in "animators" with ".json" is <assets>/animators/Hero.json (the suffix may be given,
+// subfolders are fine). False, with `why`, for a name that is empty, absolute, has a ".." or
+// empty part, a backslash or a control character.
+[[nodiscard]] bool AssetFile(std::string_view folder, std::string_view name,
+                             std::string_view suffix, std::string& file, std::string& why);
+
+// An asset's name in a component field (an animator controller): read from a scene or template
+// file it becomes the asset's file inside its folder (see AssetFile), so a scene cannot point
+// outside the asset folder; code and copies may set any path.
+template <const char* Folder, const char* Suffix>
+struct AssetName : std::string {
+    using std::string::string;
+    AssetName(std::string s) : std::string(std::move(s)) {}
+    AssetName& operator=(std::string s) {
+        std::string::operator=(std::move(s));
+        return *this;
+    }
+    AssetName& operator=(const char* s) {
+        std::string::operator=(s);
+        return *this;
+    }
+};
+
 // ---- field codecs ----
 
 template <>
@@ -222,7 +257,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             bool known = !e;  // an unregistered enum takes any number
             if (e)
                 for (auto& [n, val] : e->values) known = known || val == j.get<int>();
-            if (!known) return err = "no value " + j.dump(), false;
+            if (!known) return err = "no value " + JsonExcerpt(j), false;
             v = static_cast<E>(j.get<int>());
             return true;
         }
@@ -250,7 +285,7 @@ struct FieldCodec<Ref<T>> {
     [[nodiscard]] static bool Read(Ref<T>& v, const json& j, LoadContext& ctx, std::string& err) {
         bool ok = true;
         GameObject* g = ctx.ResolveObject(j, ok);
-        if (!ok) return err = "broken reference " + j.dump(), false;
+        if (!ok) return err = "broken reference " + JsonExcerpt(j), false;
         if (!g) return v = nullptr, true;
         if constexpr (std::is_same_v<T, GameObject>) {
             v = g;
@@ -258,7 +293,7 @@ struct FieldCodec<Ref<T>> {
             v = g->transform();
         } else {
             T* c = g->template GetComponent<T>();
-            if (!c) return err = "no component of the field's type on " + j.dump(), false;
+            if (!c) return err = "no component of the field's type on " + JsonExcerpt(j), false;
             v = c;
         }
         return true;
@@ -270,6 +305,24 @@ struct FieldCodec<Ref<T>> {
             return ctx.WriteObject(p);
         else
             return ctx.WriteObject(p->gameObject());
+    }
+};
+
+template <const char* Folder, const char* Suffix>
+struct FieldCodec<AssetName<Folder, Suffix>> {
+    static constexpr const char* kName = "asset name";
+    [[nodiscard]] static bool Read(AssetName<Folder, Suffix>& v, const json& j, LoadContext& ctx,
+                                   std::string& err) {
+        if (!j.is_string()) return err = "expected text, got " + JsonKind(j), false;
+        const std::string& name = j.get_ref<const std::string&>();
+        if (ctx.copying || name.empty()) return v = name, true;
+        std::string file;
+        if (!AssetFile(Folder, name, Suffix, file, err)) return false;
+        v = std::move(file);
+        return true;
+    }
+    static json Write(const AssetName<Folder, Suffix>& v, const SaveContext&) {
+        return static_cast<const std::string&>(v);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/core/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -58,13 +59,29 @@ int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
 
 namespace {
 
+// A component entry whose fields are read once the whole tree stands, so references may point
+// anywhere in it. The entry is the file's own JSON (no copy: values may nest deeply).
 struct PendingFields {
     Component* component;
-    json fields;
-    std::string objectPath;
+    const json* entry;
+    const GameObject* owner;
     std::string typeName;
     std::shared_ptr<std::vector<GameObject*>> nodes;  // for copies: pre-order node list
 };
+
+// Levels of objects from a tree's root down: the root is 1.
+int Height(const GameObject* root) {
+    int height = 0;
+    std::vector<std::pair<const GameObject*, int>> todo{{root, 1}};
+    while (!todo.empty()) {
+        auto [g, level] = todo.back();
+        todo.pop_back();
+        height = std::max(height, level);
+        for (const Transform* c : g->transform()->children())
+            todo.emplace_back(c->gameObject(), level + 1);
+    }
+    return height;
+}
 
 }  // namespace
 
@@ -120,7 +137,7 @@ struct SceneLoader::Builder {
             else if (it->is_string() && LayerMask::NameToLayer(it->get<std::string>()) >= 0)
                 g->layer = LayerMask::NameToLayer(it->get<std::string>());
             else
-                ctx.Error("layer: unknown layer " + it->dump());
+                ctx.Error("layer: unknown layer " + JsonExcerpt(*it));
         }
         if (auto it = j.find("active"); it != j.end()) {
             if (it->is_boolean())
@@ -144,20 +161,20 @@ struct SceneLoader::Builder {
                 ctx.Error("component without a \"type\"");
                 continue;
             }
-            const std::string type = cj["type"].get<std::string>();
+            const std::string& type = cj["type"].get_ref<const std::string&>();
             Component* c = nullptr;
             if (type == "Transform") {
                 c = g->transform_;
             } else {
                 TypeInfo* t = Registry::Get().Find(type);
                 if (!t || !t->create) {
-                    ctx.Error(fmt::format("unknown type \"{}\"", type));
+                    ctx.Error(fmt::format("unknown type {}", JsonExcerpt(cj["type"])));
                     continue;
                 }
                 if (patch) c = g->GetComponent(*t);
                 if (!c) c = g->AddComponent(*t);
             }
-            json fields = json::object();
+            bool hasFields = false;
             for (auto& [k, v] : cj.items()) {
                 if (k == "type") continue;
                 if (k == "enabled") {
@@ -167,69 +184,92 @@ struct SceneLoader::Builder {
                         ctx.Error(fmt::format("{}.enabled: expected bool", type));
                     continue;
                 }
-                fields[k] = v;
+                hasFields = true;
             }
-            if (!fields.empty())
-                pending.push_back({c, std::move(fields), g->transform_->path(), type, nodes});
+            if (hasFields) pending.push_back({c, &cj, g, type, nodes});
         }
     }
 
-    GameObject* BuildObject(const json& j, GameObject* parent) {
+    // A template's copy in place of an entry, or null (reported) when there is none or it would
+    // nest deeper than kMaxNesting at `level`.
+    GameObject* CopyTemplate(const json& j, const std::string& templateName, GameObject* parent,
+                             int level) {
+        GameObject* t = w.Template(templateName);
+        if (!t || level - 1 + Height(t) > kMaxNesting) {
+            const std::string outer = ctx.objectPath;
+            const std::string name =
+                j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "?";
+            ctx.objectPath = PathExcerpt(parent) + "/" + TextExcerpt(name, 48);
+            if (!t)
+                ctx.Error(fmt::format("broken reference: template {}", JsonExcerpt(templateName)));
+            else
+                ctx.Error(fmt::format(
+                    "template {} here would nest objects deeper than {} levels; left out",
+                    JsonExcerpt(templateName), kMaxNesting));
+            ctx.objectPath = outer;
+            return nullptr;
+        }
+        GameObject* g = SceneLoader::Copy(w, t, parent ? nullptr : scene);
+        if (state == GameObject::State::Template) {
+            // Copies are built as loose objects; a template keeps its own.
+            g->state_ = GameObject::State::Template;
+        }
+        if (parent) {
+            g->scene_ = parent->scene_;
+            g->transform_->parent_ = parent->transform_;
+            parent->transform_->children_.push_back(g->transform_);
+        }
+        if (auto n = j.find("name"); n != j.end() && n->is_string())
+            g->name = n->get<std::string>();
+        return g;
+    }
+
+    // One object and everything below it. Nesting is refused past kMaxNesting levels, which
+    // bounds this recursion and every walk of the tree after it.
+    GameObject* BuildObject(const json& j, GameObject* parent, int level) {
         if (!j.is_object()) {
             ctx.Error("object entry is not a JSON object");
             return nullptr;
         }
         GameObject* g = nullptr;
-        if (auto it = j.find("template"); it != j.end() && it->is_string()) {
-            GameObject* t = w.Template(it->get<std::string>());
-            if (!t) {
-                const std::string outer = ctx.objectPath;
-                const std::string name = j.contains("name") && j["name"].is_string()
-                                             ? j["name"].get<std::string>()
-                                             : "?";
-                ctx.objectPath = (parent ? parent->transform_->path() : std::string()) + "/" + name;
-                ctx.Error(fmt::format("broken reference: template \"{}\"", it->get<std::string>()));
-                ctx.objectPath = outer;
-                return nullptr;
-            }
-            g = SceneLoader::Copy(w, t, parent ? nullptr : scene);
-            if (state == GameObject::State::Template) {
-                // Copies are built as loose objects; a template keeps its own.
-                g->state_ = GameObject::State::Template;
-            }
-            if (parent) {
-                g->scene_ = parent->scene_;
-                g->transform_->parent_ = parent->transform_;
-                parent->transform_->children_.push_back(g->transform_);
-            }
-            if (auto n = j.find("name"); n != j.end() && n->is_string())
-                g->name = n->get<std::string>();
+        const auto tmpl = j.find("template");
+        if (tmpl != j.end() && tmpl->is_string()) {
+            g = CopyTemplate(j, tmpl->get<std::string>(), parent, level);
+            if (!g) return nullptr;
         } else {
             const std::string name = j.contains("name") && j["name"].is_string()
                                          ? j["name"].get<std::string>()
                                          : "GameObject";
             g = MakeObject(name, parent);
         }
-        const std::string savedPath = ctx.objectPath;
-        ctx.objectPath = g->transform_->path();
+        const GameObject* savedObject = ctx.object;
+        const std::string savedPath = std::move(ctx.objectPath);
+        ctx.object = g;
+        ctx.objectPath.clear();
+        if (tmpl != j.end() && !tmpl->is_string()) ctx.Error("template: expected a template name");
         for (auto& [k, v] : j.items()) {
             static const char* known[] = {"name",       "tag",      "layer", "active",
                                           "position",   "rotation", "scale", "template",
                                           "components", "children"};
             bool ok = false;
             for (const char* kk : known) ok = ok || k == kk;
-            if (!ok) ctx.Error(fmt::format("unknown key \"{}\"", k));
+            if (!ok) ctx.Error(fmt::format("unknown key {}", JsonExcerpt(k)));
         }
         ApplyHeader(g, j);
         if (auto it = j.find("components"); it != j.end()) {
-            AddComponents(g, *it, nullptr, j.contains("template"));
+            AddComponents(g, *it, nullptr, tmpl != j.end());
         }
         if (auto it = j.find("children"); it != j.end()) {
             if (!it->is_array())
                 ctx.Error("children: expected array");
+            else if (!it->empty() && level >= kMaxNesting)
+                ctx.Error(fmt::format(
+                    "children: objects nest deeper than {} levels; the deeper ones are left out",
+                    kMaxNesting));
             else
-                for (const json& cj : *it) BuildObject(cj, g);
+                for (const json& cj : *it) BuildObject(cj, g, level + 1);
         }
+        ctx.object = savedObject;
         ctx.objectPath = savedPath;
         return g;
     }
@@ -252,12 +292,14 @@ struct SceneLoader::Builder {
         ctx.findPath = [this](std::string_view p) { return FindInRoots(p); };
         for (auto& pf : pending) {
             const TypeInfo* t = pf.component->type();
-            ctx.objectPath = pf.objectPath;
-            ctx.nodes = pf.nodes ? *pf.nodes : std::vector<GameObject*>{};
-            for (auto& [k, v] : pf.fields.items()) {
+            ctx.object = pf.owner;
+            ctx.objectPath.clear();
+            ctx.nodes = pf.nodes.get();
+            for (auto& [k, v] : pf.entry->items()) {
+                if (k == "type" || k == "enabled") continue;
                 const FieldInfo* f = t ? t->FindField(k) : nullptr;
                 if (!f) {
-                    ctx.Error(fmt::format("{}: unknown field \"{}\"", pf.typeName, k));
+                    ctx.Error(fmt::format("{}: unknown field {}", pf.typeName, JsonExcerpt(k)));
                     continue;
                 }
                 ctx.where = pf.typeName;
@@ -265,7 +307,8 @@ struct SceneLoader::Builder {
                 ctx.where.clear();
             }
         }
-        ctx.nodes.clear();
+        ctx.object = nullptr;
+        ctx.nodes = nullptr;
         pending.clear();
     }
 };
@@ -321,7 +364,7 @@ std::vector<GameObject*> SceneLoader::Build(World& w, Scene& scene, const json& 
     for (auto& [k, v] : doc.items())
         if (k != "name" && k != "objects") ctx.Error(fmt::format("unknown key \"{}\"", k));
     for (const json& oj : doc["objects"]) {
-        if (GameObject* g = b.BuildObject(oj, nullptr)) b.roots.push_back(g);
+        if (GameObject* g = b.BuildObject(oj, nullptr, 1)) b.roots.push_back(g);
     }
     b.ReadFields();
     return b.roots;
@@ -329,7 +372,7 @@ std::vector<GameObject*> SceneLoader::Build(World& w, Scene& scene, const json& 
 
 GameObject* SceneLoader::BuildTemplate(World& w, const json& doc, LoadContext& ctx) {
     Builder b{w, ctx, nullptr, GameObject::State::Template, {}, {}};
-    GameObject* root = b.BuildObject(doc, nullptr);
+    GameObject* root = b.BuildObject(doc, nullptr, 1);
     if (!root) return nullptr;
     b.roots.push_back(root);
     b.ReadFields();

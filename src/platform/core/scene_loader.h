@@ -16,6 +16,11 @@
 
 namespace engine {
 
+// How deep objects may nest in a scene or template file, template copies included: deeper
+// children are left out with an error. Deep enough for any interface; it bounds every walk of
+// a loaded tree.
+inline constexpr int kMaxNesting = 256;
+
 [[nodiscard]] bool ReadJsonFile(const std::string& path, json& out, std::string& error);
 
 class SceneLoader {

@@ -66,8 +66,16 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 std::string Transform::path() const {
+    // Names collected first: prepending each one would copy the path once per level.
+    std::vector<const std::string*> names;
+    size_t size = 0;
+    for (const Transform* t = this; t; t = t->parent_) {
+        names.push_back(&t->gameObject()->name);
+        size += 1 + names.back()->size();
+    }
     std::string p;
-    for (const Transform* t = this; t; t = t->parent_) p = "/" + t->gameObject()->name + p;
+    p.reserve(size);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) p.append("/").append(**it);
     return p;
 }
 

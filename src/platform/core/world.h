@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -155,8 +156,16 @@ class World {
     // An empty scene that holds objects made in code (tests, the application shell).
     Scene* CreateScene(std::string name);
 
-    // Object templates by name, loaded once from assets/templates/<name>.json.
+    // Object templates by name, loaded once from assets/templates/<name>.json (a name that
+    // would leave that folder is an error). A template that contains itself, directly, through
+    // other templates or through a reference field, is an error naming the cycle, and the
+    // inner use is left empty.
     GameObject* Template(std::string_view name);
+    // Where templates come from instead of their files (tools, the fuzzer): fills `doc` with the
+    // named template's JSON, or says why not.
+    using TemplateReader =
+        std::function<bool(const std::string& name, nlohmann::json& doc, std::string& error)>;
+    void SetTemplateReader(TemplateReader reader) { templateReader_ = std::move(reader); }
 
     // Objects.
     GameObject* NewObject(std::string name, Scene* scene, GameObject::State state);
@@ -265,6 +274,8 @@ class World {
     SceneList sceneList_;
     std::vector<std::unique_ptr<GameObject>> templates_;  // every object of every template
     std::vector<std::pair<std::string, GameObject*>> templateIndex_;
+    std::vector<std::string> templatesBuilding_;  // outermost first
+    TemplateReader templateReader_;
 
     HookList<> frameBegin_;
     HookList<float> physics_;

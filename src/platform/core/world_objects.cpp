@@ -156,8 +156,11 @@ void World::Unlink(GameObject* g) {
         c.erase(std::remove(c.begin(), c.end(), t), c.end());
         t->parent_ = nullptr;
     } else if (g->scene_) {
+        // From the end: what goes is mostly what came last, and an unload lines its roots up
+        // that way.
         auto& r = g->scene_->roots_;
-        r.erase(std::remove(r.begin(), r.end(), g), r.end());
+        if (auto it = std::find(r.rbegin(), r.rend(), g); it != r.rend())
+            r.erase(std::next(it).base());
     }
 }
 

@@ -131,7 +131,11 @@ Scene* World::DoLoad(const SceneRef& which, LoadSceneMode mode) {
 void World::DoUnload(Scene* s) {
     s->unloading_ = true;
     std::vector<Handle> roots;
+    roots.reserve(s->roots_.size());
     for (GameObject* g : s->roots_) roots.push_back(g->handle());
+    // Destroyed first to last; with the list reversed each one is found and taken out at its
+    // end (Unlink looks there first), so the unload is linear in the scene's roots.
+    std::reverse(s->roots_.begin(), s->roots_.end());
     for (Handle h : roots)
         if (Object* o = Object::Resolve(h)) DestroyNow(o);
     auto it = std::find_if(scenes_.begin(), scenes_.end(),
@@ -155,15 +159,42 @@ void World::DoUnload(Scene* s) {
 GameObject* World::Template(std::string_view name) {
     for (auto& [n, g] : templateIndex_)
         if (n == name) return g;
-    const std::string file = Application::assetPath() + "/templates/" + std::string(name) + ".json";
+    // A template being built that asks for itself, directly or through others, would be built
+    // again and again.
+    if (auto at = std::find(templatesBuilding_.begin(), templatesBuilding_.end(), name);
+        at != templatesBuilding_.end()) {
+        std::string cycle;
+        for (auto it = at; it != templatesBuilding_.end(); ++it)
+            cycle += TextExcerpt(*it, 64) + " -> ";
+        Debug::LogError(fmt::format("Template '{}' contains itself: {}{}", TextExcerpt(name, 64),
+                                    cycle, TextExcerpt(name, 64)));
+        return nullptr;
+    }
+    // Templates reaching further templates (as children or through fields) are built inside one
+    // another: a chain as long as this is refused, as deep nesting is.
+    if (templatesBuilding_.size() >= static_cast<size_t>(kMaxNesting)) {
+        Debug::LogError(fmt::format(
+            "Template '{}' couldn't be loaded: templates reach one another more than {} deep "
+            "(from '{}')",
+            TextExcerpt(name, 64), kMaxNesting, TextExcerpt(templatesBuilding_.front(), 64)));
+        return nullptr;
+    }
+    std::string file, error;
     json doc;
-    std::string error;
     GameObject* t = nullptr;
-    if (!ReadJsonFile(file, doc, error)) {
-        Debug::LogError(fmt::format("Template '{}' couldn't be loaded: {}", name, error));
+    if (!AssetFile("templates", name, ".json", file, error) ||
+        !(templateReader_ ? templateReader_(std::string(name), doc, error)
+                          : ReadJsonFile(file, doc, error))) {
+        Debug::LogError(fmt::format("Template '{}' couldn't be loaded: {}", TextExcerpt(name, 64),
+                                    TextExcerpt(error, 300)));
     } else {
         LoadContext ctx;
         ctx.file = file;
+        templatesBuilding_.emplace_back(name);
+        struct Done {
+            std::vector<std::string>& building;
+            ~Done() { building.pop_back(); }
+        } done{templatesBuilding_};
         t = BuildTemplate(*this, doc, ctx);
         for (auto& err : ctx.errors) Debug::LogError(err);
     }

@@ -161,7 +161,10 @@ void InputState::Load(const nlohmann::json& map) {
         Debug::LogError("keyMap: expected an object of names, using the default key map");
         return;
     }
-    for (const auto& [name, value] : map.items()) {
+    for (const auto& item : map.items()) {
+        // Not a structured binding: clang 14 (the fuzz build) cannot capture one in a lambda.
+        const std::string& name = item.key();
+        const nlohmann::json& value = item.value();
         Binding b;
         if (ReadBinding(value, b)) {
             if (const auto& known = DeviceNameCheck()) {

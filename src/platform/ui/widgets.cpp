@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
 #include "platform/ui/canvas_scaler.h"
@@ -88,9 +89,18 @@ bool Button::CanPress() const {
 
 bool Button::Press() {
     if (!CanPress()) return false;
+    if (pressing_) {
+        Debug::LogError(fmt::format(
+            "Button {}: pressed again by its own onClick; the press that runs is not run again",
+            PathExcerpt(gameObject())));
+        return false;
+    }
+    pressing_ = true;
+    const Handle self = handle();
     // A copy, as a handler may destroy this button or add listeners while the calls run.
     const Event click = onClick;
     click.Invoke();
+    if (auto* b = dynamic_cast<Button*>(Object::Resolve(self))) b->pressing_ = false;
     return true;
 }
 

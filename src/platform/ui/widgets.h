@@ -85,9 +85,14 @@ class Button : public Behaviour {
     bool interactable = true;
     Event onClick;
     // A click: runs onClick when the button can be clicked; false (and nothing runs) when it is
-    // inactive, disabled or not interactable. Handlers may deactivate or destroy the button.
+    // inactive, disabled or not interactable. Handlers may deactivate or destroy the button. A
+    // press reached again from its own onClick (a button wired to press itself, or two that
+    // press each other) is refused with an error line instead of running again.
     [[nodiscard]] bool Press();
     bool CanPress() const;
+
+  private:
+    bool pressing_ = false;
 };
 
 // A value within [minValue, maxValue]. Setting one bound past the other drags the other along,

@@ -38,13 +38,16 @@ const char* kFighter = R"({
 
 class Anim : public testing_support::WorldTest {
   protected:
+    // A controller outside the asset folder, which only code may name (a scene file may not).
     Animator* Make(const std::string& controllerJson, const std::string& file = "c.json") {
         const std::string path = tempDir + "/" + file;
         std::ofstream(path) << controllerJson;
-        LoadSceneJson("A", R"({"name": "A", "objects": [{"name": "Hero", "components": [
-            {"type": "Animator", "controller": ")" +
-                               path + R"("}]}]})");
-        return Obj("/Hero")->GetComponent<Animator>();
+        LoadSceneJson("A", R"({"name": "A", "objects": [{"name": "Hero", "active": false,
+            "components": [{"type": "Animator"}]}]})");
+        GameObject* hero = Obj("/Hero");
+        hero->GetComponent<Animator>()->controller = path;
+        hero->SetActive(true);
+        return hero->GetComponent<Animator>();
     }
     std::string State(Animator* a) { return a->GetCurrentAnimatorStateInfo(0).name(); }
 };
