@@ -26,7 +26,7 @@ class EffectEvent : public engine::Behaviour {
 // the hero stands out from the police it fights.
 class ChosenHeroColours : public engine::Behaviour {
   public:
-    std::vector<glm::vec4> colors;  // by "SelectedHorse"
+    std::vector<glm::vec4> colors;  // by the chosen character's index
     void Awake() override;
 };
 
