@@ -18,23 +18,31 @@ void LoadSceneButton::Load() {
     engine::SceneManager::LoadScene(scene);
 }
 
-void LoadMissionButton::Load() {
+bool LoadMissionButton::SetStatic() {
     engine::StaticInfo* s = engine::Registry::Get().FindStatic(staticName);
     if (!s) {
         engine::Log::Loud(fmt::format("LoadMissionButton on {}: no registered static \"{}\"",
                                       transform()->path(), staticName));
-        return;
+        return false;
     }
     if (!s->set(value)) {
         engine::Log::Loud(fmt::format("LoadMissionButton on {}: static \"{}\" does not take {}",
                                       transform()->path(), staticName, value));
-        return;
+        return false;
     }
-    engine::SceneManager::LoadScene(scene);
+    return true;
+}
+
+void LoadMissionButton::Load() {
+    if (SetStatic()) engine::SceneManager::LoadScene(scene);
+}
+
+void LoadMissionButton::Set() {
+    (void)SetStatic();
 }
 
 REFLECT(SceneLoadTimer, fields(scene, delay), methods(Load))
 REFLECT(LoadSceneButton, fields(scene), methods(Load))
-REFLECT(LoadMissionButton, fields(staticName, value, scene), methods(Load))
+REFLECT(LoadMissionButton, fields(staticName, value, scene), methods(Load, Set))
 
 }  // namespace app

@@ -36,6 +36,11 @@ class LoadMissionButton : public engine::Behaviour {
     std::string scene;
 
     void Load();
+    // Sets the static only, for a button whose next call loads the scene its own way.
+    void Set();
+
+  private:
+    [[nodiscard]] bool SetStatic();
 };
 
 }  // namespace app

@@ -44,16 +44,17 @@ TEST_F(AppTest, FailingExpectationExitsOneNamingFileAndLine) {
         << r.err;
 }
 
-// From scene 0 the placeholder screens move on by themselves to the first level.
-TEST_F(AppTest, HeadlessRoadReachesTheFirstLevel) {
+// From scene 0 the consent and splash placeholders move on by themselves to the main menu, which
+// waits there for the player.
+TEST_F(AppTest, HeadlessRoadStopsAtTheMainMenu) {
     const ProcessResult r = Brawler("--headless --frames 100 --delta 0.1 --seed 7");
     ASSERT_EQ(r.code, 0) << r.err;
     size_t at = 0;
-    for (const char* scene : {"Consent", "Splash", "MainMenu_LS3", "PlayerSelection_LS3",
-                              "LevelSelection_LS3", "Scene_LS3"}) {
+    for (const char* scene : {"Consent", "Splash", "MainMenu_LS3"}) {
         at = r.err.find(std::string("Scene loaded: ") + scene + "\n", at);
         ASSERT_NE(at, std::string::npos) << "no load of " << scene << " in order:\n" << r.err;
     }
+    EXPECT_EQ(r.err.find("Scene loaded: PlayerSelection_LS3"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
 }
 

@@ -11,6 +11,7 @@
 #include "ads/config/input_guards.h"
 #include "ads/config/string_cipher.h"
 #include "ads/config/utils_vek_sdk.h"
+#include "frontend/saved_progress.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/prefs/pref_store.h"
@@ -128,7 +129,7 @@ OptText QuorvantAds::getaddsurlpackage() {
 }
 
 void QuorvantAds::InitializeAllAdNetworks() {
-    engine::PlayerPrefs::SetString("StartAppID", AdIDs::StartAppID.value_or(""));
+    frontend::keys::kStartAppID.SetText(AdIDs::StartAppID.value_or(""));
     if (ConfigHooks::adNetworksInitialized) ConfigHooks::adNetworksInitialized();
 }
 

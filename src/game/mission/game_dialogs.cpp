@@ -4,6 +4,7 @@
 #include "ads/mediation/ad_calling.h"
 #include "ads/mediation/advertising_system.h"
 #include "frontend/global_scripts.h"
+#include "frontend/saved_progress.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/reflect.h"
@@ -12,7 +13,6 @@
 
 namespace game {
 
-using engine::PlayerPrefs;
 using engine::Time;
 using frontend::GlobalScripts;
 
@@ -58,7 +58,7 @@ void GameDialogs_LS3::Dia_Success() {
 
     // The next mission's index is the won mission's 1-based number.
     const int w = ++GlobalScripts::CurrLevelIndex;
-    if (PlayerPrefs::GetInt("Tank1") <= w) PlayerPrefs::SetInt("Tank1", w + 1);
+    if (frontend::keys::kTank1.GetInt() <= w) frontend::keys::kTank1.SetInt(w + 1);
     GameManager_LS3::RaiseLevelOpen();
 
     SetShown(PauseBtn, false);

@@ -3,6 +3,7 @@
 #include "ads/config/agame_utils.h"
 #include "ads/mediation/advertising_system.h"
 #include "frontend/global_scripts.h"
+#include "frontend/saved_progress.h"
 #include "game/mission/game_dialogs.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/log.h"
@@ -14,7 +15,6 @@
 namespace game {
 namespace {
 
-using engine::PlayerPrefs;
 using engine::Time;
 using frontend::GlobalScripts;
 
@@ -74,15 +74,15 @@ void GameManager_LS3::OnFail() {
 
 const char* GameManager_LS3::SuccessStepFor(int i) {
     if (i == 2) {
-        if (PlayerPrefs::GetInt("RateSeen", 0) < 2) {
-            if (PlayerPrefs::GetInt("Rated", 0) != 1) {
+        if (frontend::keys::kRateSeen.GetInt() < 2) {
+            if (frontend::keys::kRated.GetInt() != 1) {
                 engine::Debug::Log("rateShow");
                 return "OnSuccessRate";
             }
         }
         return "OnSuccess";
     }
-    if (i == 5 && PlayerPrefs::GetInt("RateSeen", 0) <= 1 && PlayerPrefs::GetInt("Rated", 0) != 1)
+    if (i == 5 && frontend::keys::kRateSeen.GetInt() <= 1 && frontend::keys::kRated.GetInt() != 1)
         return "OnSuccessRate";
     return "OnSuccess";
 }
@@ -96,7 +96,7 @@ void GameManager_LS3::RaiseLevelOpen() {
     engine::Scene* s = engine::SceneManager::GetActiveScene();
     if (!s) return;
     const int b = s->buildIndex();
-    if (PlayerPrefs::GetInt("LevelOpen") < b + 1) PlayerPrefs::SetInt("LevelOpen", b);
+    if (frontend::keys::kLevelOpen.GetInt() < b + 1) frontend::keys::kLevelOpen.SetInt(b);
 }
 
 void GameManager_LS3::OnSuccess() {
@@ -116,7 +116,7 @@ void GameManager_LS3::OnSuccessRate() {
 void GameManager_LS3::OnRated() {
     GameDialogs_LS3* d = Dialogs();
     if (d) SetShown(d->RateUsPanel, false);
-    PlayerPrefs::SetInt("Rated", 1);
+    frontend::keys::kRated.SetInt(1);
     ads::AGameUtils::rateUsLink();
     if (d) d->Dia_Success();
 }
@@ -127,7 +127,7 @@ void GameManager_LS3::OnLater() {
         SetShown(d->RateUsPanel, false);
         d->Dia_Success();
     }
-    PlayerPrefs::SetInt("RateSeen", PlayerPrefs::GetInt("RateSeen") + 1);
+    frontend::keys::kRateSeen.SetInt(frontend::keys::kRateSeen.GetInt() + 1);
 }
 
 void GameManager_LS3::OnTapPause() {

@@ -1,0 +1,7 @@
+#include "ads/mediation/ads_main_manager_controller.h"
+
+namespace ads {
+
+AdEvent AdsMainManagerController::crossbtn;
+
+}  // namespace ads
