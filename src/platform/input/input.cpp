@@ -444,6 +444,18 @@ void Input::LoadKeyMap(const nlohmann::json& keyMap) {
     if (InputState* s = State()) s->Load(keyMap);
 }
 
+nlohmann::json Input::KeyMap() {
+    const InputState* s = State();
+    if (!s) return DefaultKeyMap();
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [name, b] : s->bindings) {
+        nlohmann::json axes = nlohmann::json::array();
+        for (const auto& [axis, sign] : b.axes) axes.push_back(sign < 0.f ? "-" + axis : axis);
+        out[name] = {{"positive", b.positive}, {"negative", b.negative}, {"axes", axes}};
+    }
+    return out;
+}
+
 void Input::SetDeviceNameCheck(std::function<bool(const std::string&)> check) {
     DeviceNameCheck() = std::move(check);
 }
