@@ -246,7 +246,7 @@ int Run(const Options& o) {
                           << " (xvfb-run -a gives one)\n";
         }
         // The player's volumes and fullscreen, as the settings panel stored them.
-        frontend::ApplyStoredSettings();
+        frontend::ApplyStoredSettings(o.screenshot.empty());
         auto stop = [] { return g_stopSignal != 0; };
 
         if (!o.headless && !player) {

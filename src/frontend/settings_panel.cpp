@@ -47,10 +47,10 @@ bool SettingsKeys::Fullscreen() {
     return engine::PlayerPrefs::GetInt(kFullscreen, 0) != 0;
 }
 
-void ApplyStoredSettings() {
+void ApplyStoredSettings(bool screen) {
     engine::audio::SetMusicVolume(static_cast<float>(SettingsKeys::MusicPercent()) / 100.f);
     engine::audio::SetSoundVolume(static_cast<float>(SettingsKeys::SoundPercent()) / 100.f);
-    engine::Screen::SetFullScreen(SettingsKeys::Fullscreen());
+    if (screen) engine::Screen::SetFullScreen(SettingsKeys::Fullscreen());
 }
 
 std::string KeyListText() {

@@ -29,9 +29,9 @@ struct SettingsKeys {
     static bool Fullscreen();
 };
 
-// Volumes to the mixer, fullscreen to the window (when there is one): at start and on every
-// change.
-void ApplyStoredSettings();
+// Volumes to the mixer and, with `screen`, fullscreen to the window (when there is one): at
+// start. Screenshot runs leave the window as asked for.
+void ApplyStoredSettings(bool screen = true);
 
 // The key list a player reads: each named input with its keys and controller parts, then the
 // menu keys.
