@@ -163,7 +163,10 @@ void RunNavigation() {
     NavigationState* s = State();
     if (!s) return;
     const std::vector<MenuNavigation*> navs = Navigations(*s);
-    if (navs.empty()) {
+    // A game held at time scale 0 (behind its play button, paused, at a result) is worked like a
+    // menu: the hero stands still, so the keys are free.
+    const bool held = World::current().clock.timeScale == 0.f;
+    if (navs.empty() && !held) {
         s->focus = {};
         return;
     }

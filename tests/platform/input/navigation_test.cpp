@@ -194,12 +194,27 @@ TEST_F(NavigationTest, APointerPressHidesTheFocusAndTheNextKeyShowsItAgain) {
     EXPECT_EQ(menu->pressed, std::vector<std::string>{}) << "Enter showed the focus only";
 }
 
-TEST_F(NavigationTest, ScreensWithoutNavigationLeaveTheKeysToTheGame) {
+TEST_F(NavigationTest, AScreenWithoutNavigationLeavesTheKeysToTheGameUnlessItIsHeld) {
     Load(false);
     for (const char* key : {"down", "tab", "return", "escape", "pad a", "pad b"}) Tap(key);
     EXPECT_EQ(Focus(), "");
     EXPECT_EQ(menu->pressed, std::vector<std::string>{});
     EXPECT_FALSE(Obj("/Canvas/Dialog")->activeSelf());
+
+    // Held behind a play button or a pause: arrows and Enter work its buttons, Escape stays
+    // the game's.
+    world.SetTimeScale(0.f);
+    Tap("escape");
+    EXPECT_FALSE(Obj("/Canvas/Dialog")->activeSelf());
+    EXPECT_EQ(Focus(), "A1");
+    Tap("right");
+    Tap("return");
+    EXPECT_EQ(menu->pressed, std::vector<std::string>{"A2"});
+    world.SetTimeScale(1.f);
+    Frames(1);
+    EXPECT_EQ(Focus(), "") << "running again, the focus goes";
+    Tap("return");
+    EXPECT_EQ(menu->pressed, std::vector<std::string>{"A2"});
 }
 
 }  // namespace
