@@ -180,7 +180,8 @@ void GameId::Awake() {
     keys::kGameId.SetText(gameid);
 }
 
-REFLECT(HorseSelection_LS3, fields(GOList, powerimg, playerunlock, buttonSound, _currentID),
+REFLECT(HorseSelection_LS3,
+        fields(GOList, powerimg, playerunlock, buttonSound, _currentID, levelOpen),
         methods(OnPlayerbtn1, OnPlayerbtn2, OnPlayerbtn3, OnPlayerbtn4, ButtonNexLevel, ButtonBack))
 REFLECT(Player_Selection,
         fields(Players, Players_Price, Player_Selection_Panel, Are_You_Sure, NoEnoughMoney,

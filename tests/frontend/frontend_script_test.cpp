@@ -9,13 +9,20 @@
 
 namespace {
 
-TEST(FrontendScript, RealScreensBehaveAsAPlayerMeetsThem) {
+testing_support::ProcessResult RunScript(const std::string& script) {
     testing_support::TempDir temp;
-    const testing_support::ProcessResult r =
-        testing_support::RunProgram(BRAWLER_BIN,
-                                    "--headless --data-dir " + temp.path() + "/data --script " +
-                                        std::string(BRAWLER_ASSET_DIR) + "/scripts/frontend.script",
-                                    temp.path());
+    return testing_support::RunProgram(
+        BRAWLER_BIN, "--headless --data-dir " + temp.path() + "/data --script " + script,
+        temp.path());
+}
+
+TEST(FrontendScript, RealScreensBehaveAsAPlayerMeetsThem) {
+    const auto r = RunScript(std::string(BRAWLER_ASSET_DIR) + "/scripts/frontend.script");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST(FrontendScript, DamagedStoreOpensEveryScreenNormalised) {
+    const auto r = RunScript(std::string(TEST_FIXTURES) + "/scripts/damaged_store.script");
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
