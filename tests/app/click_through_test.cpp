@@ -4,6 +4,7 @@
 // test's own, at several window sizes (the interface scales with the window).
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,30 @@ class ClickThroughTest : public testing_support::DisplayTest {
         for (int i = 0; i < 40 && Focus() != path; ++i) Key(SDLK_TAB);
         ASSERT_EQ(Focus(), path);
     }
+    // The colour one freshly drawn frame shows `out` pixels left of the widget's left edge, at
+    // its middle height (y up on the drawing surface).
+    SDL_Color LeftOf(const std::string& path, float out) {
+        const glm::vec2 surface(player->window().size());
+        const engine::Rect r =
+            GameObject::Find(path)->GetComponent<engine::RectTransform>()->ScreenRect(surface);
+        const std::string png = dataDir.path() + "/frame.png";
+        std::string why;
+        now += 1.0 / 60.0;
+        EXPECT_TRUE(player->Screenshot(*world, 1, 1.f / 60.f, png, why)) << why;
+        SDL_Color c{0, 0, 0, 0};
+        if (SDL_Surface* raw = IMG_Load(png.c_str())) {
+            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+            const int x = static_cast<int>(r.x - out);
+            const int y = static_cast<int>(surface.y - r.center().y);
+            const auto* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+            c = {p[0], p[1], p[2], p[3]};
+            SDL_FreeSurface(rgba);
+            SDL_FreeSurface(raw);
+        }
+        return c;
+    }
+    static bool FocusYellow(SDL_Color c) { return c.r > 230 && c.g > 190 && c.g < 240 && c.b < 80; }
+
     int HostCalls(const std::string& method) const {
         int n = 0;
         for (const auto& c : host->calls) n += c.method == method;
@@ -221,8 +246,10 @@ TEST_F(ClickThroughTest, KeysAloneGetFromTheMenuToTheMission) {
     Open({1280, 720});
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Focus(), "") << "no focus until a key is used";
+    EXPECT_FALSE(FocusYellow(LeftOf("/Canvas/PlayButton", 4.f)));
     Key(SDLK_DOWN);
     EXPECT_EQ(Focus(), "/Canvas/PlayButton");
+    EXPECT_TRUE(FocusYellow(LeftOf("/Canvas/PlayButton", 4.f))) << "the focus frame is drawn";
 
     // Escape opens the exit dialog with the focus on No; Escape again closes it.
     Key(SDLK_ESCAPE);

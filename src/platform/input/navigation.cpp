@@ -23,7 +23,8 @@ const KeyList kSubmit{"return", "keypad enter", "pad a"};
 const KeyList kCancel{"escape", "pad b"};
 // Off-axis distance counts this much more than distance along the pressed direction, so the
 // neighbour in the same row or column wins over a nearer one diagonally; a widget further off
-// the axis than this many times its distance along it is not in that direction at all.
+// the axis than this many times its distance along it is taken only when nothing is nearer the
+// axis.
 constexpr float kOffAxisWeight = 2.f;
 constexpr float kMaxOffAxis = 2.f;
 
@@ -99,19 +100,23 @@ const Widget* DefaultFocus(const std::vector<MenuNavigation*>& navs,
     return ws.empty() ? nullptr : &ws.front();
 }
 
+// The nearest widget ahead: within the cone around the direction first, else anywhere ahead, so
+// a button off to the side (Next below a row of choices) is still reached.
 const Widget* InDirection(const std::vector<Widget>& ws, const Widget& from, glm::vec2 dir) {
     const glm::vec2 c = from.rect.center();
-    const Widget* best = nullptr;
-    float bestScore = std::numeric_limits<float>::infinity();
+    const Widget* best[2] = {nullptr, nullptr};  // in the cone, ahead
+    float bestScore[2] = {std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::infinity()};
     for (const Widget& w : ws) {
         const glm::vec2 d = w.rect.center() - c;
         const float along = d.x * dir.x + d.y * dir.y;
+        if (&w == &from || along < 0.5f) continue;
         const float off = std::abs(d.x * dir.y - d.y * dir.x);
-        if (&w == &from || along < 0.5f || off > kMaxOffAxis * along) continue;
         const float score = along + kOffAxisWeight * off;
-        if (score < bestScore) bestScore = score, best = &w;
+        const int kind = off <= kMaxOffAxis * along ? 0 : 1;
+        if (score < bestScore[kind]) bestScore[kind] = score, best[kind] = &w;
     }
-    return best;
+    return best[0] ? best[0] : best[1];
 }
 
 // Rows from the top, each from the left; a widget whose middle is within half a height of a

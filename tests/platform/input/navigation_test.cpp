@@ -112,13 +112,16 @@ TEST_F(NavigationTest, ArrowsMoveToTheNearestReachableWidgetAndEnterPresses) {
             const char* key;
             const char* want;
         } steps[] = {
-            {k->left, "A1"},                            // nothing that way: it stays
-            {k->up, "A1"},                              //
-            {k->down, "Back"},                          // past the locked B1 and the hidden button
-            {k->up, "A1"},                              //
-            {k->right, "A2"},                           //
-            {k->down, "B2"},                            //
-            {k->right, "B3"},                           //
+            {k->left, "A1"},    // nothing that way: it stays
+            {k->up, "Exit"},    // far off the axis, but the only widget above
+            {k->left, "A3"},    //
+            {k->left, "A2"},    //
+            {k->left, "A1"},    //
+            {k->down, "Back"},  // past the locked B1 and the hidden button
+            {k->up, "A1"},      //
+            {k->right, "A2"},   //
+            {k->down, "B2"},    //
+            {k->right, "B3"},   //
             {k->down, "Volume"}, {k->right, "Volume"},  // a slider takes left and right itself
             {k->left, "Volume"},                        //
             {k->left, "Volume"},                        //
