@@ -135,10 +135,9 @@ bool ReadBinding(const nlohmann::json& j, Binding& b) {
     return true;
 }
 
-}  // namespace
-
-// As RaycastButton sees them, joysticks and sliders included.
-GameObject* input_internal::TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
+// The topmost click target under the point, as RaycastButton sees them, joysticks and sliders
+// included.
+GameObject* TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
     GameObject* top = nullptr;
     ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
         if (!r || !r->Contains(point)) return;
@@ -152,6 +151,8 @@ GameObject* input_internal::TopTarget(glm::vec2 point, glm::vec2 screen, Rect& r
     });
     return top;
 }
+
+}  // namespace
 
 void InputState::Load(const nlohmann::json& map) {
     bindings.clear();
@@ -240,7 +241,7 @@ void InputState::Apply(const InputEvent& e) {
             input_internal::PointerUsed();
             Pointer p;
             Rect r;
-            GameObject* top = input_internal::TopTarget(e.point, screen, r);
+            GameObject* top = TopTarget(e.point, screen, r);
             Joystick* j = top ? top->GetComponent<Joystick>() : nullptr;
             Slider* s = top ? top->GetComponentInParent<Slider>() : nullptr;
             if (j && j->isActiveAndEnabled()) {

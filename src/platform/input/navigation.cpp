@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/input/input_internal.h"
+#include "platform/input/joystick.h"
 #include "platform/ui/widgets.h"
 
 namespace engine {
@@ -56,23 +57,55 @@ struct Widget {
     Slider* slider = nullptr;
 };
 
-// The widgets that can take the focus now, in draw order.
+// What a click at a point would meet, as RaycastButton and the pointers see it: every click
+// target in draw order, from one walk of the interface.
+struct Target {
+    GameObject* object;
+    Rect rect;
+    bool forButtons;  // an enabled image, raw image or button: what RaycastButton stops at
+};
+
+const Target* TopAt(const std::vector<Target>& ts, glm::vec2 p, bool buttonsOnly) {
+    for (auto it = ts.rbegin(); it != ts.rend(); ++it)
+        if ((it->forButtons || !buttonsOnly) && it->rect.Contains(p)) return &*it;
+    return nullptr;
+}
+
+// The button a click on `top` presses: its own or its nearest ancestor's enabled one.
+const Button* PressedBy(const Target* top) {
+    if (!top) return nullptr;
+    for (Transform* t = top->object->transform(); t; t = t->parent())
+        if (const Button* b = t->gameObject()->GetComponent<Button>(); b && b->enabled())
+            return b->CanPress() ? b : nullptr;
+    return nullptr;
+}
+
+// The widgets that can take the focus now, in draw order: each as a click at its middle would
+// reach it.
 std::vector<Widget> Reachable(glm::vec2 screen) {
     std::vector<Widget> all;
+    std::vector<Target> targets;
+    auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
     ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
-        if (!r || !(r->width > 0.f) || !(r->height > 0.f)) return;
-        if (auto* b = g->GetComponent<Button>(); b && b->enabled()) {
+        if (!r) return;
+        auto* b = g->GetComponent<Button>();
+        auto* s = g->GetComponent<Slider>();
+        const bool forButtons =
+            enabled(g->GetComponent<Image>()) || enabled(g->GetComponent<RawImage>()) || enabled(b);
+        if (forButtons || enabled(g->GetComponent<Joystick>()) || enabled(s))
+            targets.push_back({g, *r, forButtons});
+        if (!(r->width > 0.f) || !(r->height > 0.f)) return;
+        if (enabled(b)) {
             if (b->CanPress()) all.push_back({g, *r, b, nullptr});
-        } else if (auto* s = g->GetComponent<Slider>(); s && s->enabled()) {
+        } else if (enabled(s)) {
             all.push_back({g, *r, nullptr, s});
         }
     });
-    std::erase_if(all, [screen](const Widget& w) {
+    std::erase_if(all, [&targets](const Widget& w) {
         const glm::vec2 at = w.rect.center();
-        if (w.button) return RaycastButton(at, screen) != w.button;
-        Rect r;
-        GameObject* top = input_internal::TopTarget(at, screen, r);
-        return !top || top->GetComponentInParent<Slider>() != w.slider;
+        if (w.button) return PressedBy(TopAt(targets, at, true)) != w.button;
+        const Target* top = TopAt(targets, at, false);
+        return !top || top->object->GetComponentInParent<Slider>() != w.slider;
     });
     return all;
 }
