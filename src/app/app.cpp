@@ -58,9 +58,10 @@ constexpr const char* kKeys =
     "Keys in the window (the setting \"keyMap\" in assets/settings.json changes them):\n"
     "  W A S D, arrows    move                 Space              jump\n"
     "  Left Shift         sprint               Left Ctrl          run\n"
-    "  K, right button    kick                 F                  fly\n"
+    "  J, left button     punch                K, right button    kick\n"
+    "  F                  fly                  T                  big form (when offered)\n"
     "  E, Q, mouse        turn the camera      left button        press, drag\n"
-    "  F11                fullscreen           Escape             back, pause, exit dialog\n"
+    "  F11                fullscreen           Escape             back, pause/resume, exit dialog\n"
     "  In menus: arrows or Tab move the focus, Enter presses; a controller's d-pad, A and B\n"
     "  do the same.\n";
 

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <sstream>
 
+#include <glm/geometric.hpp>
+
 #include "app/lookup.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -123,6 +125,47 @@ std::string MethodsOf(const GameObject* g) {
     return names.empty() ? "none" : "none (it has " + names + ")";
 }
 
+// A field's value as the scene file writes it: references as paths, floats to float precision.
+engine::json SceneJson(const engine::json& j) {
+    if (j.is_object()) {
+        auto it = j.find("$handle");
+        if (it != j.end() && it->is_array() && it->size() == 2) {
+            const engine::Handle h{(*it)[0].get<uint32_t>(), (*it)[1].get<uint32_t>()};
+            auto* g = dynamic_cast<GameObject*>(engine::Object::Resolve(h));
+            return g ? engine::json(g->transform()->path()) : engine::json(nullptr);
+        }
+        engine::json out = engine::json::object();
+        for (auto& [k, v] : j.items()) out[k] = SceneJson(v);
+        return out;
+    }
+    if (j.is_array()) {
+        engine::json out = engine::json::array();
+        for (auto& v : j) out.push_back(SceneJson(v));
+        return out;
+    }
+    if (j.is_number_float()) return engine::json::parse(fmt::format("{}", j.get<float>()));
+    return j;
+}
+
+// Numbers match to 3 decimals (as expect-static's floats), everything else exactly.
+bool SameJson(const engine::json& actual, const engine::json& expected) {
+    if (actual.is_number() && expected.is_number())
+        return std::fabs(actual.get<double>() - expected.get<double>()) < 5e-4;
+    if (actual.is_array() && expected.is_array()) {
+        if (actual.size() != expected.size()) return false;
+        for (size_t i = 0; i < actual.size(); ++i)
+            if (!SameJson(actual[i], expected[i])) return false;
+        return true;
+    }
+    if (actual.is_object() && expected.is_object()) {
+        if (actual.size() != expected.size()) return false;
+        for (auto& [k, v] : actual.items())
+            if (!expected.contains(k) || !SameJson(v, expected[k])) return false;
+        return true;
+    }
+    return actual == expected;
+}
+
 }  // namespace
 
 struct ScriptRunner::Command {
@@ -152,6 +195,9 @@ const std::vector<ScriptRunner::Command>& ScriptRunner::Commands() {
         {"expect-text", "expect-text PATH \"TEXT\"", 2, 2, &ScriptRunner::ExpectText},
         {"expect-static", "expect-static NAME VALUE", 2, 2, &ScriptRunner::ExpectStatic},
         {"expect-timescale", "expect-timescale X", 1, 1, &ScriptRunner::ExpectTimeScale},
+        {"expect-near", "expect-near PATH X Y Z TOLERANCE", 5, 5, &ScriptRunner::ExpectNear},
+        {"expect-field", "expect-field PATH.field VALUE", 2, 2, &ScriptRunner::ExpectField},
+        {"print-position", "print-position PATH", 1, 1, &ScriptRunner::PrintPosition},
         {"print-log", "print-log", 0, 0, &ScriptRunner::PrintLog},
         {"print-prefs", "print-prefs", 0, 0, &ScriptRunner::PrintPrefs},
     };
@@ -282,7 +328,7 @@ bool ScriptRunner::Execute(const std::vector<Token>& words) {
     }
     return Fail(
         "a command (load, frames, wait, press, call, static, pref-int, pref-str, "
-        "timescale, expect-..., print-log, print-prefs)",
+        "timescale, axis, button, expect-..., print-log, print-prefs, print-position)",
         Show(head));
 }
 
@@ -515,6 +561,75 @@ bool ScriptRunner::ExpectTimeScale(const std::vector<Token>& a) {
     const float actual = world_.clock.timeScale;
     if (std::fabs(actual - *v) < 5e-4f) return true;
     return Fail(fmt::format("time scale {:.3f}", *v), fmt::format("{:.3f}", actual));
+}
+
+bool ScriptRunner::ExpectNear(const std::vector<Token>& a) {
+    std::string why;
+    GameObject* g = ResolveTarget(world_, a[0].text, why);
+    if (!g) return Fail(why, "");
+    float v[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto f = ParseFloat(a[1 + i]);
+        if (!f || (i == 3 && *f < 0))
+            return Fail(i == 3 ? "a tolerance, 0 or more" : "a coordinate", Show(a[1 + i]));
+        v[i] = *f;
+    }
+    const glm::vec3 p = g->transform()->position();
+    const float d = glm::length(p - glm::vec3(v[0], v[1], v[2]));
+    if (d <= v[3]) return true;
+    return Fail(fmt::format("{} within {} of {} {} {}", a[0].text, v[3], v[0], v[1], v[2]),
+                fmt::format("{:.3f} {:.3f} {:.3f}, {:.3f} away", p.x, p.y, p.z, d));
+}
+
+// PATH.field: the last dot names the field. After "@Type" it is a field of that behaviour;
+// after any other target, of the first behaviour of the object that has it.
+bool ScriptRunner::ExpectField(const std::vector<Token>& a) {
+    const std::string& spec = a[0].text;
+    const size_t dot = spec.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size())
+        return Fail("PATH.field", Show(a[0]));
+    const std::string target = spec.substr(0, dot);
+    const std::string fieldName = spec.substr(dot + 1);
+    engine::json expected;
+    if (a[1].quoted) {
+        expected = a[1].text;
+    } else {
+        expected = engine::json::parse(a[1].text, nullptr, false);
+        if (expected.is_discarded())
+            return Fail(
+                "a value as a scene file writes it (a number, true/false, null, a quoted "
+                "text, [..] or {..} without spaces)",
+                Show(a[1]));
+    }
+    std::string why;
+    GameObject* g = ResolveTarget(world_, target, why);
+    if (!g) return Fail(why, "");
+    const engine::TypeInfo* wanted = nullptr;
+    if (target.front() == '@' && target.find('.') == std::string::npos)
+        wanted = engine::Registry::Get().Find(std::string_view(target).substr(1));
+    for (auto& c : g->components()) {
+        const engine::TypeInfo* t = c->type();
+        if (!t || (wanted && !t->IsA(*wanted))) continue;
+        for (const engine::FieldInfo* f : t->AllFields()) {
+            if (f->name != fieldName) continue;
+            const engine::SaveContext outside;
+            const engine::json actual =
+                SceneJson(f->write(static_cast<const engine::Object*>(c.get()), outside));
+            if (SameJson(actual, expected)) return true;
+            return Fail(fmt::format("{} = {}", spec, expected.dump()), actual.dump());
+        }
+    }
+    return Fail(fmt::format("a field {} on {}", fieldName, target), "none");
+}
+
+bool ScriptRunner::PrintPosition(const std::vector<Token>& a) {
+    std::string why;
+    GameObject* g = ResolveTarget(world_, a[0].text, why);
+    if (!g) return Fail(why, "");
+    const glm::vec3 p = g->transform()->position();
+    out_ << fmt::format("{:.3f} {:.3f} {:.3f}\n", p.x, p.y, p.z);
+    out_.flush();
+    return true;
 }
 
 bool ScriptRunner::PrintLog(const std::vector<Token>&) {

@@ -17,7 +17,10 @@
 //   expect-no-log "TEXT"        no such line since the previous expect-log
 //   expect-pref KEY VALUE, expect-active PATH true|false, expect-text PATH "TEXT",
 //   expect-static NAME VALUE, expect-timescale X
-//   print-log, print-prefs
+//   expect-near PATH X Y Z TOL  the object's world position within TOL of (X, Y, Z)
+//   expect-field PATH.field VALUE  a reflected field, compared as its scene-file JSON text
+//                               (numbers to 3 decimals, references as paths)
+//   print-log, print-prefs, print-position PATH (prints "x y z")
 //
 // PATH is "/Root/Child", "@Type" or "@Type.field" (see lookup.h). VALUE is an int, a float,
 // true/false or a quoted text (\" and \\ escape). `#` outside quotes starts a comment.
@@ -93,6 +96,9 @@ class ScriptRunner {
     [[nodiscard]] bool ExpectText(const std::vector<Token>& a);
     [[nodiscard]] bool ExpectStatic(const std::vector<Token>& a);
     [[nodiscard]] bool ExpectTimeScale(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectNear(const std::vector<Token>& a);
+    [[nodiscard]] bool ExpectField(const std::vector<Token>& a);
+    [[nodiscard]] bool PrintPosition(const std::vector<Token>& a);
     [[nodiscard]] bool PrintLog(const std::vector<Token>& a);
     [[nodiscard]] bool PrintPrefs(const std::vector<Token>& a);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include "app/desktop_play.h"
 
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
@@ -74,6 +75,7 @@ bool WindowedPlayer::Tick(engine::World& world) {
     const bool hold = window_->paused();
     engine::audio::SetPaused(hold);
     if (hold) {
+        window_->SetPointerCaptured(false);
         if (!c.pausedSince) c.pausedSince = now;
         return true;
     }
@@ -84,6 +86,7 @@ bool WindowedPlayer::Tick(engine::World& world) {
     const double t = now - c.start - c.pausedTotal;
     world.Step(static_cast<float>(t - c.last));
     c.last = t;
+    DesktopPlayFrame(*window_);
     window_->Swap();
     return true;
 }

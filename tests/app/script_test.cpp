@@ -22,13 +22,15 @@ class ScriptProbe : public engine::Behaviour {
     int hits = 0;
     std::string label;
     engine::Ref<engine::GameObject> target;
+    float speed = 0.15f;
+    glm::vec3 offset{0.5f, -3.f, 0.f};
 
     void Hit() { Debug::Logf("probe hit {}", ++hits); }
     void Add(int n) { hits += n; }
     void Label(std::string s) { Debug::Log("label " + (label = s)); }
     void GoOther() { engine::SceneManager::LoadScene("Other"); }
 };
-REFLECT(ScriptProbe, fields(target, label), methods(Hit, Add, Label, GoOther))
+REFLECT(ScriptProbe, fields(target, label, speed, offset), methods(Hit, Add, Label, GoOther))
 
 class ScriptHidden : public engine::Behaviour {};
 REFLECT(ScriptHidden)
@@ -62,7 +64,8 @@ constexpr const char* kMenu = R"({"name": "Menu", "objects": [
     {"name": "NextButton", "components": [
       {"type": "Button", "onClick": [{"target": "/Probe", "method": "GoOther"},
                                      {"target": "/Probe", "method": "Hit"}]}]}]},
-  {"name": "Probe", "components": [{"type": "ScriptProbe", "target": "/Canvas/Panel"}]}]})";
+  {"name": "Probe", "position": [1, 2, 3],
+   "components": [{"type": "ScriptProbe", "target": "/Canvas/Panel"}]}]})";
 
 constexpr const char* kOther = R"({"name": "Other", "objects": [{"name": "Marker"}]})";
 
@@ -273,6 +276,54 @@ TEST_F(ScriptTest, TargetsAreFoundInEveryLoadedScene) {
                                     "it empty"),
               std::string::npos)
         << runner.failure();
+}
+
+// Fields read back as the scene file writes them, whatever the behaviour's C++ type.
+TEST_F(ScriptTest, PositionsAndFieldsReadBackAsTheSceneWritesThem) {
+    ASSERT_EQ(Run(R"(load Menu
+print-position /Probe
+expect-near /Probe 1 2 3.2 0.25
+expect-near @ScriptProbe 1 2 3 0
+expect-field @ScriptProbe.speed 0.15
+expect-field /Probe.speed 0.1502
+expect-field @ScriptProbe.label ""
+expect-field /Probe.target "/Canvas/Panel"
+expect-field @ScriptProbe.offset [0.5,-3,0]
+call /Probe Label "x.y"
+expect-field /Probe.label "x.y"
+expect-field /Canvas/Label.text "Say \"hi\""
+)"),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), "1.000 2.000 3.000\n");
+
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"expect-near /Probe 1 2 4 0.5",
+         "/Probe within 0.5 of 1 2 4, found 1.000 2.000 3.000, "
+         "1.000 away"},
+        {"expect-near /Probe 1 2 x 0.5", "a coordinate, found x"},
+        {"expect-near /Probe 1 2 3 -1", "a tolerance, 0 or more, found -1"},
+        {"expect-near /Nowhere 1 2 3 1", "an object at /Nowhere, found none"},
+        {"expect-field /Probe.speed 0.2", "/Probe.speed = 0.2, found 0.15"},
+        {"expect-field /Probe.speed \"0.15\"", R"(/Probe.speed = "0.15", found 0.15)"},
+        {"expect-field /Probe.target null", R"(found "/Canvas/Panel")"},
+        {"expect-field @ScriptProbe.offset [0.5,-3]", "found [0.5,-3,0]"},
+        {"expect-field /Probe.nothing 1", "a field nothing on /Probe, found none"},
+        {"expect-field @ScriptHidden.label 1", "a field label on @ScriptHidden, found none"},
+        {"expect-field /Probe 1", "PATH.field, found /Probe"},
+        {"expect-field /Probe.speed fast", "a value as a scene file writes it"},
+        {"print-position /Nowhere", "an object at /Nowhere, found none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        err.str("");
+        EXPECT_EQ(Run(std::string("load Menu\n") + c.line), 1);
+        EXPECT_NE(runner.failure().find(c.message), std::string::npos) << runner.failure();
+    }
 }
 
 TEST_F(ScriptTest, PrintPrefsListsKeysStoredBeforeTheScript) {

@@ -10,7 +10,7 @@ namespace {
 
 class StartupTest : public testing_support::WorldTest {};
 
-// A figure stands as the current state of the animator on its model says.
+// A figure stands as the state the animator on its model plays says, and grows in big form.
 TEST_F(StartupTest, FiguresTakeTheirPoseFromTheirAnimator) {
     app::ConnectLayers();
     engine::GameObject* hero = engine::GameObject::Create("Hero");
@@ -28,10 +28,16 @@ TEST_F(StartupTest, FiguresTakeTheirPoseFromTheirAnimator) {
                  {"Kick 1", &engine::FigurePose::kick},
                  {"Dead", &engine::FigurePose::fall}};
     for (const Case& c : cases) {
-        anim->Play(c.state);
+        anim->Play(c.state, -1, 0.5f);  // mid-state: the full pose
         Frames(1);
         EXPECT_EQ(engine::PoseOf(*hero).*c.part, 1.f) << c.state;
     }
+    anim->Play("Punch 1");  // just begun: the arm on its way out
+    EXPECT_EQ(engine::PoseOf(*hero).reach, 0.f);
+    EXPECT_EQ(engine::PoseOf(*hero).scale, 1.f);
+    anim->SetBool("Hulk", true);
+    EXPECT_GT(engine::PoseOf(*hero).scale, 1.f);
+    anim->SetBool("Hulk", false);
     anim->Play("Idle");
     Frames(1);
     const engine::FigurePose idle = engine::PoseOf(*hero);

@@ -6,6 +6,7 @@
 #include "frontend/global_scripts.h"
 #include "frontend/saved_progress.h"
 #include "game/mission/game_manager.h"
+#include "game/mission/objective_handler.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
@@ -15,6 +16,13 @@ namespace game {
 
 using engine::Time;
 using frontend::GlobalScripts;
+
+namespace {
+// No hint is left, or still to come, under a result.
+void ClearHints() {
+    if (ObjectiveHandler_LS3* o = ObjectiveHandler_LS3::instance.get()) o->ClearHints();
+}
+}  // namespace
 
 engine::Ref<GameDialogs_LS3> GameDialogs_LS3::instance;
 
@@ -45,6 +53,7 @@ void GameDialogs_LS3::ShowUI() {
 void GameDialogs_LS3::Dia_Success() {
     if (diaCalled) return;
     diaCalled = true;
+    ClearHints();
 
     ClearUI();
     engine::GameObject* camera = MainCamera();
@@ -66,9 +75,11 @@ void GameDialogs_LS3::Dia_Success() {
 }
 
 void GameDialogs_LS3::Dia_Failed() {
+    if (GameManager_LS3::MissionWon()) return;  // a won mission stays won
     AudioStop(MainCamera());
     if (diaCalled) return;
     diaCalled = true;
+    ClearHints();
 
     PlaySound(lvlFail);
     SetShown(GameControls, false);
@@ -87,6 +98,7 @@ void GameDialogs_LS3::Dia_Paused() {
     Time::SetTimeScale(0.f);
     SetShown(GameControls, false);
     SetShown(pausedPanel, true);
+    if (ObjectiveHandler_LS3* o = ObjectiveHandler_LS3::instance.get()) o->SetObjectiveShown(false);
     ads::AdCalling::showAd(ads::AdType::SELECTION);
     ClearUI();
     AudioStop(gameObject());
@@ -98,9 +110,12 @@ void GameDialogs_LS3::Dia_Resume() {
     ShowUI();
     SetShown(GameControls, true);
     SetShown(pausedPanel, false);
+    if (ObjectiveHandler_LS3* o = ObjectiveHandler_LS3::instance.get()) o->SetObjectiveShown(true);
 }
 
 void GameDialogs_LS3::Dia_TimesUp() {
+    if (GameManager_LS3::MissionWon()) return;
+    ClearHints();
     StopAllCoroutines();
     Time::SetTimeScale(0.f);
     SetShown(GameControls, false);

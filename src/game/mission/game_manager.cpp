@@ -5,6 +5,7 @@
 #include "frontend/global_scripts.h"
 #include "frontend/saved_progress.h"
 #include "game/mission/game_dialogs.h"
+#include "game/mission/objective_handler.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -63,11 +64,19 @@ void GameManager_LS3::closeCAdds() {
     Time::SetTimeScale(1.f);
 }
 
+bool GameManager_LS3::MissionWon() {
+    const GameManager_LS3* gm = instance.get();
+    return gm && gm->missionWon;
+}
+
 void GameManager_LS3::OnFailAfter(float time) {
+    if (missionWon) return;
     Invoke("OnFail", time);
 }
 
 void GameManager_LS3::OnFail() {
+    // A blow landing after the last objective (or a death scheduled before it) loses nothing.
+    if (missionWon) return;
     SetShown(Controls, false);
     if (auto* d = Dialogs()) d->Dia_Failed();
 }
@@ -88,6 +97,8 @@ const char* GameManager_LS3::SuccessStepFor(int i) {
 }
 
 void GameManager_LS3::OnSuccessAfter() {
+    missionWon = true;
+    CancelInvoke("OnFail");
     SetShown(Controls, false);
     Invoke(SuccessStepFor(GlobalScripts::CurrLevelIndex), 1.f);
 }
@@ -109,8 +120,13 @@ void GameManager_LS3::OnSuccessRate() {
     // panel a won mission would end on the store page alone.
     if (auto* d = Dialogs()) {
         d->Dia_Rate();
+        d->ClearUI();
+        if (ObjectiveHandler_LS3* o = ObjectiveHandler_LS3::instance.get()) o->ClearHints();
+        SetShown(d->PauseBtn, false);
         SetShown(d->RateUsPanel, true);
     }
+    // The game is held behind the panel, as behind every other dialog.
+    Time::SetTimeScale(0.f);
 }
 
 void GameManager_LS3::OnRated() {

@@ -16,6 +16,8 @@ class GameManager_LS3 : public engine::Behaviour {
     engine::Ref<engine::GameObject> CAdd;
     engine::Ref<engine::GameObject> obj1;
     engine::Ref<engine::GameObject> Controls;
+    // Set at the win (the last objective done): from then on a failure request changes nothing.
+    bool missionWon = false;
 
     void Awake() override;
 
@@ -41,6 +43,8 @@ class GameManager_LS3 : public engine::Behaviour {
     static const char* SuccessStepFor(int levelIndex);
     // "LevelOpen" = max("LevelOpen", build index of the active scene).
     static void RaiseLevelOpen();
+    // The win was reached in the running mission.
+    static bool MissionWon();
 };
 
 }  // namespace game

@@ -57,6 +57,42 @@ void ObjectiveHandler_LS3::InitObjeiveMech() {
     if (!all || all->empty()) return;
     SetEnemies(all->front());
     Activate(all->front());
+    ShowObjective();
+}
+
+std::string ObjectiveHandler_LS3::ObjectiveLine() {
+    if (!Started || currentLevel < 0 || currentLevel >= static_cast<int>(AllObjectives.size()))
+        return "";
+    const std::vector<Objective>& all = AllObjectives[static_cast<size_t>(currentLevel)].All;
+    if (Progress < 0 || Progress >= static_cast<int>(all.size())) return "";
+    std::string what;
+    switch (all[static_cast<size_t>(Progress)].type) {
+        case ObjectiveTypes::Secure:
+            what = "Reach the yellow marker";
+            break;
+        case ObjectiveTypes::Kill:
+            what = fmt::format("Defeat the enemies ({} left)", Enemies);
+            break;
+        case ObjectiveTypes::Rescue:
+            what = "Rescue the hostage";
+            break;
+    }
+    return fmt::format("Objective {}/{}: {}", Progress + 1, all.size(), what);
+}
+
+void ObjectiveHandler_LS3::ShowObjective() {
+    if (objectivetext) objectivetext->text = ObjectiveLine();
+}
+
+void ObjectiveHandler_LS3::SetObjectiveShown(bool shown) {
+    if (objectivetext) objectivetext->gameObject()->SetActive(shown);
+}
+
+void ObjectiveHandler_LS3::ClearHints() {
+    CancelInvoke("on_highlightedtext");
+    CancelInvoke("off_highlightedtext");
+    SetHintBox(false);
+    if (objectivetext) objectivetext->text.clear();
 }
 
 void ObjectiveHandler_LS3::Progressed() {
@@ -101,6 +137,7 @@ void ObjectiveHandler_LS3::EnemyKilled() {
     if ((*all)[static_cast<size_t>(Progress)].type != ObjectiveTypes::Kill) return;
     Enemies -= 1;
     if (enemytext) enemytext->text = std::to_string(Enemies);
+    ShowObjective();
     if (Enemies > 0) return;
     Progressed();
 }
@@ -117,6 +154,7 @@ void ObjectiveHandler_LS3::HandOver() {
         Activate(current);
         SetEnemies(current);
     }
+    ShowObjective();
 }
 
 void ObjectiveHandler_LS3::Update() {
@@ -167,7 +205,8 @@ REFLECT_ENUM(ObjectiveTypes, Secure, Kill, Rescue)
 REFLECT_STRUCT(AssociatedObject, fields(DisableOnNext, AObject))
 REFLECT_STRUCT(Objective, fields(type, AsociatedObjects))
 REFLECT_STRUCT(Level, fields(All))
-REFLECT(ObjectiveHandler_LS3, fields(AllObjectives, toFade, enemytext, lastcheckpointtext),
+REFLECT(ObjectiveHandler_LS3,
+        fields(AllObjectives, toFade, enemytext, lastcheckpointtext, objectivetext),
         methods(InitObjeiveMech, Progressed, EnemyKilled, settextontext, on_highlightedtext,
                 off_highlightedtext))
 

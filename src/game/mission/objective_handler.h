@@ -38,6 +38,7 @@ class ObjectiveHandler_LS3 : public engine::Behaviour {
     engine::Ref<engine::Image> toFade;
     engine::Ref<engine::Text> enemytext;
     engine::Ref<engine::Text> lastcheckpointtext;  // its parent is the hint box
+    engine::Ref<engine::Text> objectivetext;       // optional: the current objective, in words
 
     int currentLevel = 0;
     bool Started = false;
@@ -55,6 +56,12 @@ class ObjectiveHandler_LS3 : public engine::Behaviour {
     void settextontext(std::string settext);
     void on_highlightedtext();
     void off_highlightedtext();
+    // A result is up: no hint is left or still to come, and the objective line is empty.
+    void ClearHints();
+    // The objective line off under the pause panel, back after it.
+    void SetObjectiveShown(bool shown);
+    // "Objective 2/4: Reach the yellow marker", or "" outside a mission's objectives.
+    std::string ObjectiveLine();
 
   private:
     // The running mission's objectives; nullptr (after a log line) when the scene has none.
@@ -65,6 +72,7 @@ class ObjectiveHandler_LS3 : public engine::Behaviour {
     void Complete();
     void HandOver();
     void SetHintBox(bool shown);
+    void ShowObjective();
     bool missionTaken_ = false;
 };
 

@@ -470,8 +470,11 @@ const nlohmann::json& Input::DefaultKeyMap() {
         "Sprint": {"positive": ["left shift", "pad leftshoulder"]},
         "Run": {"positive": ["left ctrl", "pad rightshoulder"]},
         "Jump": {"positive": ["space", "pad a"]},
+        "Punch": {"positive": ["j", "mouse 0", "pad b"]},
         "Kick": {"positive": ["k", "mouse 1", "pad x"]},
-        "Fly": {"positive": ["f", "pad y"]}
+        "Fly": {"positive": ["f", "pad y"]},
+        "Transform": {"positive": ["t", "pad rightstick"]},
+        "Pause": {"positive": ["escape", "pad start"]}
     })");
     return map;
 }

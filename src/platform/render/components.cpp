@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
@@ -60,14 +61,18 @@ FigurePose PoseOf(const GameObject& g) {
     return Source() ? Source()(g) : FigurePose{};
 }
 
-FigurePose PoseForState(std::string_view s) {
+FigurePose PoseForState(std::string_view s, float t) {
     FigurePose p;
+    const float strike = std::clamp(std::min(5.f * t, 5.f * (1.f - t)), 0.f, 1.f);
     if (Has(s, "death") || Has(s, "die") || Has(s, "dead") || Has(s, "fall") || Has(s, "knock"))
-        p.fall = 1.f;
+        p.fall = std::clamp(t / 0.3f, 0.f, 1.f);
     else if (Has(s, "kick"))
-        p.kick = 1.f;
-    else if (Has(s, "punch") || Has(s, "attack") || Has(s, "jab") || Has(s, "hook"))
-        p.reach = 1.f;
+        p.kick = strike;
+    else if (Has(s, "punch") || Has(s, "attack") || Has(s, "jab") || Has(s, "hook") ||
+             Has(s, "gun") || Has(s, "aim"))
+        p.reach = strike;
+    else if (Has(s, "hit") || Has(s, "reaction"))
+        p.flinch = std::sin(3.14159265f * std::clamp(t, 0.f, 1.f));
     else if (Has(s, "fly"))
         p.lean = 1.f;
     else if (Has(s, "sprint") || Has(s, "run"))

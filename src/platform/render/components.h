@@ -85,19 +85,24 @@ class CharacterRenderer : public Behaviour {
     static Color RoleColor(std::string_view role);
 };
 
-// How a figure stands this frame: 0 … 1 each. The animation layer says, by setting the pose
-// source; without one every figure stands at rest.
+// How a figure stands this frame: 0 … 1 each, and its size. The animation layer says, by setting
+// the pose source; without one every figure stands at rest.
 struct FigurePose {
-    float reach = 0.f;  // right arm forward (a punch)
-    float kick = 0.f;   // right leg forward
-    float fall = 0.f;   // 1: lying on its back
-    float lean = 0.f;   // body tilted forward (flight, sprint)
+    float reach = 0.f;   // right arm forward (a punch)
+    float kick = 0.f;    // right leg forward
+    float fall = 0.f;    // 1: lying on its back
+    float lean = 0.f;    // body tilted forward (flight, sprint)
+    float flinch = 0.f;  // 1: rocked back by a blow
+    float scale = 1.f;   // the figure's size (a big form stands taller)
 };
 using PoseSource = std::function<FigurePose(const GameObject&)>;
 void SetPoseSource(PoseSource source);  // empty: figures at rest
 FigurePose PoseOf(const GameObject& g);
-// A pose from an animator state's name, for pose sources that only know the state: punches and
-// attacks reach, kicks kick, deaths and falls lie down, flight leans.
-FigurePose PoseForState(std::string_view stateName);
+// A pose from an animator state's name and how far it has played (normalized time: 0 at its
+// start, 1 at its end), for pose sources that only know the state: punches, attacks and aiming
+// reach, kicks kick (each swinging out over the first fifth of the state, held, and back over the
+// last fifth), deaths and falls go down over the first third and stay down, hits and reactions
+// rock back and up again, flight leans. Mid-state (the default) shows the full pose.
+FigurePose PoseForState(std::string_view stateName, float normalizedTime = 0.5f);
 
 }  // namespace engine

@@ -109,9 +109,14 @@ void Renderer::Impl::DrawFigure(const GameObject& g, Color color) {
     const Mesh& cube = meshes[MeshKind::Cube];
     const Mesh& sphere = meshes[MeshKind::Sphere];
     const glm::vec3 X{1, 0, 0};
-    // Falling pivots on the feet, backwards; leaning tilts forwards.
+    // Falling and flinching pivot on the feet, backwards; leaning tilts forwards; a big form
+    // grows from the feet.
     glm::mat4 root = g.transform()->localToWorldMatrix();
+    root = glm::scale(root, glm::vec3(std::clamp(pose.scale, 0.1f, 10.f)));
+    // Lying, the body rests on its back rather than half in the ground.
+    root = glm::translate(root, {0, 0.18f * std::clamp(pose.fall, 0.f, 1.f), 0});
     root = glm::rotate(root, glm::radians(-90.f * std::clamp(pose.fall, 0.f, 1.f)), X);
+    root = glm::rotate(root, glm::radians(-20.f * std::clamp(pose.flinch, 0.f, 1.f)), X);
     root = glm::rotate(root, glm::radians(35.f * std::clamp(pose.lean, 0.f, 1.f)), X);
     const Color limb{color.r * 0.75f, color.g * 0.75f, color.b * 0.75f, color.a};
 

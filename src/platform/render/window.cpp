@@ -27,6 +27,7 @@ struct Window::Impl {
     bool paused = false;
     bool pauseOnFocusLoss = true;
     bool quit = false;
+    bool captured = false;  // the pointer held for mouse look
     std::map<SDL_JoystickID, SDL_GameController*> pads;
 
     ~Impl() {
@@ -191,7 +192,7 @@ bool Window::PumpEvents(World& world) {
                 Input::SetMousePosition(p);
                 Input::AddMouseMotion(
                     {static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
-                if (e.motion.state & SDL_BUTTON_LMASK) Input::PointerMove(-1, p);
+                if ((e.motion.state & SDL_BUTTON_LMASK) && !m.captured) Input::PointerMove(-1, p);
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
@@ -202,7 +203,8 @@ bool Window::PumpEvents(World& world) {
                     m.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 Input::SetMousePosition(p);
                 Input::SetMouseButton(MouseButtonNumber(e.button.button), down);
-                if (e.button.button == SDL_BUTTON_LEFT)
+                // A captured pointer looks around and strikes; it presses no interface.
+                if (e.button.button == SDL_BUTTON_LEFT && !m.captured)
                     down ? Input::PointerDown(-1, p) : Input::PointerUp(-1, p);
                 break;
             }
@@ -246,6 +248,19 @@ bool Window::PumpEvents(World& world) {
         }
     }
     return !m.quit;
+}
+
+void Window::SetPointerCaptured(bool captured) {
+    Impl& m = *impl_;
+    if (captured == m.captured) return;
+    // Without relative mouse mode (some drivers) the pointer stays free and the motion still
+    // turns the view.
+    if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) return;
+    m.captured = captured;
+}
+
+bool Window::pointerCaptured() const {
+    return impl_->captured;
 }
 
 bool Window::minimized() const {

@@ -34,6 +34,10 @@ class Window {
     [[nodiscard]] bool PumpEvents(World& world);
     void Swap();
     bool minimized() const;
+    // Mouse look: the pointer hidden and held in the window, its motion still reported, the left
+    // button no longer pressing the interface.
+    void SetPointerCaptured(bool captured);
+    bool pointerCaptured() const;
     // Between a focus loss (or minimising) and the focus coming back, when pausing is on.
     bool paused() const;
     // Waits up to `ms` milliseconds for the next event, so a minimised game does not spin.

@@ -144,6 +144,57 @@ TEST_F(GameFlowTest, RateAndLaterButtonsBothReachTheSuccessDialogAndUnlock) {
     }
 }
 
+// From the win on nothing loses the mission: not a death after it, not one scheduled before it,
+// not the clock; the rating panel holds the game and leads on to the success and the unlock.
+TEST_F(GameFlowTest, AWonMissionStaysWon) {
+    struct Case {
+        const char* name;
+        int index;             // 2: the rating path
+        float deathBeforeWin;  // < 0: none; else OnFailAfter(2) this long before the win
+        bool deathAfterWin, timeUp;
+    };
+    const Case cases[] = {
+        {"blow on the rating panel", 2, -1.f, true, false},
+        {"death just before the win", 2, 0.5f, false, false},
+        {"clock runs out on the panel", 2, -1.f, false, true},
+        {"blow before the success dialog", 0, -1.f, true, false},
+        {"death just before a plain win", 0, 1.f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerPrefs::SetInt("RateSeen", 0);
+        PlayerPrefs::SetInt("Rated", 0);
+        PlayerPrefs::SetInt("Tank1", 1);
+        GlobalScripts::CurrLevelIndex = c.index;
+        StartPlaying(kOneCheckpoint);
+        if (c.deathBeforeWin >= 0.f) {
+            GM()->OnFailAfter(2.f);
+            Seconds(2.f - c.deathBeforeWin);
+        }
+        GM()->OnSuccessAfter();
+        if (c.deathAfterWin) GM()->OnFailAfter(2.f);
+        Seconds(1.1f);
+        if (c.index == 2) {
+            ASSERT_TRUE(Active("/UI/Rate"));
+            EXPECT_EQ(Scale(), 0.f) << "held behind the rating panel";
+            EXPECT_FALSE(Active("/UI/Pause"));
+        }
+        if (c.deathAfterWin) GM()->OnFail();
+        if (c.timeUp) Dialogs()->Dia_TimesUp();
+        Seconds(3.f);
+        EXPECT_FALSE(Active("/UI/Failed"));
+        EXPECT_EQ(Count("/Dialogs", "PlayOneShot fail"), 0);
+        if (c.index == 2) {
+            ASSERT_TRUE(engine::CallByName(Obj("/GameController"), "OnLater"));
+        }
+        EXPECT_TRUE(Active("/UI/Success"));
+        EXPECT_FALSE(Active("/UI/Failed"));
+        EXPECT_EQ(GlobalScripts::CurrLevelIndex, c.index + 1);
+        EXPECT_EQ(PlayerPrefs::GetInt("Tank1"), c.index + 2);
+        engine::AudioMixer::Of(world)->ClearPlayed();
+    }
+}
+
 TEST_F(GameFlowTest, OnlyTheFirstResultOfARunIsShown) {
     // Success first: a later failure adds no dialog, no jingle and leaves time held.
     GlobalScripts::CurrLevelIndex = 0;

@@ -1,13 +1,16 @@
-// The shipped gameplay scene: every mission can be played from the play button to its result.
+// The shipped gameplay scene: every mission can be played from the play button to its result,
+// its enemies felled through their own health and its checkpoints reached.
 
 #include <gtest/gtest.h>
 
 #include "app/scene_list.h"
+#include "game/combat/health.h"
 #include "game/mission/level_flow.h"
 #include "game/mission/mission_fixture.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/widgets.h"
+#include "props/shooters.h"
 
 namespace mission_test {
 namespace {
@@ -27,6 +30,36 @@ class GameplaySceneTest : public MissionTest {
             if (t->gameObject()->activeSelf()) out.push_back(t->gameObject()->name);
         return out;
     }
+    // Fells the enemies of the running kill objective: a melee enemy through its hit box's
+    // instant death, a shooter by blows on its health from beside it.
+    void FellEnemies(const game::Objective& o) {
+        for (const game::AssociatedObject& a : o.AsociatedObjects) {
+            engine::GameObject* e = a.AObject.get();
+            ASSERT_NE(e, nullptr);
+            ASSERT_TRUE(e->activeSelf()) << e->name;
+            if (auto* box = e->GetComponentInChildren<game::HitBoxEnemy>()) {
+                box->ondamage();
+                continue;
+            }
+            auto* health = e->GetComponent<props::ShooterHealth>();
+            ASSERT_NE(health, nullptr) << e->name;
+            Obj("/Level/Hero")
+                ->transform()
+                ->SetPosition(e->transform()->position() + glm::vec3(0, 0, -3));
+            for (int i = 0; i < 6; ++i) health->EnemyHealth();
+            ASSERT_EQ(e->GetComponent<props::ShooterHealth>(), health) << "removed at frame end";
+        }
+    }
+    void Clear(int mission, size_t objective) {
+        const game::Objective& o = Tracker()->AllObjectives.at(mission).All.at(objective);
+        if (o.type == game::ObjectiveTypes::Kill) {
+            FellEnemies(o);
+            return;
+        }
+        const std::vector<std::string> at = ActiveCheckpoints();
+        ASSERT_EQ(at.size(), 1u) << "objective " << objective;
+        Obj("/Level/Checkpoints/" + at[0])->GetComponent<game::CheckPoint>()->PlayerReached();
+    }
 };
 
 TEST_F(GameplaySceneTest, EveryMissionPlaysThroughItsCheckpointsToTheSuccessDialog) {
@@ -43,9 +76,9 @@ TEST_F(GameplaySceneTest, EveryMissionPlaysThroughItsCheckpointsToTheSuccessDial
 
         const size_t objectives = Tracker()->AllObjectives.at(mission).All.size();
         for (size_t i = 0; i < objectives; ++i) {
-            const std::vector<std::string> at = ActiveCheckpoints();
-            ASSERT_EQ(at.size(), 1u) << "objective " << i;
-            Obj("/Level/Checkpoints/" + at[0])->GetComponent<game::CheckPoint>()->PlayerReached();
+            SCOPED_TRACE(::testing::Message() << "objective " << i);
+            ASSERT_EQ(Tracker()->Progress, static_cast<int>(i));
+            Clear(mission, i);
             Seconds(2.2f);
         }
         if (Active("/Canvas/RateUsPanel")) Press("/Canvas/RateUsPanel/LaterButton");
@@ -89,21 +122,49 @@ TEST_F(GameplaySceneTest, TheHeroReachesACheckpointByWalkingIntoIt) {
     ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
     Seconds(0.6f);
     Press("/Canvas/PlayButton");
-    ASSERT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Corridor"});
-    const glm::vec3 at = Obj("/Level/Checkpoints/Corridor")->transform()->position();
+    Clear(0, 0);  // the corridor's policeman
+    Seconds(2.2f);
+    ASSERT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Yard"});
+    const glm::vec3 at = Obj("/Level/Checkpoints/Yard")->transform()->position();
 
     engine::GameObject* crate = engine::GameObject::Create("Crate");
     crate->AddComponent<engine::BoxCollider>();
     crate->AddComponent<engine::Rigidbody>()->isKinematic = true;
     crate->transform()->SetPosition(at);
     Seconds(0.2f);
-    EXPECT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Corridor"});
+    EXPECT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Yard"});
 
     Obj("/Level/Hero")->transform()->SetPosition(at);
     Seconds(0.2f);
-    EXPECT_FALSE(Obj("/Level/Checkpoints/Corridor")->activeSelf());
+    EXPECT_FALSE(Obj("/Level/Checkpoints/Yard")->activeSelf());
     Seconds(2.2f);
-    EXPECT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Yard"});
+    EXPECT_EQ(ActiveCheckpoints(), std::vector<std::string>{"Gate"});
+}
+
+}  // namespace
+}  // namespace mission_test
+
+namespace mission_test {
+namespace {
+
+// Mission 4's laser corridor comes with the office objective; the hero touching a beam sets the
+// office on fire, which loses the mission 2 s later.
+TEST_F(GameplaySceneTest, TouchingALaserOfMissionFourFailsIt) {
+    GlobalScripts::CurrLevelIndex = 4;
+    ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
+    Seconds(0.6f);
+    Press("/Canvas/PlayButton");
+    EXPECT_FALSE(Active("/Level/Lasers"));
+    Clear(4, 0);  // the three patrolling officers
+    Seconds(2.2f);
+    ASSERT_TRUE(Active("/Level/Lasers"));
+    engine::GameObject* beam = Obj("/Level/Lasers/Beam0");
+    engine::GameObject* hero = Obj("/Level/Hero");
+    hero->transform()->SetPosition(beam->transform()->TransformPoint({0, -0.4f, 3}));
+    Seconds(1.9f);
+    EXPECT_FALSE(Active("/Canvas/FailedPanel"));
+    Seconds(0.3f);
+    EXPECT_TRUE(Active("/Canvas/FailedPanel"));
 }
 
 }  // namespace

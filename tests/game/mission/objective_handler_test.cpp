@@ -188,6 +188,46 @@ TEST_F(ObjectivesTest, HintBoxTimings) {
     EXPECT_FALSE(Active("/UI/Hint"));
 }
 
+// The objective being played stays on screen in words, and goes when a result is up.
+TEST_F(ObjectivesTest, TheCurrentObjectiveIsReadableUntilTheResult) {
+    StartPlaying(
+        Mission({Secure("/Level/CP1"), Kill({"/Level/E1", "/Level/E2"}), Secure("/Level/CP2")}));
+    EXPECT_EQ(TextOf("/UI/Objective"), "Objective 1/3: Reach the yellow marker");
+    GM()->OnTapPause();  // not under the pause panel's title
+    EXPECT_FALSE(Active("/UI/Objective"));
+    GM()->OnTapResume();
+    EXPECT_TRUE(Active("/UI/Objective"));
+    Reach("/Level/CP1");
+    Seconds(1.1f);  // the banner's fade-in hands over
+    EXPECT_EQ(TextOf("/UI/Objective"), "Objective 2/3: Defeat the enemies (2 left)");
+    Kills(1);
+    EXPECT_EQ(TextOf("/UI/Objective"), "Objective 2/3: Defeat the enemies (1 left)");
+    Kills(1);
+    Seconds(1.1f);
+    EXPECT_EQ(TextOf("/UI/Objective"), "Objective 3/3: Reach the yellow marker");
+    // The last-objective hint shows 2 s after the last hand-over, just before the success.
+    Reach("/Level/CP2");
+    Seconds(0.95f);
+    EXPECT_TRUE(Active("/UI/Hint"));
+    EXPECT_TRUE(Won());
+    EXPECT_FALSE(Active("/UI/Hint"));
+    EXPECT_EQ(TextOf("/UI/Objective"), "");
+    Seconds(3.f);
+    EXPECT_FALSE(Active("/UI/Hint")) << "no hint under the success dialog";
+}
+
+// A loss while a hint is up takes the hint away with it.
+TEST_F(ObjectivesTest, NoHintIsLeftUnderTheFailureDialog) {
+    GlobalScripts::CurrLevelIndex = 2;
+    StartPlaying(Mission({Secure("/Level/CP1"), Secure("/Level/CP2"), Secure("/Level/CP3")}));
+    Reach("/Level/CP1");
+    Seconds(0.2f);
+    ASSERT_TRUE(Active("/UI/Hint"));
+    GM()->OnFail();
+    EXPECT_TRUE(Active("/UI/Failed"));
+    EXPECT_FALSE(Active("/UI/Hint"));
+}
+
 TEST_F(ObjectivesTest, EnablingTheIntroAgainRestartsTheObjectivesAndHoldsTheGame) {
     StartPlaying(Mission({Secure("/Level/CP1"), Secure("/Level/CP2")}));
     Reach("/Level/CP1");

@@ -356,12 +356,14 @@ TEST_F(Anim, TheHeroPunchesOnceFromIdleAndAnArenaEnemyReactsToAStrike) {
     Seconds(0.1f);
     EXPECT_EQ(State(enemy), "Kick 1");
     EXPECT_TRUE(enemy->GetCurrentAnimatorStateInfo(0).IsTag("HitTag"));
-    // Struck while attacking: the reaction cuts the attack short and uses up both triggers.
+    // Struck while attacking: the reaction cuts the attack short at once and uses up both
+    // triggers.
     enemy->SetInteger("ReactionNumber", 2);
     enemy->SetTrigger("ActionToReaction");
     enemy->SetTrigger("ReactionTrigger");
     Frames(1);
-    EXPECT_TRUE(enemy->GetNextAnimatorStateInfo(0).IsName("Reaction 2"));
+    EXPECT_EQ(State(enemy), "Reaction 2");
+    EXPECT_FALSE(enemy->IsInTransition(0));
     EXPECT_FALSE(enemy->GetTrigger("ActionToReaction"));
     EXPECT_FALSE(enemy->GetTrigger("ReactionTrigger"));
     Seconds(0.15f);

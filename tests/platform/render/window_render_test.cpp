@@ -388,8 +388,8 @@ bool IsClear(Rgb c) {
     return std::abs(c.r - 26) <= 3 && std::abs(c.g - 26) <= 3 && std::abs(c.b - 102) <= 3;
 }
 
-// A figure seen from its side, standing and then fallen through the pose source: its head
-// leaves head height and its body lies behind its feet.
+// A figure seen from its side, standing, then fallen through the pose source (its head leaves
+// head height and its body lies behind its feet), then in big form (it stands taller).
 TEST_F(RenderTest, FiguresTakeTheirPose) {
     if (RanElsewhere()) return;
     const std::string scene = temp.path() + "/figure.json";
@@ -400,10 +400,12 @@ TEST_F(RenderTest, FiguresTakeTheirPose) {
       {"name": "Thug", "tag": "Enemy"}]})";
     Open(800, 600, scene);
     ASSERT_FALSE(HasFatalFailure());
-    // 52 px a metre at 10 m; the camera looks along -x, so -z is to the left.
-    const std::pair<int, int> head{400, 267}, behindOnTheGround{362, 352};
+    // 52 px a metre at 10 m; the camera looks along -x, so -z is to the left. A fallen body
+    // rests on its back, 0.18 m up at its middle.
+    const std::pair<int, int> head{400, 267}, behindOnTheGround{362, 343}, bigHead{400, 216};
     auto standing = Frame();
     EXPECT_FALSE(IsClear(standing->At(head.first, head.second)));
+    EXPECT_TRUE(IsClear(standing->At(bigHead.first, bigHead.second)));
     EXPECT_TRUE(IsClear(standing->At(behindOnTheGround.first, behindOnTheGround.second)));
     engine::SetPoseSource([](const engine::GameObject&) { return engine::PoseForState("Death"); });
     auto fallen = Frame();
@@ -411,6 +413,14 @@ TEST_F(RenderTest, FiguresTakeTheirPose) {
     EXPECT_TRUE(IsClear(fallen->At(head.first, head.second)));
     const Rgb body = fallen->At(behindOnTheGround.first, behindOnTheGround.second);
     EXPECT_TRUE(body.r > body.g + 20 && body.r > body.b + 20) << "an enemy's red: " << Show(body);
+    engine::SetPoseSource([](const engine::GameObject&) {
+        engine::FigurePose big;
+        big.scale = 1.6f;
+        return big;
+    });
+    auto grown = Frame();
+    engine::SetPoseSource({});
+    EXPECT_FALSE(IsClear(grown->At(bigHead.first, bigHead.second)));
 }
 
 // The player's window is titled after the product name and draws its world at the render step.

@@ -1,0 +1,70 @@
+#include "props/weapons.h"
+
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+#include "platform/core/world.h"
+#include "platform/physics/physics.h"
+#include "platform/render/components.h"
+
+namespace props {
+
+using namespace engine;
+
+void WeaponLauncher::shoot() {
+    GameObject* tmpl = projectile.get();
+    if (!tmpl) {
+        if (!warned_)
+            Debug::LogWarning(
+                fmt::format("'{}': WeaponLauncher has no projectile to fire", transform()->path()));
+        warned_ = true;
+        return;
+    }
+    const double now = Time::time();
+    if (now - lastShot_ < fireRate) return;
+    lastShot_ = now;
+    Transform* from = muzzle ? muzzle.get() : transform();
+    GameObject* shot = Instantiate(tmpl, from->position(), from->rotation());
+    if (!shot) return;
+    ++shotsFired;
+    if (auto* body = shot->GetComponent<Rigidbody>()) body->SetVelocity(from->forward() * speed);
+}
+
+void Projectile::Start() {
+    Destroy(gameObject(), lifetime);
+}
+
+void Projectile::OnCollisionEnter(const Collision&) {
+    Destroy(gameObject());
+}
+
+void LaserBeam::Awake() {
+    auto* box = GetComponent<BoxCollider>();
+    if (!box) box = gameObject()->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    box->center = {0.f, 0.f, length * 0.5f};
+    box->size = {width, width, length};
+    // The beam's light: a thin red box along the trigger, lit from within.
+    GameObject* beam = GameObject::Create("Beam", gameObject()->scene());
+    beam->transform()->SetParent(transform(), false);
+    beam->transform()->localPosition = {0.f, 0.f, length * 0.5f};
+    beam->transform()->localScale = {width, width, length};
+    auto* mesh = beam->AddComponent<MeshRenderer>();
+    mesh->material.color = {1.f, 0.1f, 0.1f, 1.f};
+    auto* light = beam->AddComponent<Light>();
+    light->lightType = LightType::Point;
+    light->color = {1.f, 0.2f, 0.2f, 1.f};
+    light->intensity = 0.6f;
+    light->range = length * 0.5f;
+}
+
+void LaserBeam::OnTriggerEnter(Collider* other) {
+    if (touched || !other || !other->CompareTag("Player")) return;
+    touched = true;
+    onTouch.Invoke();
+}
+
+REFLECT(WeaponLauncher, fields(projectile, muzzle, speed, fireRate, shotsFired), methods(shoot))
+REFLECT(Projectile, fields(lifetime))
+REFLECT(LaserBeam, fields(length, width, onTouch, touched))
+
+}  // namespace props
