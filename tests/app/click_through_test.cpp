@@ -145,6 +145,17 @@ class ClickThroughTest : public testing_support::DisplayTest {
         }
         Frames(1);
     }
+    void Pad(SDL_GameControllerButton b) {
+        for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.cbutton.button = static_cast<Uint8>(b);
+            e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+            Frames(1);
+        }
+        Frames(1);
+    }
     std::string Focus() const {
         GameObject* g = engine::MenuNavigation::focused();
         return g ? g->transform()->path() : "";
@@ -319,6 +330,24 @@ TEST_F(ClickThroughTest, FullscreenIsStoredAndAppliedToTheWindow) {
     Click("/Canvas/SettingsPanel/Box/FullscreenButton");
     EXPECT_FALSE(player->window().fullscreen());
     EXPECT_EQ(prefs().GetInt(frontend::SettingsKeys::kFullscreen, -1), 0);
+}
+
+// A game controller alone: the d-pad moves the focus, A presses, B is Back (here the exit
+// dialog, and No again).
+TEST_F(ClickThroughTest, AControllerAloneWorksTheMenu) {
+    if (RanElsewhere()) return;
+    Open({1280, 720});
+    ASSERT_FALSE(HasFatalFailure());
+    Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(Focus(), "/Canvas/PlayButton");
+    Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(Focus(), "/Canvas/ContinueButton");
+    Pad(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_TRUE(Active("/Canvas/ExitDialog"));
+    Pad(SDL_CONTROLLER_BUTTON_A);  // on No
+    EXPECT_FALSE(Active("/Canvas/ExitDialog"));
+    Pad(SDL_CONTROLLER_BUTTON_A);  // on Play, where the focus went back
+    EXPECT_EQ(Scene(), "PlayerSelection_LS3");
 }
 
 }  // namespace
