@@ -15,6 +15,7 @@
 #include "app/script.h"
 #include "app/startup.h"
 #include "app/window_loop.h"
+#include "frontend/settings_panel.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
@@ -245,6 +246,8 @@ int Run(const Options& o) {
                 std::cerr << "brawler: --screenshot needs a window: " << why
                           << " (xvfb-run -a gives one)\n";
         }
+        // The player's volumes and fullscreen, as the settings panel stored them.
+        frontend::ApplyStoredSettings(o.screenshot.empty());
         auto stop = [] { return g_stopSignal != 0; };
 
         if (!o.headless && !player) {

@@ -170,6 +170,30 @@ bool paused() {
     return AudioDevice::paused();
 }
 
+namespace {
+float g_music = 1.f, g_sound = 1.f;
+
+void SetKindVolume(float& kind, float v) {
+    if (std::isnan(v)) return;
+    kind = std::clamp(v, 0.f, 1.f);
+    if (World* w = World::currentOrNull())
+        if (AudioMixer* m = AudioMixer::Of(*w)) m->ApplyVolumes();
+}
+}  // namespace
+
+void SetMusicVolume(float v) {
+    SetKindVolume(g_music, v);
+}
+void SetSoundVolume(float v) {
+    SetKindVolume(g_sound, v);
+}
+float musicVolume() {
+    return g_music;
+}
+float soundVolume() {
+    return g_sound;
+}
+
 }  // namespace audio
 
 // ---- mixer ----
@@ -202,22 +226,39 @@ uint64_t AudioMixer::Start(AudioPlay::Kind kind, const AudioClipRef& clip,
     }
     const double end =
         loop ? std::numeric_limits<double>::infinity() : world_.clock.time + clip->length;
-    voices_.push_back({nextId_, clip, source, end, channel, volume});
+    const bool music = loop && kind == AudioPlay::Kind::Play;
+    voices_.push_back({nextId_, clip, source, end, channel, volume, music});
     if (channel >= 0) Rebalance();
     return nextId_++;
 }
 
-void AudioMixer::Rebalance() {
-    if (!audio::deviceOpen()) return;
+float AudioMixer::Level(const Voice& v) const {
+    return v.volume * (v.music ? audio::musicVolume() : audio::soundVolume());
+}
+
+// What sounds on the device counts (everything that sounds, without a device).
+float AudioMixer::Gain() const {
+    const bool device = audio::deviceOpen();
     float load = 0.f;
     for (const Voice& v : voices_)
-        if (v.channel >= 0 && world_.clock.time < v.end) load += v.clip->peak * v.volume;
-    const float gain =
-        load * audio::kMasterGain > kMixCeiling ? kMixCeiling / load : audio::kMasterGain;
+        if ((v.channel >= 0 || !device) && world_.clock.time < v.end)
+            load += v.clip->peak * Level(v);
+    return load * audio::kMasterGain > kMixCeiling ? kMixCeiling / load : audio::kMasterGain;
+}
+
+void AudioMixer::Rebalance() {
+    if (!audio::deviceOpen()) return;
+    const float gain = Gain();
     // Newest last: a channel the device reused gets the volume of the voice now on it.
     for (const Voice& v : voices_)
         if (v.channel >= 0)
-            Mix_Volume(v.channel, static_cast<int>(std::floor(v.volume * gain * MIX_MAX_VOLUME)));
+            Mix_Volume(v.channel, static_cast<int>(std::floor(Level(v) * gain * MIX_MAX_VOLUME)));
+}
+
+float AudioMixer::OutputVolume(const AudioSource& source) const {
+    for (auto it = voices_.rbegin(); it != voices_.rend(); ++it)
+        if (it->id == source.voice_) return world_.clock.time < it->end ? Level(*it) * Gain() : 0.f;
+    return 0.f;
 }
 
 bool AudioMixer::Sounding(uint64_t id) const {

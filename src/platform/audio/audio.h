@@ -74,6 +74,11 @@ class AudioMixer : public WorldExtension {
     }
     // Sounds playing now (one-shots and clips at a point included).
     size_t voiceCount() const;
+    // The share of full scale the source's own clip (Play) goes out at now: its volume × the
+    // volume of its kind (audio::musicVolume or soundVolume) × the mix gain; 0 when it is silent.
+    float OutputVolume(const AudioSource& source) const;
+    // Gives every sounding channel its volume again (after a volume setting changed).
+    void ApplyVolumes() { Rebalance(); }
 
   private:
     friend class AudioSource;
@@ -84,7 +89,10 @@ class AudioMixer : public WorldExtension {
         double end;                 // game time; infinite when looping
         int channel;                // SDL2_mixer channel, -1 when silent
         float volume;
+        bool music;  // a looping clip of a source's own
     };
+    float Level(const Voice& v) const;
+    float Gain() const;
     // Sets every device channel's volume so that the peaks of all that sound add up to less
     // than full scale: SDL2_mixer adds channels and clips the sum.
     void Rebalance();
@@ -126,6 +134,7 @@ class AudioSource : public Behaviour {
     void OnDisable() override;
 
   private:
+    friend class AudioMixer;
     bool CanPlay(const char* what);
     AudioMixer* mixer_ = nullptr;
     uint64_t voice_ = 0;
@@ -147,6 +156,13 @@ bool paused();
 // The gain every channel gets before mixing, so that music and a few effects stay under full
 // scale; when more sounds at once the channels are turned down further.
 inline constexpr float kMasterGain = 0.5f;
+// The player's volumes, 0 … 1 (1 at start), by kind: music is a looping clip a source plays as
+// its own (Play with loop on); sound is everything else (one-shots, clips at a point, clips
+// played once). Process-wide like the device; a change reaches what sounds now. NaN is ignored.
+void SetMusicVolume(float v);
+void SetSoundVolume(float v);
+float musicVolume();
+float soundVolume();
 }  // namespace audio
 
 // Clip fields in scene files: the clip's name, or null. A file's name stays inside the asset

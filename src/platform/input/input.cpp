@@ -135,10 +135,9 @@ bool ReadBinding(const nlohmann::json& j, Binding& b) {
     return true;
 }
 
-}  // namespace
-
-// As RaycastButton sees them, joysticks and sliders included.
-GameObject* input_internal::TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
+// The topmost click target under the point, as RaycastButton sees them, joysticks and sliders
+// included.
+GameObject* TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
     GameObject* top = nullptr;
     ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
         if (!r || !r->Contains(point)) return;
@@ -152,6 +151,8 @@ GameObject* input_internal::TopTarget(glm::vec2 point, glm::vec2 screen, Rect& r
     });
     return top;
 }
+
+}  // namespace
 
 void InputState::Load(const nlohmann::json& map) {
     bindings.clear();
@@ -243,7 +244,7 @@ void InputState::Apply(const InputEvent& e) {
             input_internal::PointerUsed();
             Pointer p;
             Rect r;
-            GameObject* top = input_internal::TopTarget(e.point, screen, r);
+            GameObject* top = TopTarget(e.point, screen, r);
             Joystick* j = top ? top->GetComponent<Joystick>() : nullptr;
             Slider* s = top ? top->GetComponentInParent<Slider>() : nullptr;
             if (j && j->isActiveAndEnabled()) {
@@ -445,6 +446,18 @@ void Input::SetScreenSize(glm::vec2 size) {
 
 void Input::LoadKeyMap(const nlohmann::json& keyMap) {
     if (InputState* s = State()) s->Load(keyMap);
+}
+
+nlohmann::json Input::KeyMap() {
+    const InputState* s = State();
+    if (!s) return DefaultKeyMap();
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [name, b] : s->bindings) {
+        nlohmann::json axes = nlohmann::json::array();
+        for (const auto& [axis, sign] : b.axes) axes.push_back(sign < 0.f ? "-" + axis : axis);
+        out[name] = {{"positive", b.positive}, {"negative", b.negative}, {"axes", axes}};
+    }
+    return out;
 }
 
 void Input::SetDeviceNameCheck(std::function<bool(const std::string&)> check) {

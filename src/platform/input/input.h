@@ -91,6 +91,9 @@ class Input {
     // naming none of them is logged and dropped. Without a check every name is taken.
     static void SetDeviceNameCheck(std::function<bool(const std::string&)> check);
     static const nlohmann::json& DefaultKeyMap();
+    // The key map in use, in the format above (every name with its three lists), for showing to
+    // a player; the default without a world.
+    static nlohmann::json KeyMap();
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/input/input_internal.h"
+#include "platform/input/joystick.h"
 #include "platform/ui/widgets.h"
 
 namespace engine {
@@ -23,7 +24,8 @@ const KeyList kSubmit{"return", "keypad enter", "pad a"};
 const KeyList kCancel{"escape", "pad b"};
 // Off-axis distance counts this much more than distance along the pressed direction, so the
 // neighbour in the same row or column wins over a nearer one diagonally; a widget further off
-// the axis than this many times its distance along it is not in that direction at all.
+// the axis than this many times its distance along it is taken only when nothing is nearer the
+// axis.
 constexpr float kOffAxisWeight = 2.f;
 constexpr float kMaxOffAxis = 2.f;
 
@@ -55,23 +57,55 @@ struct Widget {
     Slider* slider = nullptr;
 };
 
-// The widgets that can take the focus now, in draw order.
+// What a click at a point would meet, as RaycastButton and the pointers see it: every click
+// target in draw order, from one walk of the interface.
+struct Target {
+    GameObject* object;
+    Rect rect;
+    bool forButtons;  // an enabled image, raw image or button: what RaycastButton stops at
+};
+
+const Target* TopAt(const std::vector<Target>& ts, glm::vec2 p, bool buttonsOnly) {
+    for (auto it = ts.rbegin(); it != ts.rend(); ++it)
+        if ((it->forButtons || !buttonsOnly) && it->rect.Contains(p)) return &*it;
+    return nullptr;
+}
+
+// The button a click on `top` presses: its own or its nearest ancestor's enabled one.
+const Button* PressedBy(const Target* top) {
+    if (!top) return nullptr;
+    for (Transform* t = top->object->transform(); t; t = t->parent())
+        if (const Button* b = t->gameObject()->GetComponent<Button>(); b && b->enabled())
+            return b->CanPress() ? b : nullptr;
+    return nullptr;
+}
+
+// The widgets that can take the focus now, in draw order: each as a click at its middle would
+// reach it.
 std::vector<Widget> Reachable(glm::vec2 screen) {
     std::vector<Widget> all;
+    std::vector<Target> targets;
+    auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
     ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
-        if (!r || !(r->width > 0.f) || !(r->height > 0.f)) return;
-        if (auto* b = g->GetComponent<Button>(); b && b->enabled()) {
+        if (!r) return;
+        auto* b = g->GetComponent<Button>();
+        auto* s = g->GetComponent<Slider>();
+        const bool forButtons =
+            enabled(g->GetComponent<Image>()) || enabled(g->GetComponent<RawImage>()) || enabled(b);
+        if (forButtons || enabled(g->GetComponent<Joystick>()) || enabled(s))
+            targets.push_back({g, *r, forButtons});
+        if (!(r->width > 0.f) || !(r->height > 0.f)) return;
+        if (enabled(b)) {
             if (b->CanPress()) all.push_back({g, *r, b, nullptr});
-        } else if (auto* s = g->GetComponent<Slider>(); s && s->enabled()) {
+        } else if (enabled(s)) {
             all.push_back({g, *r, nullptr, s});
         }
     });
-    std::erase_if(all, [screen](const Widget& w) {
+    std::erase_if(all, [&targets](const Widget& w) {
         const glm::vec2 at = w.rect.center();
-        if (w.button) return RaycastButton(at, screen) != w.button;
-        Rect r;
-        GameObject* top = input_internal::TopTarget(at, screen, r);
-        return !top || top->GetComponentInParent<Slider>() != w.slider;
+        if (w.button) return PressedBy(TopAt(targets, at, true)) != w.button;
+        const Target* top = TopAt(targets, at, false);
+        return !top || top->object->GetComponentInParent<Slider>() != w.slider;
     });
     return all;
 }
@@ -99,19 +133,23 @@ const Widget* DefaultFocus(const std::vector<MenuNavigation*>& navs,
     return ws.empty() ? nullptr : &ws.front();
 }
 
+// The nearest widget ahead: within the cone around the direction first, else anywhere ahead, so
+// a button off to the side (Next below a row of choices) is still reached.
 const Widget* InDirection(const std::vector<Widget>& ws, const Widget& from, glm::vec2 dir) {
     const glm::vec2 c = from.rect.center();
-    const Widget* best = nullptr;
-    float bestScore = std::numeric_limits<float>::infinity();
+    const Widget* best[2] = {nullptr, nullptr};  // in the cone, ahead
+    float bestScore[2] = {std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::infinity()};
     for (const Widget& w : ws) {
         const glm::vec2 d = w.rect.center() - c;
         const float along = d.x * dir.x + d.y * dir.y;
+        if (&w == &from || along < 0.5f) continue;
         const float off = std::abs(d.x * dir.y - d.y * dir.x);
-        if (&w == &from || along < 0.5f || off > kMaxOffAxis * along) continue;
         const float score = along + kOffAxisWeight * off;
-        if (score < bestScore) bestScore = score, best = &w;
+        const int kind = off <= kMaxOffAxis * along ? 0 : 1;
+        if (score < bestScore[kind]) bestScore[kind] = score, best[kind] = &w;
     }
-    return best;
+    return best[0] ? best[0] : best[1];
 }
 
 // Rows from the top, each from the left; a widget whose middle is within half a height of a
@@ -163,7 +201,10 @@ void RunNavigation() {
     NavigationState* s = State();
     if (!s) return;
     const std::vector<MenuNavigation*> navs = Navigations(*s);
-    if (navs.empty()) {
+    // A game held at time scale 0 (behind its play button, paused, at a result) is worked like a
+    // menu: the hero stands still, so the keys are free.
+    const bool held = World::current().clock.timeScale == 0.f;
+    if (navs.empty() && !held) {
         s->focus = {};
         return;
     }

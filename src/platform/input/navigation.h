@@ -1,6 +1,8 @@
 #pragma once
 // Keyboard and game-controller navigation of the interface, on screens whose canvas holds a
-// MenuNavigation (a screen without one, such as a mission's, leaves these keys to the game):
+// MenuNavigation, and while the game is held at time scale 0 (behind a mission's play button, in
+// its pause or result dialogs, when the hero does not move). A mission that runs leaves these
+// keys to the game; Escape presses only what a MenuNavigation names, so a mission keeps it:
 //
 //   arrows, d-pad         move the focus to the nearest widget in that direction
 //   Tab, Shift+Tab        the next or previous widget in reading order (wrapping round)

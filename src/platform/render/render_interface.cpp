@@ -120,11 +120,14 @@ void Renderer::Impl::UiSlider(const Rect& r, const Slider& s, bool track) {
     UiCircle({r.x + r.width * n, r.center().y}, r.height * 0.5f, {1.f, 1.f, 1.f, 1.f});
 }
 
-// The keyboard focus: a bright frame just outside the widget, so its own look stays readable.
+// The keyboard focus: a bright frame just outside the widget, so its own look stays readable;
+// kept on the screen, so a widget as large as the screen still shows it at the edges.
 void Renderer::Impl::UiFocusFrame(const Rect& r, float scale) {
     const float t = std::max(2.f, std::round(3.f * scale));
     const Color c{1.f, 0.85f, 0.15f, 1.f};
-    const Rect outer{r.x - 2.f * t, r.y - 2.f * t, r.width + 4.f * t, r.height + 4.f * t};
+    const glm::vec2 lo = glm::max(r.min() - 2.f * t, glm::vec2(0.f));
+    const glm::vec2 hi = glm::min(r.max() + 2.f * t, screen);
+    const Rect outer{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
     UiRect({outer.x, outer.y, outer.width, t}, c, nullptr);
     UiRect({outer.x, outer.y + outer.height - t, outer.width, t}, c, nullptr);
     UiRect({outer.x, outer.y + t, t, outer.height - 2.f * t}, c, nullptr);

@@ -16,6 +16,10 @@
 
 namespace engine {
 
+namespace {
+Window* g_screen = nullptr;
+}  // namespace
+
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
@@ -126,10 +130,25 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& why) {
         return nullptr;
     }
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    if (!g_screen) g_screen = w.get();
     return w;
 }
 
-Window::~Window() = default;
+Window::~Window() {
+    if (g_screen == this) g_screen = nullptr;
+}
+
+bool Screen::available() {
+    return g_screen != nullptr;
+}
+
+bool Screen::fullScreen() {
+    return g_screen && g_screen->fullscreen();
+}
+
+void Screen::SetFullScreen(bool on) {
+    if (g_screen && g_screen->fullscreen() != on) g_screen->ToggleFullscreen();
+}
 
 bool Window::PumpEvents(World& world) {
     Impl& m = *impl_;

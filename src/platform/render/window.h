@@ -65,4 +65,12 @@ class Window {
     std::unique_ptr<Impl> impl_;
 };
 
+// The app's screen, for settings the game applies: the first window opened, while it is open.
+// Without one (headless runs, tests) there is nothing to set and fullScreen() is false.
+struct Screen {
+    static bool available();
+    static bool fullScreen();
+    static void SetFullScreen(bool on);
+};
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,39 @@ TEST_F(Audio, ClipFieldsSurviveCopies) {
     EXPECT_EQ(clips[0], AudioClip::Load("punch"));
     EXPECT_EQ(clips[1], AudioClip::Load("kick"));
     EXPECT_EQ(copy->GetComponent<AudioSource>()->clip, AudioClip::Load("hit"));
+}
+
+// The player's music and sound volumes: a looping clip of a source's own is music, the rest
+// sound; a change reaches what sounds now.
+TEST_F(Audio, MusicAndSoundVolumesScaleTheirKindOnly) {
+    Load();
+    AudioSource* music = Src("/Camera");
+    AudioSource* dialogs = Src("/Dialogs");
+    dialogs->clip = AudioClip::Load("success");
+    dialogs->Play();
+    const AudioMixer& mixer = *AudioMixer::Of(world);
+    const float gain = audio::kMasterGain;  // two quiet clips: no turning down
+    const struct {
+        float musicSetting, soundSetting;
+        float music, sound;  // what the two go out at
+    } cases[] = {
+        {1.f, 1.f, 0.5f, 0.8f},  {0.2f, 1.f, 0.1f, 0.8f},
+        {0.2f, 0.f, 0.1f, 0.f},  {std::nanf(""), 2.f, 0.1f, 0.8f},  // NaN ignored, 2 kept to 1
+        {-1.f, 0.5f, 0.f, 0.4f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.musicSetting << " / " << c.soundSetting);
+        audio::SetMusicVolume(c.musicSetting);
+        audio::SetSoundVolume(c.soundSetting);
+        EXPECT_FLOAT_EQ(mixer.OutputVolume(*music), c.music * gain);
+        EXPECT_FLOAT_EQ(mixer.OutputVolume(*dialogs), c.sound * gain);
+    }
+    EXPECT_FLOAT_EQ(audio::musicVolume(), 0.f);
+    EXPECT_FLOAT_EQ(audio::soundVolume(), 0.5f);
+    music->Stop();
+    EXPECT_FLOAT_EQ(mixer.OutputVolume(*music), 0.f) << "silent once stopped";
+    audio::SetMusicVolume(1.f);
+    audio::SetSoundVolume(1.f);
 }
 
 // SDL's dummy driver: a real device opened through SDL2_mixer without sound hardware.

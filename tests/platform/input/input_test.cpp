@@ -168,6 +168,18 @@ TEST_F(InputTest, KeyMapFromTheSettingWithBrokenEntriesKeptAtDefaults) {
     EXPECT_TRUE(Input::GetButton("Jump"));
 }
 
+// What a key list shows: the map in use, which reads back as the same map.
+TEST_F(InputTest, TheKeyMapInUseReadsBackAsItsOwnFormat) {
+    Input::LoadKeyMap(nlohmann::json::parse(
+        R"({"Jump": {"positive": ["j"]}, "Turn": {"negative": ["q"], "axes": ["-pad rightx"]}})"));
+    const nlohmann::json map = Input::KeyMap();
+    EXPECT_EQ(map["Jump"]["positive"], nlohmann::json::parse(R"(["j"])"));
+    EXPECT_EQ(map["Turn"]["axes"], nlohmann::json::parse(R"(["-pad rightx"])"));
+    EXPECT_EQ(map["Vertical"], Input::DefaultKeyMap()["Vertical"]) << "left as it was";
+    Input::LoadKeyMap(map);
+    EXPECT_EQ(Input::KeyMap(), map);
+}
+
 TEST_F(InputTest, DriverSetsAxesAndButtonsByName) {
     InputProbe* p = Probe();
     PrefStore store = PrefStore::InMemory();

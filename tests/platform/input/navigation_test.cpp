@@ -112,13 +112,16 @@ TEST_F(NavigationTest, ArrowsMoveToTheNearestReachableWidgetAndEnterPresses) {
             const char* key;
             const char* want;
         } steps[] = {
-            {k->left, "A1"},                            // nothing that way: it stays
-            {k->up, "A1"},                              //
-            {k->down, "Back"},                          // past the locked B1 and the hidden button
-            {k->up, "A1"},                              //
-            {k->right, "A2"},                           //
-            {k->down, "B2"},                            //
-            {k->right, "B3"},                           //
+            {k->left, "A1"},    // nothing that way: it stays
+            {k->up, "Exit"},    // far off the axis, but the only widget above
+            {k->left, "A3"},    //
+            {k->left, "A2"},    //
+            {k->left, "A1"},    //
+            {k->down, "Back"},  // past the locked B1 and the hidden button
+            {k->up, "A1"},      //
+            {k->right, "A2"},   //
+            {k->down, "B2"},    //
+            {k->right, "B3"},   //
             {k->down, "Volume"}, {k->right, "Volume"},  // a slider takes left and right itself
             {k->left, "Volume"},                        //
             {k->left, "Volume"},                        //
@@ -194,12 +197,27 @@ TEST_F(NavigationTest, APointerPressHidesTheFocusAndTheNextKeyShowsItAgain) {
     EXPECT_EQ(menu->pressed, std::vector<std::string>{}) << "Enter showed the focus only";
 }
 
-TEST_F(NavigationTest, ScreensWithoutNavigationLeaveTheKeysToTheGame) {
+TEST_F(NavigationTest, AScreenWithoutNavigationLeavesTheKeysToTheGameUnlessItIsHeld) {
     Load(false);
     for (const char* key : {"down", "tab", "return", "escape", "pad a", "pad b"}) Tap(key);
     EXPECT_EQ(Focus(), "");
     EXPECT_EQ(menu->pressed, std::vector<std::string>{});
     EXPECT_FALSE(Obj("/Canvas/Dialog")->activeSelf());
+
+    // Held behind a play button or a pause: arrows and Enter work its buttons, Escape stays
+    // the game's.
+    world.SetTimeScale(0.f);
+    Tap("escape");
+    EXPECT_FALSE(Obj("/Canvas/Dialog")->activeSelf());
+    EXPECT_EQ(Focus(), "A1");
+    Tap("right");
+    Tap("return");
+    EXPECT_EQ(menu->pressed, std::vector<std::string>{"A2"});
+    world.SetTimeScale(1.f);
+    Frames(1);
+    EXPECT_EQ(Focus(), "") << "running again, the focus goes";
+    Tap("return");
+    EXPECT_EQ(menu->pressed, std::vector<std::string>{"A2"});
 }
 
 }  // namespace

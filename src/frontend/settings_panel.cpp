@@ -1,0 +1,130 @@
+#include "frontend/settings_panel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/screen_helpers.h"
+#include "platform/core/reflect.h"
+#include "platform/input/input.h"
+#include "platform/input/navigation.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/render/window.h"
+#include "platform/ui/widgets.h"
+
+namespace frontend {
+namespace {
+
+int Percent(std::string_view key) {
+    return std::clamp(engine::PlayerPrefs::GetInt(key, 100), 0, 100);
+}
+
+int PercentOf(const engine::Ref<engine::Slider>& s) {
+    return static_cast<int>(std::lround(std::clamp(s->value(), 0.f, 100.f)));
+}
+
+std::string Join(const nlohmann::json& list) {
+    std::string out;
+    if (!list.is_array()) return out;
+    for (const auto& n : list) {
+        if (!n.is_string()) continue;
+        if (!out.empty()) out += ", ";
+        out += n.get<std::string>();
+    }
+    return out;
+}
+
+}  // namespace
+
+int SettingsKeys::MusicPercent() {
+    return Percent(kMusicVolume);
+}
+int SettingsKeys::SoundPercent() {
+    return Percent(kSoundVolume);
+}
+bool SettingsKeys::Fullscreen() {
+    return engine::PlayerPrefs::GetInt(kFullscreen, 0) != 0;
+}
+
+void ApplyStoredSettings(bool screen) {
+    engine::audio::SetMusicVolume(static_cast<float>(SettingsKeys::MusicPercent()) / 100.f);
+    engine::audio::SetSoundVolume(static_cast<float>(SettingsKeys::SoundPercent()) / 100.f);
+    if (screen) engine::Screen::SetFullScreen(SettingsKeys::Fullscreen());
+}
+
+std::string KeyListText() {
+    std::string out;
+    const nlohmann::json map = engine::Input::KeyMap();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const nlohmann::json& b = *it;
+        auto list = [&b](const char* part) {
+            const auto f = b.find(part);
+            return f == b.end() ? std::string() : Join(*f);
+        };
+        const std::string pos = list("positive"), neg = list("negative"), axes = list("axes");
+        std::string line = it.key() + ":";
+        if (!neg.empty())
+            line += " " + pos + " / " + neg;
+        else if (!pos.empty())
+            line += " " + pos;
+        if (!axes.empty()) line += (pos.empty() && neg.empty() ? " " : "; ") + axes;
+        out += line + "\n";
+    }
+    for (const auto& row : engine::MenuNavigation::Keys())
+        out += fmt::format("Menus, {}: {}\n", row.action, row.keys);
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+void SettingsPanel::OnEnable() {
+    showing_ = true;
+    if (musicSlider) musicSlider->SetValue(static_cast<float>(SettingsKeys::MusicPercent()));
+    if (soundSlider) soundSlider->SetValue(static_cast<float>(SettingsKeys::SoundPercent()));
+    showing_ = false;
+    ShowFullscreen(engine::Screen::available() ? engine::Screen::fullScreen()
+                                               : SettingsKeys::Fullscreen());
+    if (keyList) keyList->text = KeyListText();
+}
+
+void SettingsPanel::Update() {
+    if (engine::Screen::available()) ShowFullscreen(engine::Screen::fullScreen());
+}
+
+void SettingsPanel::OnMusicVolume() {
+    if (showing_ || !musicSlider) return;
+    const int percent = PercentOf(musicSlider);
+    engine::PlayerPrefs::SetInt(SettingsKeys::kMusicVolume, percent);
+    engine::audio::SetMusicVolume(static_cast<float>(percent) / 100.f);
+}
+
+void SettingsPanel::OnSoundVolume() {
+    if (showing_ || !soundSlider) return;
+    const int percent = PercentOf(soundSlider);
+    engine::PlayerPrefs::SetInt(SettingsKeys::kSoundVolume, percent);
+    engine::audio::SetSoundVolume(static_cast<float>(percent) / 100.f);
+}
+
+void SettingsPanel::ToggleFullscreen() {
+    PlayClick(*this, buttonSound);
+    // From what the window shows: F11 may have changed it since it was stored.
+    const bool now =
+        engine::Screen::available() ? engine::Screen::fullScreen() : SettingsKeys::Fullscreen();
+    engine::PlayerPrefs::SetInt(SettingsKeys::kFullscreen, now ? 0 : 1);
+    engine::Screen::SetFullScreen(!now);
+    ShowFullscreen(!now);
+}
+
+void SettingsPanel::Close() {
+    PlayClick(*this, buttonSound);
+    gameObject()->SetActive(false);
+}
+
+void SettingsPanel::ShowFullscreen(bool on) {
+    if (fullscreenLabel) fullscreenLabel->text = on ? "Fullscreen: On" : "Fullscreen: Off";
+}
+
+REFLECT(SettingsPanel, fields(musicSlider, soundSlider, fullscreenLabel, keyList, buttonSound),
+        methods(OnMusicVolume, OnSoundVolume, ToggleFullscreen, Close))
+
+}  // namespace frontend
