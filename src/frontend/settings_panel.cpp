@@ -84,7 +84,22 @@ void SettingsPanel::OnEnable() {
     showing_ = false;
     ShowFullscreen(engine::Screen::available() ? engine::Screen::fullScreen()
                                                : SettingsKeys::Fullscreen());
-    if (keyList) keyList->text = KeyListText();
+    if (keyList) ShowKeys();
+}
+
+// Into two columns when the panel has a second one: the whole list in one is too tall to read
+// at small window sizes.
+void SettingsPanel::ShowKeys() {
+    const std::string all = KeyListText();
+    const auto lines = static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
+    size_t cut = std::string::npos;
+    for (size_t i = 0, from = 0; keyList2 && i < (lines + 1) / 2; ++i) {
+        cut = all.find('\n', from);
+        if (cut == std::string::npos) break;
+        from = cut + 1;
+    }
+    keyList->text = cut == std::string::npos ? all : all.substr(0, cut);
+    if (keyList2) keyList2->text = cut == std::string::npos ? "" : all.substr(cut + 1);
 }
 
 void SettingsPanel::Update() {
@@ -124,7 +139,8 @@ void SettingsPanel::ShowFullscreen(bool on) {
     if (fullscreenLabel) fullscreenLabel->text = on ? "Fullscreen: On" : "Fullscreen: Off";
 }
 
-REFLECT(SettingsPanel, fields(musicSlider, soundSlider, fullscreenLabel, keyList, buttonSound),
+REFLECT(SettingsPanel,
+        fields(musicSlider, soundSlider, fullscreenLabel, keyList, keyList2, buttonSound),
         methods(OnMusicVolume, OnSoundVolume, ToggleFullscreen, Close))
 
 }  // namespace frontend

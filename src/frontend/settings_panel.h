@@ -43,7 +43,8 @@ class SettingsPanel : public engine::Behaviour {
     engine::Ref<engine::Slider> soundSlider;
     engine::Ref<engine::Text> fullscreenLabel;
     engine::Ref<engine::Text> keyList;
-    engine::AudioClipRef buttonSound;  // through the panel's own audio source
+    engine::Ref<engine::Text> keyList2;  // a second column: the list's later half when set
+    engine::AudioClipRef buttonSound;    // through the panel's own audio source
 
     // Shows what is stored (and the keys in use) each time the panel opens.
     void OnEnable() override;
@@ -57,6 +58,7 @@ class SettingsPanel : public engine::Behaviour {
     void Close();
 
   private:
+    void ShowKeys();
     void ShowFullscreen(bool on);
     bool showing_ = false;  // OnEnable filling the sliders: nothing is stored
 };
