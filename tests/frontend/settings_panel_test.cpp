@@ -123,10 +123,13 @@ TEST_F(SettingsPanelTest, CloseAndEscapeHideThePanelWithAClick) {
 TEST_F(SettingsPanelTest, TheKeyListShowsTheKeyMapInUse) {
     engine::Input::LoadKeyMap(nlohmann::json::parse(R"({"Jump": {"positive": ["j", "pad a"]}})"));
     OpenPanel();
-    const std::string keys = TextOf("/Canvas/SettingsPanel/Box/Keys");
-    EXPECT_THAT(keys, HasSubstr("Jump: j, pad a\n"));
-    EXPECT_THAT(keys, HasSubstr("Horizontal: d, right / a, left; pad leftx"));
-    EXPECT_THAT(keys, HasSubstr("Menus, Back: Escape, pad B"));
+    // Two columns: the first half of the rows, then the rest.
+    const std::string first = TextOf("/Canvas/SettingsPanel/Box/Keys");
+    const std::string second = TextOf("/Canvas/SettingsPanel/Box/Keys2");
+    EXPECT_THAT(first, HasSubstr("Jump: j, pad a\n"));
+    EXPECT_THAT(first, HasSubstr("Horizontal: d, right / a, left; pad leftx"));
+    EXPECT_THAT(second, HasSubstr("Menus, Back: Escape, pad B"));
+    EXPECT_EQ(first + "\n" + second, frontend::KeyListText()) << "no row lost or doubled";
 }
 
 }  // namespace
