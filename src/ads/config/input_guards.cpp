@@ -8,8 +8,7 @@ namespace ads {
 namespace detail {
 namespace {
 
-// Limits on what a document may be; real ones are a few kilobytes and two levels deep.
-constexpr size_t kMaxDocumentBytes = 1 << 20;
+// Real documents are two levels deep.
 constexpr int kMaxDepth = 32;
 
 // Entity references other than the five predefined ones and character references; outside
