@@ -33,6 +33,12 @@ bool IsNameChar(uint32_t c) {
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+bool IsUtf8Name(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "utf-8" || lower == "utf8";
+}
+
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -215,6 +221,9 @@ class Scanner {
                     c != '-')
                     return bad();
             }
+            // The text is read as UTF-8; XML makes any other declared encoding a fatal error.
+            if (!IsUtf8Name(value))
+                return Fail(start, "the encoding " + Shown(value) + " (documents are UTF-8)");
             space = SkipSpace();
         }
         if (space && At("standalone")) {
