@@ -100,7 +100,7 @@ bool LooksLikeSqlite(const std::string& path, std::string& why) {
     return true;
 }
 
-// The log takes single lines; quick_check reports one problem per line under a banner.
+// The log takes single lines; integrity_check reports one problem per line under a banner.
 std::string FirstProblem(const std::vector<std::string>& rows) {
     for (const auto& row : rows) {
         size_t start = 0;
@@ -170,7 +170,25 @@ PrefStore::~PrefStore() {
     Close();
 }
 
-void PrefStore::Log(const std::string& line) const {
+void PrefStore::Log(const std::string& text) const {
+    // One line each: SQLite's messages quote the file's own text (a damaged schema), line
+    // breaks included. Its control characters are escaped, and a long message is cut.
+    constexpr size_t kMaxLine = 1000;
+    std::string line;
+    for (const char c : text) {
+        if (line.size() >= kMaxLine && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            line += "...";
+            break;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            line += "\\x";
+            line += kHex[static_cast<unsigned char>(c) >> 4];
+            line += kHex[c & 0xf];
+        } else {
+            line += c;
+        }
+    }
     // Logging also happens in the destructor, so a throwing sink must not escape.
     try {
         if (log_) {
@@ -298,10 +316,12 @@ bool PrefStore::TryOpen(OpenError& err, bool readOnly) {
     sqlite3_busy_timeout(db_, kOpenBusyMs);
 
     std::vector<std::string> rows;
-    if (!QueryColumn(db_, "PRAGMA quick_check", rows, rc)) return dbFail();
+    // The full check: the quick one misses rows out of key order, which make saving add a second
+    // row for a key while loading keeps the stale one.
+    if (!QueryColumn(db_, "PRAGMA integrity_check", rows, rc)) return dbFail();
     if (rows.size() != 1 || rows[0] != "ok") {
         rc = SQLITE_CORRUPT;
-        return fail("quick check failed: " + FirstProblem(rows));
+        return fail("integrity check failed: " + FirstProblem(rows));
     }
 
     rows.clear();

@@ -88,7 +88,7 @@ class PrefStore {
     // Reads every row into the map; with `thenClose` the connection ends after it.
     [[nodiscard]] bool Load(OpenError& err, bool thenClose);
     void Close();
-    void Log(const std::string& line) const;
+    void Log(const std::string& text) const;
 
     std::string path_;
     PrefLogSink log_;

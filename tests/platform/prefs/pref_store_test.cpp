@@ -267,6 +267,22 @@ TEST_F(PrefStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
              for (size_t i = 2 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xa5);
              WriteFile(p, bytes);
          }},
+        {"rows out of key order",
+         [](const std::string& p) {
+             // Stored in case-blind order, declared in byte order: "B" sorts before "a".
+             MakeSqlite(p,
+                        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, kind "
+                        "INTEGER NOT NULL, value) WITHOUT ROWID; INSERT INTO prefs VALUES('a', 0, "
+                        "1), ('B', 0, 2); PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                        "sql = replace(sql, ' COLLATE NOCASE', '') WHERE name = 'prefs'");
+         }},
+        {"damaged schema, quoted with its line break in SQLite's message",
+         [](const std::string& p) {
+             MakeSqlite(p,
+                        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                        "value) WITHOUT ROWID; PRAGMA writable_schema = ON; UPDATE sqlite_master "
+                        "SET sql = replace(sql, 'kind', '[kind') || char(10) WHERE name = 'prefs'");
+         }},
         {"free list pointing at a live page",
          [](const std::string& p) {
              {
