@@ -19,18 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // One folder for the whole run, on tmpfs when there is one: every input is a few file writes.
+// Never destroyed, so the exit handler that removes it can still name it.
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string tmpl =
-            std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/prefs-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl.data())) abort();
+    static const std::string* const folder = [] {
+        auto* name =
+            new std::string(std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                            "/prefs-fuzz-XXXXXX");
+        if (!mkdtemp(name->data())) abort();
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(Folder(), ec);
         });
-        return tmpl;
+        return name;
     }();
-    return folder;
+    return *folder;
 }
 
 void Empty(const std::string& folder) {
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
     std::fclose(f);
 
-    bool wrote = false;
+    bool tookAsItWas = false;
     {
         Lines lines;
         engine::PrefStore store(path, [&lines](const std::string& l) { lines(l); });
@@ -69,9 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.SetInt("Tank1", 7);
         store.SetString("fuzz", "written");
         store.Flush();
-        wrote = store.IsPersistent() && store.DirtyCount() == 0;
+        tookAsItWas = lines.count == 0 && store.IsPersistent() && store.DirtyCount() == 0;
     }
-    if (wrote) {
+    // Only then is reopening more than opening a fresh file again.
+    if (tookAsItWas) {
         engine::PrefStore again(path, [](const std::string&) {});
         // Reopening what it wrote must neither move it aside nor lose the change.
         if (!again.IsPersistent() || again.GetInt("Tank1") != 7 ||
