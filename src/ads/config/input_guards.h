@@ -1,7 +1,7 @@
 #pragma once
-// What a configuration document must be before its attributes are read: small, without entity
-// references or a document type declaration, one root element, shallow. The package-id rule of
-// promo addresses (QuorvantAds::GetProductName) is defined with these guards.
+// What a configuration document must be before its attributes are read: small, well-formed XML
+// (well_formed.h) without entity references or a document type declaration, shallow. The
+// package-id rule of promo addresses (QuorvantAds::GetProductName) is defined with these guards.
 
 #include <cstddef>
 #include <string>
