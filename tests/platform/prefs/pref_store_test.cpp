@@ -418,7 +418,7 @@ TEST_F(PrefStoreTest, StoreThatCannotBeWrittenIsReadAndLeftAsItIs) {
     };
     const Case cases[] = {
         {"read-only file", 0444, 0755, false},
-        {"read-only folder", 0644, 0555, false},
+        {"read-only folder", 0666, 0555, false},
         {"read-only file and folder", 0444, 0555, false},
         {"read-only folder, rows in the -wal", 0444, 0555, true},
     };
