@@ -383,6 +383,12 @@ bool PrefStore::Load(OpenError& err, bool thenClose) {
     if (rc != SQLITE_OK) return dbFail();
     size_t skipped = 0;
     while ((rc = sqlite3_step(load.s)) == SQLITE_ROW) {
+        // Saving writes text keys; a key of another type would be a second row beside the text
+        // one, and whichever loads last would win.
+        if (sqlite3_column_type(load.s, 0) != SQLITE_TEXT) {
+            ++skipped;
+            continue;
+        }
         const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(load.s, 0));
         std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(load.s, 0)));
         const int type = sqlite3_column_type(load.s, 2);

@@ -480,7 +480,8 @@ TEST_F(PrefStoreTest, MalformedRowsAreSkippedNotFatal) {
     {
         Db db(path_);
         ASSERT_EQ(db.Exec("INSERT INTO prefs VALUES('ok', 0, 5), ('badkind', 9, 1), "
-                          "('toobig', 0, 1099511627776), ('textint', 0, 'x')"),
+                          "('toobig', 0, 1099511627776), ('textint', 0, 'x'), "
+                          "(CAST('blobkey' AS BLOB), 0, 2)"),
                   SQLITE_OK);
     }
     PrefStore s(path_, Sink());
@@ -488,6 +489,7 @@ TEST_F(PrefStoreTest, MalformedRowsAreSkippedNotFatal) {
     EXPECT_FALSE(s.HasKey("badkind"));
     EXPECT_FALSE(s.HasKey("toobig"));
     EXPECT_FALSE(s.HasKey("textint"));
+    EXPECT_FALSE(s.HasKey("blobkey"));
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
 }
