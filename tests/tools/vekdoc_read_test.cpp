@@ -90,6 +90,9 @@ TEST_F(VekdocRead, AFailingDocumentStopsTheSequenceAndExitsOne) {
     EXPECT_EQ(out["xmltype"], "Local");
     EXPECT_EQ(out["AdIDs"]["AdmobBannerID"], nullptr);
     EXPECT_NE(out["log"].dump().find("does not open"), std::string::npos);
+    EXPECT_EQ(out["error"], foreign +
+                                ": the envelope does not open (not an envelope, damaged, or "
+                                "made with another pass phrase)");
     EXPECT_EQ(out["log"].dump().find(phrase), std::string::npos);
 }
 

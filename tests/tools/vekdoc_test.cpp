@@ -73,4 +73,43 @@ TEST_F(Vekdoc, FailuresExitOneWithoutShowingThePassPhrase) {
     }
 }
 
+TEST_F(Vekdoc, FoldersAndEndlessInputEndWithOneClearLine) {
+    const std::string pass = Write("pass", phrase + "\n");
+    // A first line without end, as /dev/zero gives, is no pass phrase.
+    const std::string endlessLine = Write("long-pass", std::string(5000, '\0'));
+    struct Case {
+        std::string args;
+        const char* reason;
+        bool inJson;  // read reports in its JSON, the others on standard error
+    };
+    const Case cases[] = {
+        {"--pass-file " + pass + " decrypt " + dir, "folder", false},
+        {"--pass-file " + pass + " encrypt " + dir, "folder", false},
+        {"--pass-file " + pass + " read " + dir, "folder", true},
+        {"read --plain " + dir, "folder", true},
+        {"--pass-file " + endlessLine + " decrypt " + Write("e.env", "x"), "no pass phrase", false},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = Run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args << ": " << r.err;
+        const std::string& said = c.inJson ? r.out : r.err;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << c.args << ": " << said;
+        EXPECT_EQ(r.err.find('\n'), r.err.empty() ? std::string::npos : r.err.size() - 1) << c.args;
+    }
+
+    // Input without end: each command stops reading shortly past what it can use (the rest is
+    // still in the pipe for wc) and says so.
+    for (const char* command : {"decrypt -", "encrypt -", "read -", "read --plain -"}) {
+        ProcessResult r = RunProgram("head -c 8000000 /dev/zero | {",
+                                     std::string(VEKDOC_BIN) + " --pass-file " + pass + " " +
+                                         command + "; echo left $(wc -c); }",
+                                     dir);
+        EXPECT_NE((r.out + r.err).find("too large: more than"), std::string::npos)
+            << command << ": " << r.err;
+        const size_t left = r.out.rfind("left ");
+        ASSERT_NE(left, std::string::npos) << command;
+        EXPECT_GT(std::stoul(r.out.substr(left + 5)), 6000000u) << command;
+    }
+}
+
 }  // namespace

@@ -7,35 +7,23 @@
 // Output goes to standard output, or with -o to OUT (written to a temporary name and renamed, so
 // a failed run leaves no half file; the build makes the packaged documents this way).
 // The pass phrase comes from --pass-file, else from BRAWLER_CIPHER_PASSPHRASE, else from the
-// repository's config/cipher-passphrase. Exit 0 on success, 1 when the input cannot be read or
-// the envelope does not open (an envelope of an empty text included), 2 for usage errors.
+// repository's config/cipher-passphrase. Exit 0 on success, 1 when the input cannot be read (a
+// folder, or more than a document or its envelope may be) or the envelope does not open (an
+// envelope of an empty text included), 2 for usage errors.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <optional>
-#include <sstream>
 #include <string>
 
 #include "ads/config/agame_utils.h"
 #include "ads/config/string_cipher.h"
+#include "input.h"
 #include "platform/core/log.h"
 #include "read.h"
 
 namespace {
-
-std::optional<std::string> ReadInput(const std::string& name) {
-    if (name == "-") {
-        std::ostringstream ss;
-        ss << std::cin.rdbuf();
-        return ss.str();
-    }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string InputName(const std::string& name) {
     return name == "-" ? "standard input" : name;
@@ -94,13 +82,13 @@ int main(int argc, char** argv) {
     encrypt->add_option("FILE", encryptInput, "Plain text file, or - for standard input")
         ->required();
     encrypt->callback([&] {
-        auto text = ReadInput(encryptInput);
-        if (!text) {
-            std::cerr << "vekdoc: cannot read " << encryptInput << '\n';
+        std::string text, why;
+        if (!vekdoc::ReadInput(encryptInput, vekdoc::MaxDocumentBytes(), text, why)) {
+            std::cerr << "vekdoc: " << why << '\n';
             exitCode = 1;
             return;
         }
-        if (!ads::IsValidUtf8(*text)) {
+        if (!ads::IsValidUtf8(text)) {
             std::cerr << "vekdoc: " << InputName(encryptInput) << " is not UTF-8 text\n";
             exitCode = 1;
             return;
@@ -110,7 +98,7 @@ int main(int argc, char** argv) {
             exitCode = 1;
             return;
         }
-        const std::string envelope = ads::StringCipher::Encrypt(*text, phrase);
+        const std::string envelope = ads::StringCipher::Encrypt(text, phrase);
         if (envelope.empty()) {
             std::cerr << "vekdoc: the random source failed\n";
             exitCode = 1;
@@ -124,9 +112,9 @@ int main(int argc, char** argv) {
     decrypt->add_option("-o,--output", output, "Write to this file instead");
     decrypt->add_option("FILE", decryptInput, "Envelope file, or - for standard input")->required();
     decrypt->callback([&] {
-        auto envelope = ReadInput(decryptInput);
-        if (!envelope) {
-            std::cerr << "vekdoc: cannot read " << decryptInput << '\n';
+        std::string envelope, why;
+        if (!vekdoc::ReadInput(decryptInput, vekdoc::MaxEnvelopeBytes(), envelope, why)) {
+            std::cerr << "vekdoc: " << why << '\n';
             exitCode = 1;
             return;
         }
@@ -135,7 +123,7 @@ int main(int argc, char** argv) {
             exitCode = 1;
             return;
         }
-        const std::string text = ads::StringCipher::Decrypt(*envelope, phrase);
+        const std::string text = ads::StringCipher::Decrypt(envelope, phrase);
         // Decrypt gives "" for every failure; an envelope of an empty text counts as one.
         if (text.empty()) {
             std::cerr << "vekdoc: " << InputName(decryptInput)

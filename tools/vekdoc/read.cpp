@@ -1,4 +1,4 @@
-// vekdoc read [--android] [--installed PKG]... [--plain] DOC...
+// vekdoc read [--android] [--installed PKG]... [--plain] DOC...   (DOC "-": standard input)
 //
 // Applies the documents in order as the game does: the first as the packaged document
 // (temp_parsingxml), the following ones as network documents (init), so the type moves Local ->
@@ -7,9 +7,7 @@
 // "events" (the analytics events) and "error" (null, or why a document failed). Like the game it
 // stops at the first document that fails. Exit 0 when every document was read, 1 otherwise.
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +17,7 @@
 #include "ads/config/config_state_json.h"
 #include "ads/config/quorvant_ads.h"
 #include "ads/config/string_cipher.h"
+#include "input.h"
 #include "platform/core/log.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/services/analytics.h"
@@ -45,17 +44,22 @@ std::string ApplyDocuments(const ReadOptions& options, const PassPhrase& passPhr
     }
     for (size_t i = 0; i < options.docs.size(); ++i) {
         const std::string& name = options.docs[i];
-        std::ifstream in(name, std::ios::binary);
-        if (!in) return name + ": cannot be read";
-        const std::string content{std::istreambuf_iterator<char>(in), {}};
+        std::string content, why;
+        if (!ReadInput(name, options.plain ? MaxDocumentBytes() : MaxEnvelopeBytes(), content,
+                       why)) {
+            return why;
+        }
 
         std::string opened = content;
+        std::string notOpened;
         if (!options.plain) {
             opened = ads::StringCipher::Decrypt(content, phrase);
-            if (opened.empty())
-                engine::Debug::LogError(name +
-                                        ": the envelope does not open (not an envelope, "
-                                        "damaged, or made with another pass phrase)");
+            if (opened.empty()) {
+                notOpened = name +
+                            ": the envelope does not open (not an envelope, damaged, or made "
+                            "with another pass phrase)";
+                engine::Debug::LogError(notOpened);
+            }
         }
         bool read;
         if (i == 0) {
@@ -67,7 +71,9 @@ std::string ApplyDocuments(const ReadOptions& options, const PassPhrase& passPhr
         } else {
             read = ads::QuorvantAds::init(content);
         }
-        if (!read) return name + ": " + ads::QuorvantAds::LastReadError();
+        // The reader still gets the empty text, as in the game, but the reason is the envelope.
+        if (!read)
+            return notOpened.empty() ? name + ": " + ads::QuorvantAds::LastReadError() : notOpened;
     }
     return "";
 }

@@ -65,9 +65,16 @@ std::string AGameUtils::DefaultPassphraseFile() {
 }
 
 std::optional<std::string> AGameUtils::ReadPassphraseFile(const std::string& path) {
+    // Bounded: a first line that never ends (/dev/zero) is no pass phrase, not a full memory.
+    constexpr std::streamsize kMaxLine = 4096;
     std::ifstream in(path, std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
+    if (!in) return std::nullopt;
+    for (int c; (c = in.get()) != std::char_traits<char>::eof() && c != '\n';) {
+        if (static_cast<std::streamsize>(line.size()) == kMaxLine) return std::nullopt;
+        line += static_cast<char>(c);
+    }
+    if (in.bad() || (line.empty() && in.eof())) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) return std::nullopt;
     return line;

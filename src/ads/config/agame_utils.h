@@ -21,8 +21,8 @@ struct AGameUtils {
     // Cipher_Passwords from the environment (BRAWLER_CIPHER_PASSPHRASE) or else the pass-phrase
     // file. False, with a log line that names only the source, when neither gives one.
     [[nodiscard]] static bool LoadCipherPasswords();
-    // The first line of a pass-phrase file (line end dropped); nullopt when it cannot be read or
-    // is empty.
+    // The first line of a pass-phrase file (line end dropped); nullopt when it cannot be read, is
+    // empty, or its first line runs past 4096 bytes.
     [[nodiscard]] static std::optional<std::string> ReadPassphraseFile(const std::string& path);
     // config/cipher-passphrase of the asset folder (installed, or the build's), else the one beside
     // it (a checkout's assets/): the value the packaged documents are made with.

@@ -2,20 +2,24 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+
+#include "ads/config/well_formed.h"
 
 namespace ads {
 namespace detail {
 namespace {
 
-// Limits on what a document may be; real ones are a few kilobytes and two levels deep.
-constexpr size_t kMaxDocumentBytes = 1 << 20;
+// Real documents are two levels deep.
 constexpr int kMaxDepth = 32;
 
-// Entity references other than the five predefined ones and character references; outside
-// comments, CDATA sections and processing instructions.
+// Entity references other than the five predefined ones, outside comments, CDATA sections and
+// processing instructions; also inside a document type declaration, so that one is named as
+// what it is used for. Character references and a lone "&" are the well-formedness check's.
 bool UsesUndeclaredEntities(std::string_view text, std::string& which) {
-    static const char* const predefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+    static constexpr std::string_view predefined[] = {"amp", "lt", "gt", "quot", "apos"};
     size_t i = 0;
     while (i < text.size()) {
         auto skipTo = [&](std::string_view open, std::string_view close) {
@@ -29,40 +33,14 @@ bool UsesUndeclaredEntities(std::string_view text, std::string& which) {
             ++i;
             continue;
         }
-        std::string_view rest = text.substr(i + 1);
-        bool known = false;
-        for (const char* p : predefined)
-            if (rest.substr(0, std::char_traits<char>::length(p)) == p) known = true;
-        if (!known && !rest.empty() && rest[0] == '#') {
-            size_t semi = rest.find(';');
-            known = semi != std::string_view::npos && semi > 1 && semi < 12;
-        }
-        if (!known) {
-            which = std::string(rest.substr(0, std::min<size_t>(rest.find(';'), 32)));
+        ++i;
+        const size_t end = text.find_first_of(" \t\r\n<>&\"'=/#;", i);
+        if (end == i || end == std::string_view::npos || text[end] != ';') continue;
+        const std::string_view name = text.substr(i, end - i);
+        if (std::find(std::begin(predefined), std::end(predefined), name) == std::end(predefined)) {
+            which = std::string(name.substr(0, 32));
             return true;
         }
-        ++i;
-    }
-    return false;
-}
-
-// The element depth of the parsed tree, walked without recursion; stops counting past `limit`.
-bool DepthExceeds(const pugi::xml_node& root, int limit) {
-    pugi::xml_node node = root.first_child();
-    int depth = 1;
-    while (node) {
-        if (depth > limit) return true;
-        if (node.first_child()) {
-            node = node.first_child();
-            ++depth;
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-            if (node == root) return false;
-        }
-        if (node) node = node.next_sibling();
     }
     return false;
 }
@@ -81,25 +59,17 @@ GuardedDocument ParseGuarded(std::string_view text) {
     if (UsesUndeclaredEntities(text, entity))
         return Refuse("the document uses an entity reference (&" + entity + ")");
 
+    // The XML reader takes much that XML forbids (text outside the root, duplicate attributes,
+    // references to non-characters); the rules are checked on the text first.
+    std::string why;
+    if (!CheckWellFormed(text, kMaxDepth, why)) return Refuse(std::move(why));
+
     auto doc = std::make_shared<pugi::xml_document>();
-    pugi::xml_parse_result parsed = doc->load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
-    if (!parsed)
+    pugi::xml_parse_result parsed =
+        doc->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed || !doc->document_element())
         return Refuse(std::string("not well-formed XML: ") + parsed.description() + " at offset " +
                       std::to_string(parsed.offset));
-    int roots = 0;
-    for (pugi::xml_node n : doc->children()) {
-        if (n.type() == pugi::node_doctype)
-            return Refuse("the document has a document type declaration");
-        if (n.type() == pugi::node_element) ++roots;
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-            return Refuse("not well-formed XML: text outside the root element");
-    }
-    if (roots != 1)
-        return Refuse("not well-formed XML: " + std::to_string(roots) + " root elements");
-    if (DepthExceeds(doc->document_element(), kMaxDepth))
-        return Refuse("the document is nested deeper than " + std::to_string(kMaxDepth) +
-                      " levels");
     return {std::move(doc), {}};
 }
 

@@ -1,6 +1,7 @@
 // The state, the reading calls and the placement orders. The reading is split by what it does:
-// input_guards.cpp refuses documents before they are read, attribute_reader.cpp applies the
-// attributes in their table order, id_scramble.cpp undoes the scrambled id.
+// input_guards.cpp (with well_formed.cpp) refuses documents before they are read,
+// attribute_reader.cpp applies the attributes in their table order, id_scramble.cpp undoes the
+// scrambled id.
 
 #include "ads/config/quorvant_ads.h"
 

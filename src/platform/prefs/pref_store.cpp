@@ -100,7 +100,7 @@ bool LooksLikeSqlite(const std::string& path, std::string& why) {
     return true;
 }
 
-// The log takes single lines; quick_check reports one problem per line under a banner.
+// The log takes single lines; integrity_check reports one problem per line under a banner.
 std::string FirstProblem(const std::vector<std::string>& rows) {
     for (const auto& row : rows) {
         size_t start = 0;
@@ -120,6 +120,39 @@ bool Exists(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
+uintmax_t SizeOf(const fs::path& p) {
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(p, ec);
+    return ec ? 0 : n;
+}
+
+// The first "<path>.corrupt-N" that is free, together with its -wal and -shm.
+std::string AsideName(const std::string& path) {
+    for (int n = 1;; ++n) {
+        std::string aside = path + ".corrupt-" + std::to_string(n);
+        if (!Exists(aside) && !Exists(aside + "-wal") && !Exists(aside + "-shm")) return aside;
+    }
+}
+
+// A URI of the file for opening it read-only: "?", "#" and "%" would start URI parts.
+std::string FileUri(const std::string& path, const char* query) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(path, ec);
+    if (ec) abs = path;
+    std::string uri = "file://";
+    for (char c : abs.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
+}
+
 }  // namespace
 
 PrefStore::PrefStore(std::string path, PrefLogSink logError)
@@ -137,7 +170,25 @@ PrefStore::~PrefStore() {
     Close();
 }
 
-void PrefStore::Log(const std::string& line) const {
+void PrefStore::Log(const std::string& text) const {
+    // One line each: SQLite's messages quote the file's own text (a damaged schema), line
+    // breaks included. Its control characters are escaped, and a long message is cut.
+    constexpr size_t kMaxLine = 1000;
+    std::string line;
+    for (const char c : text) {
+        if (line.size() >= kMaxLine && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            line += "...";
+            break;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            line += "\\x";
+            line += kHex[static_cast<unsigned char>(c) >> 4];
+            line += kHex[c & 0xf];
+        } else {
+            line += c;
+        }
+    }
     // Logging also happens in the destructor, so a throwing sink must not escape.
     try {
         if (log_) {
@@ -155,6 +206,7 @@ void PrefStore::Open() {
         Log("prefs: no file path given" + memoryOnly);
         return;
     }
+    if (!SetAsideLoneWal()) return;
     std::error_code ec;
     const fs::file_status st = fs::status(path_, ec);
     const bool existed = fs::exists(st);
@@ -166,11 +218,8 @@ void PrefStore::Open() {
     // Garbage never reaches SQLite: it would drop a -wal beside a file too short to be a database
     // before we could move the pair aside.
     OpenError err{SQLITE_NOTADB, ""};
-    if (existed && !LooksLikeSqlite(path_, err.why)) {
-        // moved aside below
-    } else if (TryOpen(err)) {
-        return;
-    }
+    const bool looksRight = !existed || LooksLikeSqlite(path_, err.why);
+    if (looksRight && TryOpen(err, false)) return;
     if (IsTransient(err.code)) {
         Log("prefs: '" + path_ + "' is locked by another process (" + err.why + ")" + memoryOnly);
         return;
@@ -179,14 +228,18 @@ void PrefStore::Open() {
         Log("prefs: cannot create '" + path_ + "' (" + err.why + ")" + memoryOnly);
         return;
     }
+    // A file that reads back whole is the player's progress; only writing it failed (read-only
+    // file or folder, full disk). It stays where it is, untouched.
+    OpenError readErr;
+    if (looksRight && TryOpen(readErr, true)) {
+        Log("prefs: '" + path_ + "' cannot be written (" + err.why +
+            "); its preferences are kept in memory and progress cannot be saved");
+        return;
+    }
 
     // Move the bad file aside, never delete it. Its -wal/-shm go along: a stale WAL left behind
     // would be replayed into the fresh file.
-    std::string aside;
-    for (int n = 1;; ++n) {
-        aside = path_ + ".corrupt-" + std::to_string(n);
-        if (!Exists(aside) && !Exists(aside + "-wal") && !Exists(aside + "-shm")) break;
-    }
+    const std::string aside = AsideName(path_);
     fs::rename(path_, aside, ec);
     if (ec) {
         Log("prefs: '" + path_ + "' is unusable (" + err.why + ") and could not be moved aside (" +
@@ -200,14 +253,48 @@ void PrefStore::Open() {
         "' and started with empty preferences");
 
     OpenError again;
-    if (!TryOpen(again)) {
+    if (!TryOpen(again, false)) {
         Log("prefs: cannot create '" + path_ + "' (" + again.why + ")" + memoryOnly);
     }
 }
 
-bool PrefStore::TryOpen(OpenError& err) {
-    int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+bool PrefStore::SetAsideLoneWal() {
+    // SQLite deletes a -wal it finds beside a missing or empty database file, and with it every
+    // row committed since the last checkpoint; such a -wal is set aside like a damaged file.
+    const std::string wal = path_ + "-wal";
+    std::error_code ec;
+    if (!fs::is_regular_file(wal, ec) || SizeOf(wal) == 0) return true;
+    const fs::file_status st = fs::symlink_status(path_, ec);
+    const bool mainExists = fs::exists(st);
+    if (mainExists && (!fs::is_regular_file(st) || SizeOf(path_) > 0)) return true;
+
+    const std::string aside = AsideName(path_);
+    fs::rename(wal, aside + "-wal", ec);
+    if (ec) {
+        Log("prefs: '" + wal + "' has no database file beside it and could not be moved aside (" +
+            ec.message() + "); preferences are kept in memory only");
+        return false;
+    }
+    if (mainExists) fs::rename(path_, aside, ec);
+    if (Exists(path_ + "-shm")) fs::rename(path_ + "-shm", aside + "-shm", ec);
+    Log("prefs: '" + wal + "' has no database file beside it; moved it to '" + aside +
+        "-wal' and started with empty preferences");
+    return true;
+}
+
+bool PrefStore::TryOpen(OpenError& err, bool readOnly) {
+    int rc;
+    if (!readOnly) {
+        rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    } else {
+        // Read-only, SQLite still wants to create the -shm (it cannot in a read-only folder) and
+        // leaves it and an empty -wal behind. Immutable reads the file alone and creates nothing;
+        // only committed rows still in a -wal need the WAL machinery.
+        const bool walRows = SizeOf(path_ + "-wal") > 0;
+        rc = sqlite3_open_v2(FileUri(path_, walRows ? "mode=ro" : "immutable=1").c_str(), &db_,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    }
     auto fail = [&](std::string why) {
         err = {rc, std::move(why)};
         map_.clear();
@@ -221,7 +308,7 @@ bool PrefStore::TryOpen(OpenError& err) {
     // moved aside exactly as found; closing would otherwise checkpoint its WAL into it.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite quietly falls back to read-only when it may not write; saving would fail forever.
-    if (sqlite3_db_readonly(db_, "main") == 1) {
+    if (!readOnly && sqlite3_db_readonly(db_, "main") == 1) {
         rc = SQLITE_READONLY;
         return fail("file is read-only");
     }
@@ -229,10 +316,12 @@ bool PrefStore::TryOpen(OpenError& err) {
     sqlite3_busy_timeout(db_, kOpenBusyMs);
 
     std::vector<std::string> rows;
-    if (!QueryColumn(db_, "PRAGMA quick_check", rows, rc)) return dbFail();
+    // The full check: the quick one misses rows out of key order, which make saving add a second
+    // row for a key while loading keeps the stale one.
+    if (!QueryColumn(db_, "PRAGMA integrity_check", rows, rc)) return dbFail();
     if (rows.size() != 1 || rows[0] != "ok") {
         rc = SQLITE_CORRUPT;
-        return fail("quick check failed: " + FirstProblem(rows));
+        return fail("integrity check failed: " + FirstProblem(rows));
     }
 
     rows.clear();
@@ -250,6 +339,12 @@ bool PrefStore::TryOpen(OpenError& err) {
             rc = SQLITE_CORRUPT;
             return fail("not a preference table layout");
         }
+    }
+
+    if (readOnly) {
+        if (!fresh) return Load(err, true);
+        Close();
+        return true;
     }
 
     rows.clear();
@@ -272,12 +367,28 @@ bool PrefStore::TryOpen(OpenError& err) {
         !Prepare(db_, "COMMIT", commit_, rc) || !Prepare(db_, "ROLLBACK", rollback_, rc)) {
         return dbFail();
     }
+    return Load(err, false);
+}
 
+bool PrefStore::Load(OpenError& err, bool thenClose) {
+    int rc = SQLITE_OK;
+    auto dbFail = [&] {
+        err = {rc, sqlite3_errmsg(db_)};
+        map_.clear();
+        Close();
+        return false;
+    };
     Stmt load;
     rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &load.s, nullptr);
     if (rc != SQLITE_OK) return dbFail();
     size_t skipped = 0;
     while ((rc = sqlite3_step(load.s)) == SQLITE_ROW) {
+        // Saving writes text keys; a key of another type would be a second row beside the text
+        // one, and whichever loads last would win.
+        if (sqlite3_column_type(load.s, 0) != SQLITE_TEXT) {
+            ++skipped;
+            continue;
+        }
         const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(load.s, 0));
         std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(load.s, 0)));
         const int type = sqlite3_column_type(load.s, 2);
@@ -323,6 +434,10 @@ bool PrefStore::TryOpen(OpenError& err) {
     if (rc != SQLITE_DONE) return dbFail();
     if (skipped > 0) {
         Log("prefs: ignored " + std::to_string(skipped) + " malformed rows in '" + path_ + "'");
+    }
+    if (thenClose) {
+        Close();
+        return true;
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     // The open itself may wait for a previous instance; per-frame flushes must not.

@@ -20,9 +20,11 @@ using PrefLogSink = std::function<void(const std::string&)>;
 class PrefStore {
   public:
     // Opens or creates the SQLite file at `path`. An unusable file (not a database, damaged,
-    // foreign layout, read-only) is renamed to "<path>.corrupt-<N>" and the store starts empty
-    // with a fresh file. When no file can be used at all the store keeps everything in memory.
-    // Each such event is one line through `logError` (stderr when empty). Never throws.
+    // foreign layout), or a -wal without its database file, is renamed to "<path>.corrupt-<N>"
+    // (-wal) and the store starts empty with a fresh file. A file that reads but cannot be
+    // written (read-only file or folder) is read and left as it is; its keys are then kept in
+    // memory only, like everything when no file can be used at all. Each such event is one line
+    // through `logError` (stderr when empty). Never throws.
     explicit PrefStore(std::string path, PrefLogSink logError = {});
     static PrefStore InMemory();
     // Flushes what is still pending.
@@ -79,9 +81,14 @@ class PrefStore {
     Map::value_type& Slot(std::string_view key, bool& created);
     void MarkDirty(Map::value_type& kv);
     void Open();
-    [[nodiscard]] bool TryOpen(OpenError& err);
+    // False when a -wal without its database is in the way and cannot be moved aside.
+    [[nodiscard]] bool SetAsideLoneWal();
+    // Read-only: reads the keys and closes the file again, leaving it exactly as it was.
+    [[nodiscard]] bool TryOpen(OpenError& err, bool readOnly);
+    // Reads every row into the map; with `thenClose` the connection ends after it.
+    [[nodiscard]] bool Load(OpenError& err, bool thenClose);
     void Close();
-    void Log(const std::string& line) const;
+    void Log(const std::string& text) const;
 
     std::string path_;
     PrefLogSink log_;

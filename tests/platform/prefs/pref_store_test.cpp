@@ -1,9 +1,14 @@
 #include "platform/prefs/pref_store.h"
 
 #include <fmt/format.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -262,6 +267,22 @@ TEST_F(PrefStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
              for (size_t i = 2 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xa5);
              WriteFile(p, bytes);
          }},
+        {"rows out of key order",
+         [](const std::string& p) {
+             // Stored in case-blind order, declared in byte order: "B" sorts before "a".
+             MakeSqlite(p,
+                        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, kind "
+                        "INTEGER NOT NULL, value) WITHOUT ROWID; INSERT INTO prefs VALUES('a', 0, "
+                        "1), ('B', 0, 2); PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                        "sql = replace(sql, ' COLLATE NOCASE', '') WHERE name = 'prefs'");
+         }},
+        {"damaged schema, quoted with its line break in SQLite's message",
+         [](const std::string& p) {
+             MakeSqlite(p,
+                        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                        "value) WITHOUT ROWID; PRAGMA writable_schema = ON; UPDATE sqlite_master "
+                        "SET sql = replace(sql, 'kind', '[kind') || char(10) WHERE name = 'prefs'");
+         }},
         {"free list pointing at a live page",
          [](const std::string& p) {
              {
@@ -315,12 +336,152 @@ TEST_F(PrefStoreTest, MovedAsideFileTakesFirstFreeNumberAndItsWal) {
     EXPECT_TRUE(HasBytes(path_ + ".corrupt-2-wal", "stale wal"));
 }
 
+// Leaves a store file with its newest rows only in the -wal, as a killed game does.
+void KillWhileOpen(const std::string& path, const std::function<void(PrefStore&)>& fill) {
+    const auto child = testing_support::RunThenKill([&](const auto& report) {
+        auto* s = new PrefStore(path, [](const std::string&) {});
+        fill(*s);
+        s->Flush();
+        report(s->IsPersistent() && s->DirtyCount() == 0 ? 'K' : 'E');
+    });
+    ASSERT_TRUE(child.reported && child.killed);
+    ASSERT_EQ(child.status, 'K');
+    ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+}
+
+TEST_F(PrefStoreTest, WalWithoutItsDatabaseIsMovedAsideNotDropped) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+        {"database file gone", [](const std::string& p) { fs::remove(p); }},
+        {"database file emptied", [](const std::string& p) { WriteFile(p, ""); }},
+    };
+    for (const auto& [name, lose] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        log_.clear();
+        KillWhileOpen(path_, [](PrefStore& s) { s.SetInt("Tank1", 4); });
+        lose(path_);
+        const std::string wal = ReadFile(path_ + "-wal");
+        {
+            PrefStore s(path_, Sink());
+            EXPECT_TRUE(s.IsPersistent());
+            EXPECT_FALSE(s.HasKey("Tank1"));
+            ASSERT_EQ(log_.size(), 1u);
+            EXPECT_NE(log_[0].find(path_ + ".corrupt-1-wal"), std::string::npos) << log_[0];
+            s.SetInt("fresh", 1);
+        }
+        EXPECT_TRUE(HasBytes(path_ + ".corrupt-1-wal", wal));
+        PrefStore s(path_, Sink());
+        EXPECT_EQ(s.GetInt("fresh"), 1);
+        EXPECT_EQ(log_.size(), 1u);
+    }
+}
+
+// Runs `body` in a child process that cannot write where the test's owner may not: as root,
+// which writes everywhere, the child runs as nobody. Returns what `body` returned.
+std::optional<std::string> RunUnprivileged(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+                               setuid(65534) != 0 || geteuid() == 0)) {
+            _exit(3);
+        }
+        std::string out;
+        try {
+            out = body();
+        } catch (...) {
+            _exit(4);
+        }
+        const bool sent = write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        _exit(sent ? 0 : 5);  // never back into the test runner
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int ws = 0;
+    if (waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws) || WEXITSTATUS(ws) != 0) return std::nullopt;
+    return got;
+}
+
+TEST_F(PrefStoreTest, StoreThatCannotBeWrittenIsReadAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        mode_t file, folder;
+        bool rowsInWal;  // the last run was killed before its rows reached the file
+    };
+    const Case cases[] = {
+        {"read-only file", 0444, 0755, false},
+        {"read-only folder", 0666, 0555, false},
+        {"read-only file and folder", 0444, 0555, false},
+        {"read-only folder, rows in the -wal", 0444, 0555, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(dir_, fs::perms::owner_all);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const auto fill = [](PrefStore& s) {
+            s.SetInt("Tank1", 4);
+            s.SetString("name", "Zoë");
+        };
+        if (c.rowsInWal) {
+            KillWhileOpen(path_, fill);
+        } else {
+            PrefStore s(path_);
+            fill(s);
+        }
+        std::vector<std::pair<std::string, std::string>> before;
+        for (const auto& e : fs::directory_iterator(dir_))
+            before.emplace_back(e.path().string(), ReadFile(e.path().string()));
+        std::sort(before.begin(), before.end());
+        for (const auto& [file, bytes] : before) chmod(file.c_str(), c.file);
+        chmod(dir_.c_str(), c.folder);
+        chmod(temp_.path().c_str(), 0755);  // the same folder here; readable for nobody
+
+        const auto seen = RunUnprivileged([&] {
+            std::vector<std::string> lines;
+            PrefStore s(path_, [&](const std::string& l) { lines.push_back(l); });
+            const std::string state =
+                fmt::format("{} {} {}|", s.IsPersistent(), s.GetInt("Tank1"), s.GetString("name"));
+            s.SetInt("Tank1", 5);  // playing on changes nothing on disk
+            s.Flush();
+            if (s.GetInt("Tank1") != 5) return std::string("lost in memory");
+            std::string out = state;
+            for (const auto& l : lines) out += l + "\n";
+            return out;
+        });
+        chmod(dir_.c_str(), 0755);
+        ASSERT_TRUE(seen.has_value());
+        const size_t bar = seen->find('|');
+        ASSERT_NE(bar, std::string::npos) << *seen;
+        EXPECT_EQ(seen->substr(0, bar), "false 4 Zoë");
+        const std::string log = seen->substr(bar + 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("progress cannot be saved"), std::string::npos) << log;
+        EXPECT_NE(log.find(path_), std::string::npos) << log;
+
+        std::vector<std::pair<std::string, std::string>> after;
+        for (const auto& e : fs::directory_iterator(dir_))
+            after.emplace_back(e.path().string(), ReadFile(e.path().string()));
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << "the store's files were renamed, added or changed";
+    }
+}
+
 TEST_F(PrefStoreTest, MalformedRowsAreSkippedNotFatal) {
     { PrefStore s(path_); }
     {
         Db db(path_);
         ASSERT_EQ(db.Exec("INSERT INTO prefs VALUES('ok', 0, 5), ('badkind', 9, 1), "
-                          "('toobig', 0, 1099511627776), ('textint', 0, 'x')"),
+                          "('toobig', 0, 1099511627776), ('textint', 0, 'x'), "
+                          "(CAST('blobkey' AS BLOB), 0, 2)"),
                   SQLITE_OK);
     }
     PrefStore s(path_, Sink());
@@ -328,6 +489,7 @@ TEST_F(PrefStoreTest, MalformedRowsAreSkippedNotFatal) {
     EXPECT_FALSE(s.HasKey("badkind"));
     EXPECT_FALSE(s.HasKey("toobig"));
     EXPECT_FALSE(s.HasKey("textint"));
+    EXPECT_FALSE(s.HasKey("blobkey"));
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_FALSE(fs::exists(path_ + ".corrupt-1"));
 }
