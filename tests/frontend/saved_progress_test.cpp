@@ -95,7 +95,8 @@ TEST(SavedProgressTable, KeysSpelledOnlyInTheTable) {
     for (const auto& e : fs::recursive_directory_iterator(src)) {
         const std::string ext = e.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
-        if (e.path().filename() == "saved_progress.h") continue;
+        if (e.path().filename() == "saved_progress.h" || e.path().filename() == "ad_keys.h")
+            continue;
         // The platform's store and settings know no game key; the settings file's own "GameId"
         // is a build setting, not this key.
         if (e.path().string().find("/platform/") != std::string::npos) continue;

@@ -7,12 +7,12 @@
 
 #include <pugixml.hpp>
 
+#include "ads/config/ad_keys.h"
 #include "ads/config/agame_utils.h"
 #include "ads/config/attribute_reader.h"
 #include "ads/config/input_guards.h"
 #include "ads/config/string_cipher.h"
 #include "ads/config/utils_vek_sdk.h"
-#include "frontend/saved_progress.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/prefs/pref_store.h"
@@ -130,7 +130,7 @@ OptText QuorvantAds::getaddsurlpackage() {
 }
 
 void QuorvantAds::InitializeAllAdNetworks() {
-    frontend::keys::kStartAppID.SetText(AdIDs::StartAppID.value_or(""));
+    keys::kStartAppID.SetText(AdIDs::StartAppID.value_or(""));
     if (ConfigHooks::adNetworksInitialized) ConfigHooks::adNetworksInitialized();
 }
 
