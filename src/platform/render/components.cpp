@@ -34,7 +34,8 @@ Color CharacterRenderer::RoleColor(std::string_view role) {
     if (role == "enemy") return {0.85f, 0.2f, 0.15f, 1.f};
     if (role == "police") return {0.15f, 0.2f, 0.55f, 1.f};
     if (role == "gangster") return {0.35f, 0.3f, 0.3f, 1.f};
-    if (role == "monster") return {0.3f, 0.7f, 0.25f, 1.f};
+    // Pale teal: no hero wears it (green, purple, red, orange are theirs).
+    if (role == "monster") return {0.55f, 0.8f, 0.75f, 1.f};
     if (role == "civilian") return {0.95f, 0.8f, 0.25f, 1.f};
     return {0.6f, 0.6f, 0.6f, 1.f};
 }
