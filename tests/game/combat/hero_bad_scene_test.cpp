@@ -12,7 +12,7 @@
 namespace combat_test {
 namespace {
 
-constexpr const char* kBroken = R"json({"name": "BrokenHero", "objects": [
+constexpr const char* kBrokenHero = R"json({"name": "BrokenHero", "objects": [
   {"name": "Cam", "tag": "MainCamera", "components": [
     {"type": "Camera"}, {"type": "ThirdPersonOrbitCam"}]},
   {"name": "Hero", "components": [
@@ -26,7 +26,7 @@ constexpr const char* kBroken = R"json({"name": "BrokenHero", "objects": [
 class HeroBadSceneTest : public testing_support::WorldTest {};
 
 TEST_F(HeroBadSceneTest, EachFaultIsSaidOnceAndTheHeroPlaysOn) {
-    ASSERT_NE(LoadSceneJson("BrokenHero", kBroken), nullptr);
+    ASSERT_NE(LoadSceneJson("BrokenHero", kBrokenHero), nullptr);
     auto* basic = Obj("/Hero")->GetComponent<game::BasicBehaviour>();
     for (int i = 0; i < 3; ++i) {
         Frames(5);

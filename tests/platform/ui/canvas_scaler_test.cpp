@@ -30,7 +30,7 @@ class ScalerTestMenu : public Behaviour {
 };
 REFLECT(ScalerTestMenu, methods(Play, Pause, Close))
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(CanvasScalerFactor, FollowsTheModeAndItsMix) {
     using M = CanvasScaler::ScreenMatchMode;
@@ -49,7 +49,7 @@ TEST(CanvasScalerFactor, FollowsTheModeAndItsMix) {
         {M::MatchWidthOrHeight, 0.5f, {1280, 720}, {800, 600}, std::sqrt(0.625f * 600 / 720)},
         {M::MatchWidthOrHeight, 0.25f, {100, 100}, {1600, 100}, 8.f},
         {M::MatchWidthOrHeight, 3.f, {1280, 720}, {800, 600}, 600.f / 720.f},  // kept to 0 … 1
-        {M::MatchWidthOrHeight, kNaN, {1280, 720}, {800, 600}, 0.625f},
+        {M::MatchWidthOrHeight, kQuietNaN, {1280, 720}, {800, 600}, 0.625f},
         {M::Expand, 0.f, {1280, 720}, {800, 600}, 0.625f},
         {M::Expand, 0.f, {1280, 720}, {1920, 1440}, 1.5f},
         {M::Shrink, 0.f, {1280, 720}, {800, 600}, 600.f / 720.f},
@@ -58,7 +58,7 @@ TEST(CanvasScalerFactor, FollowsTheModeAndItsMix) {
         {M::MatchWidthOrHeight, 0.5f, {1280, 720}, {0, 0}, 1.f},
         {M::Expand, 0.f, {0, 720}, {800, 600}, 1.f},
         {M::Shrink, 0.f, {-1280, 720}, {800, 600}, 1.f},
-        {M::MatchWidthOrHeight, 0.f, {kNaN, 720}, {800, 600}, 1.f},
+        {M::MatchWidthOrHeight, 0.f, {kQuietNaN, 720}, {800, 600}, 1.f},
         {M::MatchWidthOrHeight, 0.f, {1e-30f, 720}, {800, 600}, CanvasScaler::kMaxScale},
     };
     for (const auto& c : cases) {
