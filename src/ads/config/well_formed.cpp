@@ -59,8 +59,12 @@ std::string Excerpt(std::string_view name) {
     return std::string(name.substr(0, cut)) + "...";
 }
 
+// Appended, not concatenated: g++ 12 at -O3 takes `"'" + std::string&&` for an overlapping copy.
 std::string Shown(std::string_view name) {
-    return "'" + Excerpt(name) + "'";
+    std::string out = "'";
+    out += Excerpt(name);
+    out += '\'';
+    return out;
 }
 
 class Scanner {
