@@ -34,7 +34,8 @@ class NavigationState : public WorldExtension {
     explicit NavigationState(World&) {}
     std::vector<Handle> navigations;  // enabled ones, in the order they were enabled
     Handle focus;
-    bool keyboard = false;  // the keys are in use: the focus shows
+    bool keyboard = false;     // the keys are in use: the focus shows
+    bool chosenFocus = false;  // the player moved the focus; until then it is the screen's pick
 };
 
 const bool kRegistered = World::RegisterExtension<NavigationState>(
@@ -194,6 +195,7 @@ void PointerUsed() {
     if (NavigationState* s = State()) {
         s->keyboard = false;
         s->focus = {};
+        s->chosenFocus = false;
     }
 }
 
@@ -218,7 +220,12 @@ void RunNavigation() {
     const std::vector<Widget> ws = Reachable(screen);
     const Widget* focus = Find(ws, dynamic_cast<GameObject*>(Object::Resolve(s->focus)));
     const bool hadFocus = focus != nullptr;
-    if (!focus) focus = DefaultFocus(navs, ws);
+    // Until the player moves it the focus follows the screen's first choice, which may only
+    // become pressable once the screen has started (a mission tile unlocked in its Start).
+    if (!focus || !s->chosenFocus) {
+        if (const Widget* d = DefaultFocus(navs, ws)) focus = d;
+        if (!hadFocus) s->chosenFocus = false;
+    }
     s->focus = focus ? focus->object->handle() : Handle{};
 
     if (cancel) {
@@ -250,7 +257,10 @@ void RunNavigation() {
         const auto n = static_cast<std::ptrdiff_t>(order.size());
         to = order[static_cast<size_t>((at + (back ? n - 1 : 1)) % n)];
     }
-    if (to) s->focus = to->object->handle();
+    if (to) {
+        s->focus = to->object->handle();
+        s->chosenFocus = true;
+    }
 }
 
 }  // namespace input_internal

@@ -183,6 +183,22 @@ TEST_F(NavigationTest, EscapePressesTheFirstReachableCancelButtonAndADialogKeeps
     }
 }
 
+// A screen's first choice that becomes pressable only after the first key (a tile a selection
+// unlocks in its Start) takes the focus then, unless the player has moved it meanwhile.
+TEST_F(NavigationTest, TheFirstChoiceTakesTheFocusOnceItCanBePressed) {
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved first" : "not moved");
+        Load();
+        Obj("/Canvas")->GetComponent<MenuNavigation>()->firstSelected = {Obj("/Canvas/B1")};
+        Tap("down");
+        ASSERT_EQ(Focus(), "A1") << "B1 is locked: the first that can be pressed";
+        if (moved) Tap("right");
+        Obj("/Canvas/B1")->GetComponent<engine::Button>()->interactable = true;
+        Frames(1);
+        EXPECT_EQ(Focus(), moved ? "A2" : "B1");
+    }
+}
+
 TEST_F(NavigationTest, APointerPressHidesTheFocusAndTheNextKeyShowsItAgain) {
     Load();
     Tap("down");
