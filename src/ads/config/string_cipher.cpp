@@ -15,34 +15,35 @@ constexpr size_t kKeyBytes = StringCipher::Keysize / 8;
 
 }  // namespace
 
-bool IsValidUtf8(const std::string& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        size_t n;
-        uint32_t cp, min;
-        if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (static_cast<size_t>(end - p) <= n) return false;
-        for (size_t i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        p += n + 1;
+uint32_t DecodeUtf8(std::string_view text, size_t at, size_t& len) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char c = s[at];
+    len = 1;
+    if (c < 0x80) return c;
+    size_t n;
+    uint32_t cp, min;
+    if ((c & 0xE0) == 0xC0) {
+        n = 1, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 2, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 3, cp = c & 0x07, min = 0x10000;
+    } else {
+        return kNotUtf8;
     }
+    if (text.size() - at <= n) return kNotUtf8;
+    for (size_t i = 1; i <= n; ++i) {
+        if ((s[at + i] & 0xC0) != 0x80) return kNotUtf8;
+        cp = (cp << 6) | (s[at + i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kNotUtf8;
+    len = n + 1;
+    return cp;
+}
+
+bool IsValidUtf8(const std::string& text) {
+    for (size_t at = 0, len = 0; at < text.size(); at += len)
+        if (DecodeUtf8(text, at, len) == kNotUtf8) return false;
     return true;
 }
 

@@ -3,7 +3,9 @@
 // cipher text of the UTF-8 plain text, keyed by PBKDF2-HMAC-SHA1 (1000 rounds) of the pass phrase
 // and the salt. The game only opens envelopes; making them serves the document tools.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ads {
 
@@ -22,5 +24,10 @@ class StringCipher {
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool IsValidUtf8(const std::string& text);
+
+inline constexpr uint32_t kNotUtf8 = 0xFFFFFFFF;
+// The code point that starts at byte `at` of `text` (at < size) and its length in bytes
+// (1 when it is not UTF-8: overlong, a surrogate, past U+10FFFF or cut short).
+uint32_t DecodeUtf8(std::string_view text, size_t at, size_t& len);
 
 }  // namespace ads

@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "ads/config/string_cipher.h"
+
 namespace ads::detail {
 namespace {
 
-constexpr uint32_t kNotUtf8 = 0xFFFFFFFF;
 constexpr uint32_t kPastUnicode = 0x110000;
 
 bool IsChar(uint32_t c) {
@@ -130,32 +131,7 @@ class Scanner {
     }
 
     // The code point at `at` (kNotUtf8 when the bytes are not UTF-8) and its length in bytes.
-    uint32_t Decode(size_t at, size_t& len) const {
-        const auto* s = reinterpret_cast<const unsigned char*>(t_.data());
-        const size_t size = t_.size();
-        const unsigned char c = s[at];
-        len = 1;
-        if (c < 0x80) return c;
-        size_t n;
-        uint32_t cp, min;
-        if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07, min = 0x10000;
-        } else {
-            return kNotUtf8;
-        }
-        if (size - at <= n) return kNotUtf8;
-        for (size_t i = 1; i <= n; ++i) {
-            if ((s[at + i] & 0xC0) != 0x80) return kNotUtf8;
-            cp = (cp << 6) | (s[at + i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kNotUtf8;
-        len = n + 1;
-        return cp;
-    }
+    uint32_t Decode(size_t at, size_t& len) const { return DecodeUtf8(t_, at, len); }
     bool NameStartAt(size_t at) const {
         size_t len;
         return at < t_.size() && IsNameStart(Decode(at, len));
