@@ -13,7 +13,7 @@ engine::Ref<AdsChartboostController> AdsChartboostController::instance;
 
 namespace {
 engine::ChartboostClient* Chartboost() {
-    engine::AdNetworks* n = Networks();
+    engine::AdNetworks* n = AdPackages();
     return n ? &n->chartboost() : nullptr;
 }
 }  // namespace

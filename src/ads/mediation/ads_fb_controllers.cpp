@@ -76,7 +76,7 @@ void AdsFBInterstitialController::loadinterstitial() {
     else
         get_FBInterid();
 
-    engine::AdNetworks* networks = Networks();
+    engine::AdNetworks* networks = AdPackages();
     if (!networks) return;
     StartPackage(networks->audience().client());
     package_ = networks->audience().client().aliveToken();

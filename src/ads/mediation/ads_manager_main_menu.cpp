@@ -26,7 +26,7 @@ void AdsManagerMainMenu::Start() {
     check_interestitialAdmob = false;
     check_VideoAdmob = false;
     // No AdMob call is made, but the package is the one the consent answer is meant for.
-    if (engine::AdNetworks* n = Networks()) StartPackage(n->admob().client());
+    if (engine::AdNetworks* n = AdPackages()) StartPackage(n->admob().client());
 }
 
 void AdsManagerMainMenu::request_interestitial() {

@@ -38,7 +38,7 @@ void AdsStartappAdController::Awake() {
 
 void AdsStartappAdController::Start() {
     // Nothing is asked of StartApp; only the consent answer is handed to its package.
-    if (engine::AdNetworks* n = Networks()) StartPackage(n->startapp().client());
+    if (engine::AdNetworks* n = AdPackages()) StartPackage(n->startapp().client());
 }
 
 REFLECT(AdsStartappAdController, fields(is_interstAvailable, is_videoAvailble, is_videocomplete),

@@ -21,7 +21,7 @@ ApplovinMainMenu::ApplovinMainMenu() : SDK_KEY(AdIDs::AppLovinId.value_or("")) {
 
 namespace {
 engine::AppLovinClient* AppLovin() {
-    engine::AdNetworks* n = Networks();
+    engine::AdNetworks* n = AdPackages();
     return n ? &n->applovin() : nullptr;
 }
 }  // namespace
@@ -120,7 +120,7 @@ void ApplovinMainMenu::Back() {
     engine::SceneManager::LoadScene(2);
 }
 
-REFLECT(ApplovinMainMenu, fields(SDK_KEY, IsPreloadingRewardedVideo, bannershow),
+REFLECT(ApplovinMainMenu, fields(IsPreloadingRewardedVideo, bannershow),
         methods(ShowBanner, hideBanner, ShowInterstitial, ShowRewardedInterstitial,
                 LoadRewardedInterstitial, PreloadOrShowRewardedInterstitial,
                 onAppLovinEventReceived, Log, Back))

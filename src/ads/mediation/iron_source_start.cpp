@@ -16,7 +16,7 @@ using engine::Debug;
 
 namespace {
 engine::IronSourceAgent* Agent() {
-    engine::AdNetworks* n = Networks();
+    engine::AdNetworks* n = AdPackages();
     return n ? &n->ironsource() : nullptr;
 }
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace ads {
 
-inline engine::AdNetworks* Networks() {
+inline engine::AdNetworks* AdPackages() {
     return engine::Services::Get<engine::AdNetworks>();
 }
 

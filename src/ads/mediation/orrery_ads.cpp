@@ -15,7 +15,7 @@ engine::Ref<OrreryBanner> OrreryBanner::BannerAds_ins;
 
 namespace {
 engine::OrreryClient* Orrery() {
-    engine::AdNetworks* n = Networks();
+    engine::AdNetworks* n = AdPackages();
     return n ? &n->orrery() : nullptr;
 }
 
