@@ -155,6 +155,8 @@ AdsMainManagerController::~AdsMainManagerController() = default;
 
 void AdsMainManagerController::Awake() {
     instance = this;
+    // The manager and its adapters live for the rest of the run.
+    if (!gameObject()->isTemplate()) engine::DontDestroyOnLoad(gameObject());
     if (auto* nets = Networks()) gate_->Listen(*nets);
 }
 
