@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ads/config/quorvant_ads.h"
+#include "ads/mediation/ads_main_manager_controller.h"
 #include "frontend/saved_progress.h"
 #include "frontend/screen_helpers.h"
 #include "platform/core/log.h"
@@ -175,6 +176,33 @@ void DailyRewardCalendarPanel::Close() {
     gameObject()->SetActive(false);
 }
 
+// --- WatchVideoCaller ------------------------------------------------------------------------
+
+void WatchVideoCaller::OnDestroy() {
+    // The event outlives the menu: a video completing after the menu is gone pays nobody.
+    if (subscription_) ads::AdsMainManagerController::videocomplete.Unsubscribe(subscription_);
+    subscription_ = 0;
+}
+
+void WatchVideoCaller::showvideo() {
+    PlayClick(*this, buttonSound);
+    auto* manager = ads::AdsMainManagerController::instance;
+    if (!manager) {
+        engine::Debug::LogWarning("No ad manager: no rewarded video");
+        return;
+    }
+    manager->removeall_rewardevent();
+    subscription_ =
+        ads::AdsMainManagerController::videocomplete.Subscribe([this] { increasetext(); });
+    manager->loadReward_VideoAd();
+}
+
+void WatchVideoCaller::increasetext() {
+    rewardamount += 100;
+    kTotalEarning.SetInt(rewardamount);
+    SetText(earnedText, "Earned " + std::to_string(rewardamount));
+}
+
 REFLECT(WelcomeReward, fields(Welcome, Rate, DailyRewardButton, DailyRewardPanel, coinText),
         methods(GetReward, OfferDailyReward))
 REFLECT(DailyRewardScript, fields(DailyReward), methods(OnDailyRewardButtonClicked))
@@ -182,5 +210,7 @@ REFLECT(DailyRewardCalendarPanel,
         fields(days, prizes, claimButton, claimLabel, message, walletText, claimedColor, todayColor,
                lockedColor, buttonSound),
         methods(Claim, Close))
+REFLECT(WatchVideoCaller, fields(rewardamount, earnedText, buttonSound),
+        methods(showvideo, increasetext))
 
 }  // namespace frontend

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ads/config/quorvant_ads.h"
+#include "ads/mediation/ads_main_manager_controller.h"
 #include "frontend/frontend_fixture.h"
 #include "frontend/saved_progress.h"
 #include "platform/core/scene.h"
@@ -198,6 +199,64 @@ TEST_F(Rewards, ClaimKeepsADamagedWalletWithinRange) {
     OpenMenu();
     Panel()->Claim();
     EXPECT_EQ(keys::kTotalCurrency.GetInt(), 2147483647);
+}
+
+const std::string kWatchMenu = R"({"name": "MainMenu_LS3", "objects": [
+  {"name": "AdManager", "components": [{"type": "AdsMainManagerController"}]},
+  {"name": "Watch", "components": [
+    {"type": "WatchVideoCaller", "rewardamount": 0, "earnedText": "/Watch/Earned"}],
+   "children": [{"name": "Earned", "components": [{"type": "Text"}]}]}]})";
+
+class WatchVideo : public FrontendTest {
+  protected:
+    WatchVideo() { Reward().Clear(); }
+    ~WatchVideo() override { Reward().Clear(); }
+    static ads::AdEvent& Reward() { return ads::AdsMainManagerController::videocomplete; }
+    frontend::WatchVideoCaller* Caller() {
+        return Obj("/Watch")->GetComponent<frontend::WatchVideoCaller>();
+    }
+};
+
+TEST_F(WatchVideo, EachCompletedVideoAddsAHundredOnce) {
+    Open("MainMenu_LS3", kWatchMenu);
+    Reward().Subscribe([] {});  // someone else's handler: the button drops it
+    Caller()->showvideo();
+    EXPECT_EQ(Reward().subscriberCount(), 1u);
+    Reward().Raise();
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 100);
+    Reward().Raise();
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 200);
+    EXPECT_EQ(TextOf("/Watch/Earned"), "Earned 200");
+
+    // Three taps before the next video completes: still one payment.
+    for (int i = 0; i < 3; ++i) Caller()->showvideo();
+    EXPECT_EQ(Reward().subscriberCount(), 1u);
+    Reward().Raise();
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 300);
+    EXPECT_EQ(keys::kTotalCurrency.GetInt(), 0) << "the record is not the wallet";
+}
+
+TEST_F(WatchVideo, TheRecordRestartsFromTheButtonAndAGoneButtonPaysNobody) {
+    keys::kTotalEarning.SetInt(900);
+    Open("MainMenu_LS3", kWatchMenu);
+    Caller()->showvideo();
+    Reward().Raise();
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 100) << "overwritten, not added to";
+    // The menu goes while a video is up; its completion must not reach the destroyed button.
+    Caller()->showvideo();
+    ASSERT_NE(world.LoadScene("PlayerSelection_LS3", engine::LoadSceneMode::Single), nullptr);
+    Frames(1);
+    EXPECT_EQ(Reward().subscriberCount(), 0u);
+    Reward().Raise();
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 100);
+}
+
+TEST_F(WatchVideo, WithoutTheAdManagerNothingIsSubscribed) {
+    Open("MainMenu_LS3", R"({"name": "MainMenu_LS3", "objects": [
+      {"name": "Watch", "components": [{"type": "WatchVideoCaller"}]}]})");
+    Caller()->showvideo();
+    EXPECT_EQ(Reward().subscriberCount(), 0u);
+    EXPECT_TRUE(LogHas("No ad manager: no rewarded video"));
 }
 
 }  // namespace
