@@ -137,6 +137,7 @@ void DailyRewardCalendarPanel::Show(int today) {
             img->color = s == State::Claimed ? claimedColor
                          : s == State::Today ? todayColor
                                              : lockedColor;
+        SetTextOf(tile, "Day", "Day " + std::to_string(i + 1));
         SetTextOf(tile, "Prize", Money(PrizeOf(i)));
         SetTextOf(tile, "State",
                   s == State::Claimed ? "Claimed"
@@ -212,5 +213,10 @@ REFLECT(DailyRewardCalendarPanel,
         methods(Claim, Close))
 REFLECT(WatchVideoCaller, fields(rewardamount, earnedText, buttonSound),
         methods(showvideo, increasetext))
+// The chain's three remote flags by name, so a driver script can set them (the splash sets them
+// from the configuration documents).
+REFLECT_STATIC(QuorvantAds, AD_WellcomeRewardFlag)
+REFLECT_STATIC(QuorvantAds, RatePanelMainD)
+REFLECT_STATIC(QuorvantAds, AD_DailyRewardFlag)
 
 }  // namespace frontend

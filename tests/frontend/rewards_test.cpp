@@ -10,6 +10,8 @@
 #include "platform/core/scene.h"
 #include "platform/services/daily_reward_calendar.h"
 #include "platform/services/services.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ std::string RewardTiles() {
     for (int i = 1; i <= 7; ++i) {
         if (i > 1) s += ",";
         s += R"({"name": "D)" + std::to_string(i) + R"(", "components": [{"type": "Image"}],
-          "children": [{"name": "Prize", "components": [{"type": "Text"}]},
+          "children": [{"name": "Day", "components": [{"type": "Text"}]},
+                       {"name": "Prize", "components": [{"type": "Text"}]},
                        {"name": "State", "components": [{"type": "Text"}]}]})";
     }
     return s;
@@ -167,6 +170,7 @@ TEST_F(Rewards, DailyPanelClaimsOncePerDayIntoTheWallet) {
     EXPECT_EQ(TextOf("/Daily/D1/State"), "Today");
     EXPECT_EQ(TextOf("/Daily/D2/State"), "Locked");
     EXPECT_EQ(TextOf("/Daily/D7/Prize"), "$500");
+    EXPECT_EQ(TextOf("/Daily/D7/Day"), "Day 7");
     EXPECT_EQ(TextOf("/Daily/Claim"), "Claim $50");
 
     Panel()->Claim();
@@ -257,6 +261,17 @@ TEST_F(WatchVideo, WithoutTheAdManagerNothingIsSubscribed) {
     Caller()->showvideo();
     EXPECT_EQ(Reward().subscriberCount(), 0u);
     EXPECT_TRUE(LogHas("No ad manager: no rewarded video"));
+}
+
+// The real menu scene, walked by the scripted driver: its wiring of the chain and the panels.
+TEST(RewardsScript, TheRealMenuWalksTheChain) {
+    testing_support::TempDir temp;
+    const auto r =
+        testing_support::RunProgram(BRAWLER_BIN,
+                                    "--headless --data-dir " + temp.path() + "/data --script " +
+                                        std::string(BRAWLER_ASSET_DIR) + "/scripts/rewards.script",
+                                    temp.path());
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 }  // namespace
