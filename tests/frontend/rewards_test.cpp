@@ -216,6 +216,8 @@ class WatchVideo : public FrontendTest {
     WatchVideo() { Reward().Clear(); }
     ~WatchVideo() override { Reward().Clear(); }
     static ads::AdEvent& Reward() { return ads::AdsMainManagerController::videocomplete; }
+    // The manager's payment of one finished view.
+    static void Paid() { ads::AdsMainManagerController::instance->give_Reward(); }
     frontend::WatchVideoCaller* Caller() {
         return Obj("/Watch")->GetComponent<frontend::WatchVideoCaller>();
     }
@@ -226,16 +228,16 @@ TEST_F(WatchVideo, EachCompletedVideoAddsAHundredOnce) {
     Reward().Subscribe([] {});  // someone else's handler: the button drops it
     Caller()->showvideo();
     EXPECT_EQ(Reward().subscriberCount(), 1u);
-    Reward().Raise();
+    Paid();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 100);
-    Reward().Raise();
+    Paid();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 200);
     EXPECT_EQ(TextOf("/Watch/Earned"), "Earned 200");
 
     // Three taps before the next video completes: still one payment.
     for (int i = 0; i < 3; ++i) Caller()->showvideo();
     EXPECT_EQ(Reward().subscriberCount(), 1u);
-    Reward().Raise();
+    Paid();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 300);
     EXPECT_EQ(keys::kTotalCurrency.GetInt(), 0) << "the record is not the wallet";
 }
