@@ -33,6 +33,9 @@ class AdsStart : public engine::Behaviour {
     void get_bundleindetifier();
     void get_domainname();
     void get_siteurl();
+
+  private:
+    void SetText(const std::string& text);
 };
 
 }  // namespace ads
