@@ -53,13 +53,14 @@ inline constexpr PrefKey kLevelOpen{
 inline constexpr PrefKey kSelectedHorse{
     "SelectedHorse", Int, Range, 0, 3, "character selection: 0 on open, then the shown index",
     "power modes"};
-inline constexpr PrefKey kTotalCurrency{"Total_Currency",
-                                        Int,
-                                        None,
-                                        0,
-                                        0,
-                                        "priced carousel on a confirmed purchase",
-                                        "priced carousel every frame and on buy"};
+inline constexpr PrefKey kTotalCurrency{
+    "Total_Currency",
+    Int,
+    None,
+    0,
+    0,
+    "priced carousel on a confirmed purchase; daily-reward panel on a claim (adds the day's prize)",
+    "priced carousel every frame and on buy; welcome and daily-reward panels"};
 inline constexpr PrefKey kMyPlayers{
     "MyPlayers",      Int, Wrap, 0, 4, "priced carousel: 0 on open, ±1 on the arrows",
     "priced carousel"};
@@ -108,11 +109,31 @@ inline constexpr PrefKey kRated{"Rated",
                                 "game flow, 1 on the rating panel's rate button",
                                 "game flow when a mission is won (1 suppresses rating)"};
 
-inline constexpr std::array<const PrefKey*, 18> kAll{
-    &kTank1,       &kLevelOpen,       &kSelectedHorse, &kTotalCurrency,    &kMyPlayers,
-    &kPlayerPrice, &kPlayerPurchased, &kBuyed,         &kTotalEarning,     &kWellcomeReward,
-    &kRatePanal,   &kRateSeen,        &kRated,         &kVEKAppRatedOrNot, &kGameId,
-    &kConsentAd,   &kStartAppID,      &kGetUniqueIDs};
+// The daily-reward calendar (platform/services/daily_reward_calendar.h): a round of seven days.
+// A streak outside 0 … 7, a last day after today, or a last day of today with a streak of 0 reads
+// as a fresh round.
+inline constexpr PrefKey kDailyRewardStreak{
+    "DailyRewardStreak",
+    Int,
+    Range,
+    0,
+    7,
+    "daily-reward panel on a claim: days claimed this round",
+    "daily-reward panel when it opens and on a claim"};
+inline constexpr PrefKey kDailyRewardLastDay{
+    "DailyRewardLastDay",
+    Int,
+    None,
+    0,
+    0,
+    "daily-reward panel on a claim: the local day number (days since 1970-01-01; 0 = never)",
+    "daily-reward panel when it opens and on a claim"};
+
+inline constexpr std::array<const PrefKey*, 20> kAll{
+    &kTank1,       &kLevelOpen,       &kSelectedHorse, &kTotalCurrency,     &kMyPlayers,
+    &kPlayerPrice, &kPlayerPurchased, &kBuyed,         &kTotalEarning,      &kWellcomeReward,
+    &kRatePanal,   &kRateSeen,        &kRated,         &kVEKAppRatedOrNot,  &kGameId,
+    &kConsentAd,   &kStartAppID,      &kGetUniqueIDs,  &kDailyRewardStreak, &kDailyRewardLastDay};
 
 }  // namespace keys
 

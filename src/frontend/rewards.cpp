@@ -1,0 +1,222 @@
+#include "frontend/rewards.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "ads/config/quorvant_ads.h"
+#include "ads/mediation/ads_main_manager_controller.h"
+#include "frontend/saved_progress.h"
+#include "frontend/screen_helpers.h"
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+#include "platform/services/daily_reward_calendar.h"
+
+namespace frontend {
+namespace {
+
+using ads::QuorvantAds;
+using keys::kRatePanal;
+using keys::kTotalCurrency;
+using keys::kTotalEarning;
+using keys::kWellcomeReward;
+
+void SetText(const engine::Ref<engine::Text>& r, const std::string& text) {
+    if (engine::Text* t = r.get()) t->text = text;
+}
+
+void SetTextOf(engine::GameObject* parent, std::string_view child, const std::string& text) {
+    if (engine::Transform* t = parent->transform()->Find(child))
+        if (auto* c = t->gameObject()->GetComponent<engine::Text>()) c->text = text;
+}
+
+std::string Money(int v) {
+    return "$" + std::to_string(v);
+}
+
+// The wallet plus `prize`, kept within an int (a damaged wallet must not overflow).
+int Credited(int wallet, int prize) {
+    if (prize > 0 && wallet > std::numeric_limits<int>::max() - prize)
+        return std::numeric_limits<int>::max();
+    if (prize < 0 && wallet < std::numeric_limits<int>::min() - prize)
+        return std::numeric_limits<int>::min();
+    return wallet + prize;
+}
+
+engine::DailyRewardCalendar Calendar() {
+    return engine::DailyRewardCalendar(keys::kDailyRewardStreak, keys::kDailyRewardLastDay);
+}
+
+}  // namespace
+
+// --- WelcomeReward ---------------------------------------------------------------------------
+
+WelcomeReward* WelcomeReward::Welcome_ins = nullptr;
+
+void WelcomeReward::Awake() {
+    Welcome_ins = this;
+    if (QuorvantAds::AD_WellcomeRewardFlag && kWellcomeReward.GetInt() == 0) {
+        engine::Debug::Log(" AD_WellcomeRewardFlag true");
+        kWellcomeReward.SetInt(1);
+        SetText(coinText, Money(kTotalCurrency.GetInt()));
+        SetShown(Welcome, true);
+        return;
+    }
+    if (QuorvantAds::RatePanelMainD && kRatePanal.GetInt() == 0) {
+        kRatePanal.SetInt(1);
+        SetShown(Rate, true);
+        return;
+    }
+    if (QuorvantAds::AD_DailyRewardFlag) {
+        engine::Debug::Log("Daily bonus");
+        SetShown(DailyRewardButton, true);
+        SetShown(DailyRewardPanel, true);
+    }
+}
+
+void WelcomeReward::OnDestroy() {
+    if (Welcome_ins == this) Welcome_ins = nullptr;
+}
+
+void WelcomeReward::GetReward(int /*reward*/) {
+    if (QuorvantAds::RatePanelMainD && kRatePanal.GetInt() == 0) {
+        kRatePanal.SetInt(1);
+        SetShown(Rate, true);
+        engine::Debug::Log("RatePanelMainD true");
+        return;
+    }
+    OfferDailyReward();
+}
+
+void WelcomeReward::OfferDailyReward() {
+    if (!QuorvantAds::AD_DailyRewardFlag) return;
+    SetShown(DailyRewardButton, true);
+    SetShown(DailyRewardPanel, true);
+}
+
+// --- DailyRewardScript -----------------------------------------------------------------------
+
+DailyRewardScript* DailyRewardScript::DailyReward_ins = nullptr;
+
+void DailyRewardScript::Awake() {
+    DailyReward_ins = this;
+}
+
+void DailyRewardScript::OnDestroy() {
+    if (DailyReward_ins == this) DailyReward_ins = nullptr;
+}
+
+void DailyRewardScript::OnDailyRewardButtonClicked() {
+    SetShown(DailyReward, true);
+}
+
+// --- DailyRewardCalendarPanel ----------------------------------------------------------------
+
+int DailyRewardCalendarPanel::PrizeOf(int day) const {
+    return day >= 0 && day < static_cast<int>(prizes.size()) ? prizes[static_cast<size_t>(day)] : 0;
+}
+
+void DailyRewardCalendarPanel::OnEnable() {
+    Show(engine::LocalToday());
+}
+
+void DailyRewardCalendarPanel::Update() {
+    const int today = engine::LocalToday();
+    if (today != shownDay_) Show(today);
+}
+
+void DailyRewardCalendarPanel::Show(int today) {
+    using State = engine::DailyRewardCalendar::DayState;
+    shownDay_ = today;
+    const auto view = Calendar().Read(today);
+    for (int i = 0; i < static_cast<int>(days.size()); ++i) {
+        engine::GameObject* tile = days[static_cast<size_t>(i)].get();
+        if (!tile) continue;
+        const State s = view.StateOf(i);
+        if (auto* img = tile->GetComponent<engine::Image>())
+            img->color = s == State::Claimed ? claimedColor
+                         : s == State::Today ? todayColor
+                                             : lockedColor;
+        SetTextOf(tile, "Day", "Day " + std::to_string(i + 1));
+        SetTextOf(tile, "Prize", Money(PrizeOf(i)));
+        SetTextOf(tile, "State",
+                  s == State::Claimed ? "Claimed"
+                  : s == State::Today ? "Today"
+                                      : "Locked");
+    }
+    if (engine::Button* b = claimButton.get()) b->interactable = view.claimable;
+    const int day = view.current + 1;
+    if (view.claimable) {
+        SetText(claimLabel, "Claim " + Money(PrizeOf(view.current)));
+        SetText(message, fmt::format("Day {} of {}: your reward is ready", day,
+                                     engine::DailyRewardCalendar::kDays));
+    } else {
+        SetText(claimLabel, "Claimed");
+        SetText(message,
+                day < engine::DailyRewardCalendar::kDays
+                    ? fmt::format("Day {} claimed. Come back tomorrow for day {}", day, day + 1)
+                    : std::string("All seven days claimed. Tomorrow a new round begins"));
+    }
+    SetText(walletText, "Wallet " + Money(kTotalCurrency.GetInt()));
+}
+
+void DailyRewardCalendarPanel::Claim() {
+    PlayClick(*this, buttonSound);
+    const int today = engine::LocalToday();
+    auto calendar = Calendar();
+    if (const auto day = calendar.Claim(today)) {
+        const int prize = PrizeOf(*day);
+        kTotalCurrency.SetInt(Credited(kTotalCurrency.GetInt(), prize));
+        engine::Debug::Log(fmt::format("Daily reward: day {} pays {}", *day + 1, prize));
+    }
+    Show(today);
+}
+
+void DailyRewardCalendarPanel::Close() {
+    PlayClick(*this, buttonSound);
+    gameObject()->SetActive(false);
+}
+
+// --- WatchVideoCaller ------------------------------------------------------------------------
+
+void WatchVideoCaller::OnDestroy() {
+    // The event outlives the menu: a video completing after the menu is gone pays nobody.
+    if (subscription_) ads::AdsMainManagerController::videocomplete.Unsubscribe(subscription_);
+    subscription_ = 0;
+}
+
+void WatchVideoCaller::showvideo() {
+    PlayClick(*this, buttonSound);
+    auto* manager = ads::AdsMainManagerController::instance;
+    if (!manager) {
+        engine::Debug::LogWarning("No ad manager: no rewarded video");
+        return;
+    }
+    manager->removeall_rewardevent();
+    subscription_ =
+        ads::AdsMainManagerController::videocomplete.Subscribe([this] { increasetext(); });
+    manager->loadReward_VideoAd();
+}
+
+void WatchVideoCaller::increasetext() {
+    rewardamount += 100;
+    kTotalEarning.SetInt(rewardamount);
+    SetText(earnedText, "Earned " + std::to_string(rewardamount));
+}
+
+REFLECT(WelcomeReward, fields(Welcome, Rate, DailyRewardButton, DailyRewardPanel, coinText),
+        methods(GetReward, OfferDailyReward))
+REFLECT(DailyRewardScript, fields(DailyReward), methods(OnDailyRewardButtonClicked))
+REFLECT(DailyRewardCalendarPanel,
+        fields(days, prizes, claimButton, claimLabel, message, walletText, claimedColor, todayColor,
+               lockedColor, buttonSound),
+        methods(Claim, Close))
+REFLECT(WatchVideoCaller, fields(rewardamount, earnedText, buttonSound),
+        methods(showvideo, increasetext))
+// The chain's three remote flags by name, so a driver script can set them (the splash sets them
+// from the configuration documents).
+REFLECT_STATIC(QuorvantAds, AD_WellcomeRewardFlag)
+REFLECT_STATIC(QuorvantAds, RatePanelMainD)
+REFLECT_STATIC(QuorvantAds, AD_DailyRewardFlag)
+
+}  // namespace frontend
