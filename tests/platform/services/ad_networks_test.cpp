@@ -227,6 +227,28 @@ TEST_F(AdNetworksTest, ADisposedAudienceAdHearsNothingMore) {
     ad.reset();
 }
 
+// As the Audience Network adapter walks its identifiers: each failure replaces the ad object
+// from inside the failure's own handler.
+TEST_F(AdNetworksTest, AnAudienceAdReplacedInsideItsOwnHandlerGoesOnSafely) {
+    auto n = Make(Uniform(0, 0.5));
+    const std::vector<std::string> ids{"FB_custom", "FB_plain", "FB_all"};
+    std::vector<std::string> failures;
+    std::unique_ptr<engine::AudienceInterstitialAd> ad;
+    std::function<void(size_t)> load = [&](size_t i) {
+        ad = n->audience().CreateInterstitialAd(ids[i]);
+        ad->InterstitialAdDidFailWithError = [&, i](const std::string& e) {
+            // Replaces the ad whose handler this is, then still reads its own capture.
+            if (i + 1 < ids.size()) load(i + 1);
+            failures.push_back(ids[i] + ": " + e);
+        };
+        ad->LoadAd();
+    };
+    load(0);
+    Seconds(2);
+    EXPECT_EQ(failures, (std::vector<std::string>{"FB_custom: No fill", "FB_plain: No fill",
+                                                  "FB_all: No fill"}));
+}
+
 TEST_F(AdNetworksTest, TheConsentAnswerReachesEveryClientAndDecidesNothing) {
     AdNetworks asked(Uniform(0.5, 1), 3), notAsked(Uniform(0.5, 1), 3);
     asked.StartAll(false);
