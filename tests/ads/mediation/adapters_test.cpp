@@ -178,6 +178,14 @@ TEST_F(AudienceInterstitial, ARequestWhileLoadingDisposesTheAdAndRestartsAtCusto
     EXPECT_EQ(TakeCalls("audience"), (Strings{"Dispose plain", "CreateInterstitialAd custom",
                                               "Register custom", "LoadAd custom"}));
     EXPECT_EQ(Loading(), "custom");
+
+    // A request that finds an ad loaded replaces it: not ready until the new one loads.
+    Finish("audience", true);
+    ASSERT_TRUE(Fb()->isLoaded);
+    Fb()->LoadInterstitial();
+    EXPECT_FALSE(Fb()->isLoaded);
+    Fb()->ShowInterstitial();
+    EXPECT_FALSE(LogHas("show fb interestitial"));
 }
 
 TEST_F(AudienceInterstitial, TheSelectorPicksTheFamilyAndTheFlagsTheIdentifier) {
