@@ -78,6 +78,13 @@ TEST_F(AdNetworksTest, TheSameSeedDecidesTheSameAndTheGameRandomIsUntouched) {
     EXPECT_LT(filled, 32);
     // Forty ad draws later the game's own generator gives what it would have anyway.
     EXPECT_EQ(engine::Random::value(), gameDrawAlone);
+    // Nor does another network's traffic move Audience Network's decisions.
+    AdNetworks busy(Uniform(0.5, 1), 7);
+    for (int i = 0; i < 25; ++i) {
+        busy.ironsource().LoadInterstitial();
+        busy.Tick(100.0 + i);
+    }
+    EXPECT_EQ(Fills(busy, 40), fa);
 }
 
 TEST_F(AdNetworksTest, LoadsFinishAfterTheirTimeOnTheUnscaledClockAlsoAtTimeScaleZero) {
@@ -225,6 +232,28 @@ TEST_F(AdNetworksTest, ADisposedAudienceAdHearsNothingMore) {
     // The service may end before an ad object does.
     n.reset();
     ad.reset();
+}
+
+// As the Audience Network adapter walks its identifiers: each failure replaces the ad object
+// from inside the failure's own handler.
+TEST_F(AdNetworksTest, AnAudienceAdReplacedInsideItsOwnHandlerGoesOnSafely) {
+    auto n = Make(Uniform(0, 0.5));
+    const std::vector<std::string> ids{"FB_custom", "FB_plain", "FB_all"};
+    std::vector<std::string> failures;
+    std::unique_ptr<engine::AudienceInterstitialAd> ad;
+    std::function<void(size_t)> load = [&](size_t i) {
+        ad = n->audience().CreateInterstitialAd(ids[i]);
+        ad->InterstitialAdDidFailWithError = [&, i](const std::string& e) {
+            // Replaces the ad whose handler this is, then still reads its own capture.
+            if (i + 1 < ids.size()) load(i + 1);
+            failures.push_back(ids[i] + ": " + e);
+        };
+        ad->LoadAd();
+    };
+    load(0);
+    Seconds(2);
+    EXPECT_EQ(failures, (std::vector<std::string>{"FB_custom: No fill", "FB_plain: No fill",
+                                                  "FB_all: No fill"}));
 }
 
 TEST_F(AdNetworksTest, TheConsentAnswerReachesEveryClientAndDecidesNothing) {
