@@ -15,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/input/joystick.h"
 #include "platform/render/components.h"
+#include "platform/render/render_lists.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/widgets.h"
@@ -165,6 +166,48 @@ void BM_CollectTreeWalk(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(frame.items.size());
 }
 BENCHMARK(BM_CollectTreeWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same frames from the renderer's lists.
+void BM_CollectLists(benchmark::State& state) {
+    Log::SetEcho(false);
+    World world;
+    world.CreateScene("Bench");
+    BuildCrowd(static_cast<int>(state.range(0)));
+    world.Step(1.f / 60.f);
+    RenderLists* lists = RenderLists::Of(world);
+    RenderLists::Frame frame;
+    for (auto _ : state) {
+        lists->Collect(frame);
+        benchmark::DoNotOptimize(frame.items.data());
+    }
+    state.counters["items"] = static_cast<double>(frame.items.size());
+}
+BENCHMARK(BM_CollectLists)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A frame that changed the hierarchy: the first group destroyed and a new one made at the end, so
+// every root after it moved up by one and one entry joined.
+void BM_CollectListsAfterSpawn(benchmark::State& state) {
+    Log::SetEcho(false);
+    World world;
+    Scene* scene = world.CreateScene("Bench");
+    BuildCrowd(static_cast<int>(state.range(0)));
+    world.Step(1.f / 60.f);
+    RenderLists* lists = RenderLists::Of(world);
+    RenderLists::Frame frame;
+    lists->Collect(frame);
+    for (auto _ : state) {
+        state.PauseTiming();
+        DestroyImmediate(scene->roots()[3]);
+        GameObject* g = GameObject::Create("Group", scene);
+        GameObject::Create("Body")->transform()->SetParent(g->transform(), false);
+        g->transform()->GetChild(0)->gameObject()->AddComponent<MeshRenderer>();
+        state.ResumeTiming();
+        lists->Collect(frame);
+        benchmark::DoNotOptimize(frame.items.data());
+    }
+    state.counters["items"] = static_cast<double>(frame.items.size());
+}
+BENCHMARK(BM_CollectListsAfterSpawn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A whole frame of a crowd, world and (empty) interface pass.
 void BM_RenderCrowd(benchmark::State& state) {
