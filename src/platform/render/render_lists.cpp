@@ -1,6 +1,7 @@
 #include "platform/render/render_lists.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/render/components.h"
@@ -183,10 +184,25 @@ void RenderLists::TaggedFigures(Finder& finder, bool& changed) {
         }
         return true;
     };
+    // One pass over the active objects of the loaded scenes for both tags, a look at the tag
+    // alone for every object that is neither.
+    using namespace std::string_view_literals;
     taggedNow_.clear();
-    for (const char* tag : {"Player", "Enemy"})
-        for (GameObject* g : GameObject::FindGameObjectsWithTag(tag))
-            if (drawsNothing(g)) taggedNow_.push_back(g);
+    walk_.clear();
+    const auto& scenes = world_.scenes();
+    for (auto s = scenes.rbegin(); s != scenes.rend(); ++s)
+        if ((*s)->isLoaded())
+            walk_.insert(walk_.end(), (*s)->roots().rbegin(), (*s)->roots().rend());
+    while (!walk_.empty()) {
+        GameObject* g = walk_.back();
+        walk_.pop_back();
+        if (!g->activeInHierarchy()) continue;
+        const std::string_view tag = g->tag;
+        if ((tag == "Player"sv || tag == "Enemy"sv) && drawsNothing(g)) taggedNow_.push_back(g);
+        const auto& children = g->transform()->children();
+        for (auto c = children.rbegin(); c != children.rend(); ++c)
+            walk_.push_back((*c)->gameObject());
+    }
     if (taggedNow_ != taggedSeen_) {
         std::swap(taggedNow_, taggedSeen_);
         tagged_.clear();

@@ -10,8 +10,9 @@
 // component index), checked against the hierarchy at every Collect in a few steps per level;
 // a place that no longer holds is looked up again and the list sorted again, so reparenting and
 // sibling moves draw where a walk would. Objects tagged "Player" or "Enemy" with no drawing of
-// their own are drawn as figures; tags are plain fields, so those are asked for by tag each
-// frame. Free of GL: headless runs keep the lists and the benchmark collects without a window.
+// their own are drawn as figures; tags are plain fields, so those are still looked for each frame,
+// by one pass that reads the tag and the active flag of each object. Free of GL: headless runs keep
+// the lists and the benchmark collects without a window.
 
 #include <cstdint>
 #include <vector>
@@ -77,7 +78,7 @@ class RenderLists : public WorldExtension {
     size_t holes_[kLists] = {};
     bool joined_ = false;  // an entry joined since the last Collect
     std::vector<Entry> tagged_;
-    std::vector<GameObject*> taggedSeen_, taggedNow_;
+    std::vector<GameObject*> taggedSeen_, taggedNow_, walk_;
     std::vector<Item> order_;  // the drawing, as of the last change
 };
 
