@@ -1,9 +1,16 @@
-// Navigation costs: a frame of crowd steering and the mesh build at a scene load.
+// Navigation costs: a frame of crowd steering, the mesh build at a scene load, and the mesh of a
+// geometry built before.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
+#include "app/scene_list.h"
+#include "frontend/global_scripts.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/nav/nav_mesh.h"
 
 using namespace engine;
@@ -70,17 +77,64 @@ void BM_CrowdUpdate50Agents(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdUpdate50Agents)->Unit(benchmark::kMicrosecond);
 
-// The mesh build a scene load pays for the yard.
+// The mesh build a scene load pays for the yard: a pillar a little further each time, so every
+// rebuild meets a geometry never built before.
 void BM_NavMeshBuildYard(benchmark::State& state) {
     Yard y(0);
     NavWorld* nav = NavWorld::Of(y.w);
-    bool on = true;
+    Transform* pillar = y.pillars[0]->transform();
+    const glm::vec3 home = pillar->localPosition;
+    int step = 0;
     for (auto _ : state) {
-        y.pillars[0]->SetEnabled(on = !on);  // a changed box: a real rebuild
+        pillar->localPosition = home + glm::vec3(0.001f * float(++step % 100000), 0.f, 0.f);
         nav->Rebuild();
     }
     state.counters["polygons"] = nav->polygonCount();
 }
 BENCHMARK(BM_NavMeshBuildYard)->Unit(benchmark::kMillisecond);
+
+// A pillar switched off and on again: the two geometries of the yard, one after the other.
+void BM_NavMeshToggleYard(benchmark::State& state) {
+    Yard y(0);
+    NavWorld* nav = NavWorld::Of(y.w);
+    bool on = true;
+    for (auto _ : state) {
+        y.pillars[0]->SetEnabled(on = !on);
+        nav->Rebuild();
+    }
+    state.counters["polygons"] = nav->polygonCount();
+}
+BENCHMARK(BM_NavMeshToggleYard)->Unit(benchmark::kMillisecond);
+
+// Loading the gameplay scene again after another scene (a retry from the menu), as a single load;
+// the scene in between is empty and not timed.
+void BM_LoadSceneLS3Again(benchmark::State& state) {
+    Log::SetEcho(false);
+    Application::SetAssetPath(BRAWLER_ASSET_DIR);
+    std::string dir = (std::filesystem::temp_directory_path() / "nav-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::ofstream(dir + "/Empty.json") << R"({"objects": []})";
+    {
+        World w;
+        app::RegisterSceneList(w);
+        w.sceneList().Add({"Empty", dir + "/Empty.json"});
+        frontend::GlobalScripts::CurrLevelIndex = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            (void)w.LoadScene("Empty", LoadSceneMode::Single);
+            state.ResumeTiming();
+            if (!w.LoadScene("Scene_LS3", LoadSceneMode::Single)) {
+                state.SkipWithError("the scene did not load");
+                break;
+            }
+        }
+        state.counters["polygons"] = NavWorld::Of(w)->polygonCount();
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadSceneLS3Again)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,16 +1,21 @@
-// Frame time of the renderer: 50 figures on a lit ground with a full interface, drawn into a
-// 1280 × 720 window. Needs a display (run it under `xvfb-run -a` for Mesa's software renderer);
-// without one it is skipped.
+// Frame time of the renderer: 50 figures on a lit ground with a full interface, and street-sized
+// crowds of objects, drawn into a 1280 × 720 window. These need a display (run them under
+// `xvfb-run -a` for Mesa's software renderer); without one they are skipped. What the world pass
+// collects each frame (the camera, the lights, what to draw in which order) is measured headless
+// beside a walk of every loaded scene, the way the renderer found them before it kept lists.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/input/joystick.h"
 #include "platform/render/components.h"
+#include "platform/render/render_lists.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/widgets.h"
@@ -82,6 +87,158 @@ void BuildScene() {
     }
     Widget("Stick", c, {0.f, 0.f}, {130.f, 130.f}, {180.f, 180.f})->AddComponent<Joystick>();
 }
+
+// `n` objects in groups of four, as a street holds them: a group object with a drawn cube and two
+// objects that draw nothing (hit boxes, spawn points), under a camera, a sun and a lamp.
+void BuildCrowd(int n) {
+    GameObject* cam = GameObject::Create("Camera");
+    cam->tag = "MainCamera";
+    cam->transform()->localPosition = {0.f, 40.f, -60.f};
+    cam->transform()->SetLocalEulerAngles({35.f, 0.f, 0.f});
+    cam->AddComponent<Camera>();
+    GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetLocalEulerAngles(
+        {50.f, -30.f, 0.f});
+    auto* lamp = GameObject::Create("Lamp")->AddComponent<Light>();
+    lamp->lightType = LightType::Point;
+    for (int i = 0; i < n / 4; ++i) {
+        GameObject* group = GameObject::Create("Group");
+        group->transform()->localPosition = {static_cast<float>(i % 50) - 25.f, 0.f,
+                                             static_cast<float>(i / 50)};
+        GameObject* body = GameObject::Create("Body");
+        body->transform()->SetParent(group->transform(), false);
+        body->transform()->localScale = glm::vec3(0.5f);
+        body->AddComponent<MeshRenderer>();
+        for (const char* name : {"HitBox", "Spawn"})
+            GameObject::Create(name)->transform()->SetParent(group->transform(), false);
+    }
+}
+
+// What the renderer gathered each frame before it kept lists: the main camera by its tag, the
+// lights and the drawn components by walking every loaded scene with type tests.
+struct TreeWalkFrame {
+    Camera* camera = nullptr;
+    std::vector<Light*> lights;
+    std::vector<const Component*> items;
+};
+void TreeWalkCollect(TreeWalkFrame& out) {
+    out.lights.clear();
+    out.items.clear();
+    out.camera = Camera::main();
+    auto forEachActive = [](auto&& f) {
+        std::function<void(GameObject*)> visit = [&](GameObject* g) {
+            if (!g->activeInHierarchy()) return;
+            f(g);
+            for (Transform* c : g->transform()->children()) visit(c->gameObject());
+        };
+        for (auto& s : World::current().scenes())
+            if (s->isLoaded())
+                for (GameObject* g : s->roots()) visit(g);
+    };
+    forEachActive([&](GameObject* g) {
+        for (Light* l : g->GetComponents<Light>())
+            if (l->enabled()) out.lights.push_back(l);
+    });
+    forEachActive([&](GameObject* g) {
+        bool drawn = false;
+        for (MeshRenderer* r : g->GetComponents<MeshRenderer>())
+            if (r->enabled()) drawn = true, out.items.push_back(r);
+        for (SpriteRenderer* s : g->GetComponents<SpriteRenderer>())
+            if (s->enabled() && !s->sprite.empty()) drawn = true, out.items.push_back(s);
+        if (auto* c = g->GetComponent<CharacterRenderer>()) {
+            if (c->enabled()) out.items.push_back(c);
+        } else if (!drawn && (g->CompareTag("Player") || g->CompareTag("Enemy"))) {
+            out.items.push_back(g->transform());
+        }
+    });
+}
+
+void BM_CollectTreeWalk(benchmark::State& state) {
+    Log::SetEcho(false);
+    World world;
+    world.CreateScene("Bench");
+    BuildCrowd(static_cast<int>(state.range(0)));
+    world.Step(1.f / 60.f);
+    TreeWalkFrame frame;
+    for (auto _ : state) {
+        TreeWalkCollect(frame);
+        benchmark::DoNotOptimize(frame.items.data());
+    }
+    state.counters["items"] = static_cast<double>(frame.items.size());
+}
+BENCHMARK(BM_CollectTreeWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same frames from the renderer's lists.
+void BM_CollectLists(benchmark::State& state) {
+    Log::SetEcho(false);
+    World world;
+    world.CreateScene("Bench");
+    BuildCrowd(static_cast<int>(state.range(0)));
+    world.Step(1.f / 60.f);
+    RenderLists* lists = RenderLists::Of(world);
+    RenderLists::Frame frame;
+    for (auto _ : state) {
+        lists->Collect(frame);
+        benchmark::DoNotOptimize(frame.items.data());
+    }
+    state.counters["items"] = static_cast<double>(frame.items.size());
+}
+BENCHMARK(BM_CollectLists)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A frame that changed the hierarchy: the first group destroyed and a new one made at the end, so
+// every root after it moved up by one and one entry joined.
+void BM_CollectListsAfterSpawn(benchmark::State& state) {
+    Log::SetEcho(false);
+    World world;
+    Scene* scene = world.CreateScene("Bench");
+    BuildCrowd(static_cast<int>(state.range(0)));
+    world.Step(1.f / 60.f);
+    RenderLists* lists = RenderLists::Of(world);
+    RenderLists::Frame frame;
+    lists->Collect(frame);
+    for (auto _ : state) {
+        state.PauseTiming();
+        DestroyImmediate(scene->roots()[3]);
+        GameObject* g = GameObject::Create("Group", scene);
+        GameObject::Create("Body")->transform()->SetParent(g->transform(), false);
+        g->transform()->GetChild(0)->gameObject()->AddComponent<MeshRenderer>();
+        state.ResumeTiming();
+        lists->Collect(frame);
+        benchmark::DoNotOptimize(frame.items.data());
+    }
+    state.counters["items"] = static_cast<double>(frame.items.size());
+}
+BENCHMARK(BM_CollectListsAfterSpawn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of a crowd, world and (empty) interface pass.
+void BM_RenderCrowd(benchmark::State& state) {
+    Log::SetEcho(false);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return;
+    }
+    World world;
+    Window::Options o;
+    o.vsync = false;
+    std::string why;
+    auto window = Window::Open(o, why);
+    if (!window) {
+        state.SkipWithError(("no window: " + why).c_str());
+        return;
+    }
+    world.CreateScene("Bench");
+    BuildCrowd(static_cast<int>(state.range(0)));
+    {
+        Renderer renderer;
+        world.Step(1.f / 60.f);
+        for (auto _ : state) {
+            renderer.Render(window->size());
+            glFinish();
+        }
+        state.counters["draw_calls"] = renderer.drawCalls();
+    }
+    window.reset();
+}
+BENCHMARK(BM_RenderCrowd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_RenderFrame(benchmark::State& state) {
     Log::SetEcho(false);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
@@ -113,10 +114,12 @@ NavWorld::Source NavWorld::Gather() const {
 void NavWorld::Rebuild() {
     dirty_ = false;
     Source src = Gather();
-    if (src != built_) {  // the same boxes: the mesh (or its absence) stands
+    // The same boxes under the same settings: the mesh (or its absence) stands.
+    if (src != built_ || settings != builtSettings_) {
         for (NavMeshAgent* a : agents_) Unplace(a);
         Clear();
         built_ = std::move(src);
+        builtSettings_ = settings;
         if (!built_.ground.empty() && !Build(built_)) {
             Debug::LogError("NavMesh build failed; agents stay off the mesh");
             Clear();
@@ -135,10 +138,48 @@ void NavWorld::Clear() {
     mesh_ = nullptr;
 }
 
-bool NavWorld::Build(const Source& src) {
-    std::vector<float> verts;
-    std::vector<int> tris;
-    std::vector<unsigned char> areas;
+namespace {
+
+// FNV-1a over the bytes of each array in turn.
+class Fnv {
+  public:
+    template <class T>
+    void Add(const std::vector<T>& v) {
+        Bytes(v.data(), v.size() * sizeof(T));
+    }
+    template <class T>
+    void Add(T v) {
+        Bytes(&v, sizeof v);
+    }
+    uint64_t value() const { return h_; }
+
+  private:
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 1099511628211ull;
+    }
+    uint64_t h_ = 14695981039346656037ull;
+};
+
+template <class T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+bool NavWorld::Geometry::SameAs(const Geometry& o) const {
+    return hash == o.hash && settings == o.settings && SameBits(verts, o.verts) &&
+           SameBits(tris, o.tris) && SameBits(areas, o.areas);
+}
+
+NavWorld::Geometry NavWorld::Triangulate(const Source& src) const {
+    Geometry g;
+    g.settings = settings;
+    std::vector<float>& verts = g.verts;
+    std::vector<int>& tris = g.tris;
+    std::vector<unsigned char>& areas = g.areas;
     const float walkableY = std::cos(glm::radians(settings.agentMaxSlope));
     auto addBoxes = [&](const std::vector<Box>& boxes, bool walkable) {
         for (const Box& b : boxes) {
@@ -169,6 +210,44 @@ bool NavWorld::Build(const Source& src) {
     };
     addBoxes(src.ground, true);
     addBoxes(src.obstacles, false);
+    Fnv h;
+    h.Add(verts);
+    h.Add(tris);
+    h.Add(areas);
+    for (float f : {settings.agentRadius, settings.agentHeight, settings.agentMaxClimb,
+                    settings.agentMaxSlope, settings.cellSize, settings.cellHeight})
+        h.Add(f);
+    h.Add(settings.maxCells);
+    g.hash = h.value();
+    return g;
+}
+
+// A geometry built before gives its mesh again: the same triangles and settings make the same
+// mesh, and the comparison is bit for bit, so two geometries that only share a hash never share
+// a mesh.
+bool NavWorld::Build(const Source& src) {
+    Geometry g = Triangulate(src);
+    for (KeptMesh& k : kept_) {
+        if (!k.geometry.SameAs(g)) continue;
+        k.lastUse = ++useClock_;
+        return Use(k.data);
+    }
+    std::vector<unsigned char> data;
+    ++meshBuilds_;
+    if (!BuildData(g, data) || !Use(data)) return false;
+    if (kept_.size() >= kKeptMeshes)
+        kept_.erase(std::min_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
+            return a.lastUse < b.lastUse;
+        }));
+    kept_.push_back({std::move(g), std::move(data), ++useClock_});
+    return true;
+}
+
+bool NavWorld::BuildData(const Geometry& g, std::vector<unsigned char>& out) {
+    const NavBuildSettings& settings = g.settings;
+    const std::vector<float>& verts = g.verts;
+    const std::vector<int>& tris = g.tris;
+    const std::vector<unsigned char>& areas = g.areas;
     const int nverts = static_cast<int>(verts.size() / 3);
     const int ntris = static_cast<int>(tris.size() / 3);
 
@@ -252,9 +331,19 @@ bool NavWorld::Build(const Source& src) {
     unsigned char* data = nullptr;
     int dataSize = 0;
     if (!dtCreateNavMeshData(&params, &data, &dataSize)) return false;
+    out.assign(data, data + dataSize);
+    dtFree(data);
+    return true;
+}
 
+// The mesh, its query and the crowd from Detour data (a copy: the mesh links its tile in place).
+bool NavWorld::Use(const std::vector<unsigned char>& bytes) {
+    auto* data = static_cast<unsigned char*>(dtAlloc(bytes.size(), DT_ALLOC_PERM));
+    if (!data) return false;
+    std::memcpy(data, bytes.data(), bytes.size());
     mesh_ = dtAllocNavMesh();
-    if (!mesh_ || dtStatusFailed(mesh_->init(data, dataSize, DT_TILE_FREE_DATA))) {
+    if (!mesh_ ||
+        dtStatusFailed(mesh_->init(data, static_cast<int>(bytes.size()), DT_TILE_FREE_DATA))) {
         if (mesh_) dtFreeNavMesh(mesh_), mesh_ = nullptr;  // (init failed: the data is still ours)
         dtFree(data);
         return false;

@@ -4,11 +4,14 @@
 // by DetourCrowd (NavMeshAgent).
 //
 // The mesh is rebuilt after every scene load from all loaded scenes, and at the next frame when a
-// surface or obstacle is enabled or disabled; a rebuild that finds the boxes as they were keeps
-// the mesh. Moving a box changes nothing until the next rebuild. Agents move their objects once per
-// frame, at the start of the frame (before Start and Update), with the frame's game time; at time
-// scale 0 they stand still.
+// surface or obstacle is enabled or disabled; a rebuild that finds the boxes and settings as they
+// were keeps the mesh, and one that finds a geometry built a little before (a scene loaded again,
+// an obstacle switched back) takes that mesh again instead of running Recast. Moving a box
+// changes nothing until the next rebuild. Agents move their objects once per frame, at the start
+// of the frame (before Start and Update), with the frame's game time; at time scale 0 they stand
+// still.
 
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <vector>
@@ -51,6 +54,7 @@ struct NavBuildSettings {
     float cellSize = 0.25f;      // raised for large scenes so a side stays under maxCells
     float cellHeight = 0.1f;
     int maxCells = 1200;
+    bool operator==(const NavBuildSettings&) const = default;
 };
 
 // One per world (a world extension).
@@ -79,6 +83,11 @@ class NavWorld : public WorldExtension {
     void MarkDirty() { dirty_ = true; }
 
     size_t agentCount() const { return agents_.size(); }
+    // Recast builds run so far (a mesh taken from the built geometries is not one).
+    int meshBuilds() const { return meshBuilds_; }
+    // Geometries whose meshes are kept: the last few built or taken, least recently used first
+    // out.
+    static constexpr size_t kKeptMeshes = 4;
 
   private:
     friend class NavMeshAgent;
@@ -90,8 +99,26 @@ class NavWorld : public WorldExtension {
         std::vector<Box> ground, obstacles;
         bool operator==(const Source&) const = default;
     };
+    // What Recast rasterises: the boxes' triangles, each walkable or not, and the settings.
+    struct Geometry {
+        std::vector<float> verts;
+        std::vector<int> tris;
+        std::vector<unsigned char> areas;
+        NavBuildSettings settings;
+        uint64_t hash = 0;
+        bool SameAs(const Geometry& o) const;  // bit for bit
+    };
+    // A geometry and the Detour data built from it.
+    struct KeptMesh {
+        Geometry geometry;
+        std::vector<unsigned char> data;
+        uint64_t lastUse = 0;
+    };
     Source Gather() const;
+    Geometry Triangulate(const Source& src) const;
     [[nodiscard]] bool Build(const Source& src);
+    [[nodiscard]] bool BuildData(const Geometry& g, std::vector<unsigned char>& out);
+    [[nodiscard]] bool Use(const std::vector<unsigned char>& data);
     void Clear();
     void Register(NavMeshAgent* a);
     void Unregister(NavMeshAgent* a);
@@ -105,10 +132,14 @@ class NavWorld : public WorldExtension {
     World& world_;
     bool dirty_ = false;
     Source built_;
+    NavBuildSettings builtSettings_;
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
     dtCrowd* crowd_ = nullptr;
     std::vector<NavMeshAgent*> agents_;
+    std::vector<KeptMesh> kept_;
+    uint64_t useClock_ = 0;
+    int meshBuilds_ = 0;
 };
 
 // Walks its object over the navigation mesh towards a destination.

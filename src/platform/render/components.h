@@ -1,7 +1,8 @@
 #pragma once
 // What scenes say about their looks: mesh renderers with materials, cameras, lights, sprites and
 // characters. Plain data, loaded and copied like any component; headless runs keep them and
-// never draw. The drawing is in renderer.h.
+// never draw. Each is in the renderer's list of its type while it is enabled on an active object
+// (render_lists.h). The drawing is in renderer.h.
 //
 // Scene-file names: MeshRenderer mesh (cube, sphere, capsule, plane, quad), material {color,
 // texture, mainTextureOffset, mainTextureScale}; Camera fieldOfView, nearClipPlane,
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "platform/core/game_object.h"
+#include "platform/render/render_lists.h"
 
 namespace engine {
 
@@ -42,6 +44,11 @@ class MeshRenderer : public Behaviour {
   public:
     MeshKind mesh = MeshKind::Cube;
     Material material;
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
+  private:
+    RenderListEntry<RenderLists::List::Mesh> listed_;
 };
 
 // A picture on a 1 m quad in the world, facing -z, tinted by `color`.
@@ -49,6 +56,11 @@ class SpriteRenderer : public Behaviour {
   public:
     std::string sprite;
     Color color{1.f, 1.f, 1.f, 1.f};
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
+  private:
+    RenderListEntry<RenderLists::List::Sprite> listed_;
 };
 
 class Camera : public Behaviour {
@@ -61,6 +73,11 @@ class Camera : public Behaviour {
 
     // The enabled camera on an active object tagged "MainCamera"; nullptr when there is none.
     static Camera* main();
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
+  private:
+    RenderListEntry<RenderLists::List::Camera> listed_;
 };
 
 enum class LightType { Directional, Point };
@@ -71,6 +88,11 @@ class Light : public Behaviour {
     Color color{1.f, 1.f, 1.f, 1.f};
     float intensity = 1.f;
     float range = 10.f;  // point lights fade out to nothing at this distance
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
+  private:
+    RenderListEntry<RenderLists::List::Light> listed_;
 };
 
 // A figure: a capsule body with a head sphere, arms and a leg, standing on the object's origin.
@@ -83,6 +105,11 @@ class CharacterRenderer : public Behaviour {
 
     // "hero", "enemy", "police", "gangster", "monster", "civilian"; others get grey.
     static Color RoleColor(std::string_view role);
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
+  private:
+    RenderListEntry<RenderLists::List::Figure> listed_;
 };
 
 // How a figure stands this frame: 0 … 1 each, and its size. The animation layer says, by setting

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/render/components.h"
+#include "platform/render/render_lists.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/widgets.h"
 
@@ -97,6 +98,7 @@ struct Renderer::Impl {
     bool fontMissingLogged = false;
     int drawCalls = 0;
     glm::vec2 screen{0.f};
+    RenderLists::Frame frame;  // the world pass's camera, lights and drawing
 
     // Uniform names are literals: their addresses key the look-ups, made once per program.
     std::map<std::pair<GLuint, const char*>, GLint> locations;
@@ -116,7 +118,7 @@ struct Renderer::Impl {
     const Texture* TextTexture(const std::string& text, int size, int wrap);
 
     void DrawWorld(glm::ivec2 size);
-    void SetLights();
+    void SetLights(const std::vector<Light*>& lights);
     void DrawMesh(const Mesh& m, const glm::mat4& model, Color color, const Texture* tex,
                   glm::vec4 uvST = {1, 1, 0, 0}, bool lit = true);
     void DrawFigure(const GameObject& g, Color color);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -15,54 +14,20 @@ namespace engine {
 
 using namespace render_internal;
 
-namespace {
-
-// The camera that draws: the main one, else the first enabled one.
-Camera* DrawingCamera() {
-    if (Camera* c = Camera::main(); c && c->isActiveAndEnabled()) return c;
-    Camera* found = nullptr;
-    World::current().ForEachRoot([&found](GameObject* root) {
-        if (found || !root->activeInHierarchy()) return;
-        for (Camera* c : root->GetComponentsInChildren<Camera>())
-            if (c->isActiveAndEnabled()) {
-                found = c;
-                return;
-            }
-    });
-    return found;
-}
-
-template <class F>
-void ForEachActive(F&& f) {
-    std::function<void(GameObject*)> visit = [&](GameObject* g) {
-        if (!g->activeInHierarchy()) return;
-        f(g);
-        for (Transform* c : g->transform()->children()) visit(c->gameObject());
-    };
-    for (auto& s : World::current().scenes())
-        if (s->isLoaded())
-            for (GameObject* g : s->roots()) visit(g);
-}
-
-}  // namespace
-
-void Renderer::Impl::SetLights() {
+void Renderer::Impl::SetLights(const std::vector<Light*>& lights) {
     std::vector<glm::vec3> dirDir, dirColor, pointPos, pointColor;
     std::vector<float> pointRange;
-    ForEachActive([&](GameObject* g) {
-        for (Light* l : g->GetComponents<Light>()) {
-            if (!l->enabled()) continue;
-            const glm::vec3 c = glm::vec3(l->color) * l->intensity;
-            if (l->lightType == LightType::Directional && dirDir.size() < 4) {
-                dirDir.push_back(glm::normalize(l->transform()->forward()));
-                dirColor.push_back(c);
-            } else if (l->lightType == LightType::Point && pointPos.size() < 8) {
-                pointPos.push_back(l->transform()->position());
-                pointColor.push_back(c);
-                pointRange.push_back(std::max(l->range, 1e-3f));
-            }
+    for (const Light* l : lights) {
+        const glm::vec3 c = glm::vec3(l->color) * l->intensity;
+        if (l->lightType == LightType::Directional && dirDir.size() < 4) {
+            dirDir.push_back(glm::normalize(l->transform()->forward()));
+            dirColor.push_back(c);
+        } else if (l->lightType == LightType::Point && pointPos.size() < 8) {
+            pointPos.push_back(l->transform()->position());
+            pointColor.push_back(c);
+            pointRange.push_back(std::max(l->range, 1e-3f));
         }
-    });
+    }
     if (dirDir.empty() && pointPos.empty()) {
         // A scene without lights still shows its shapes: a sun from above and behind the
         // viewer's usual side.
@@ -141,7 +106,12 @@ void Renderer::Impl::DrawFigure(const GameObject& g, Color color) {
 }
 
 void Renderer::Impl::DrawWorld(glm::ivec2 size) {
-    Camera* cam = DrawingCamera();
+    if (RenderLists* lists = RenderLists::Of(World::current()))
+        lists->Collect(frame);
+    else
+        frame = {};
+    // The main camera, else the first enabled one.
+    Camera* cam = frame.camera;
     const Color clear = cam ? cam->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
     glClearColor(clear.r, clear.g, clear.b, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -166,44 +136,48 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     SetMat4(world, "uViewProj", proj * view);
     glUniform1i(Loc(world, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
-    SetLights();
+    SetLights(frame.lights);
 
     if (cam->groundGrid)
         // Lifted a little, so the lines also show on a ground mesh at height 0.
         DrawMesh(grid, glm::translate(glm::mat4(1.f), {0.f, 0.01f, 0.f}),
                  {0.55f, 0.58f, 0.62f, 0.6f}, nullptr, {1, 1, 0, 0}, false);
 
-    ForEachActive([&](GameObject* g) {
-        bool drawn = false;
-        for (MeshRenderer* r : g->GetComponents<MeshRenderer>()) {
-            if (!r->enabled()) continue;
-            drawn = true;
-            const Material& m = r->material;
-            const Texture* tex = m.texture.empty() ? nullptr : TextureAt(m.texture);
-            DrawMesh(meshes[r->mesh], g->transform()->localToWorldMatrix(), m.color, tex,
-                     {m.mainTextureScale, m.mainTextureOffset});
+    for (const RenderLists::Item& item : frame.items) {
+        const GameObject* g = item.object;
+        switch (item.kind) {
+            case RenderLists::Item::Kind::Mesh: {
+                const auto* r = static_cast<const MeshRenderer*>(item.component);
+                const Material& m = r->material;
+                const Texture* tex = m.texture.empty() ? nullptr : TextureAt(m.texture);
+                DrawMesh(meshes[r->mesh], g->transform()->localToWorldMatrix(), m.color, tex,
+                         {m.mainTextureScale, m.mainTextureOffset});
+                break;
+            }
+            case RenderLists::Item::Kind::Sprite: {
+                const auto* s = static_cast<const SpriteRenderer*>(item.component);
+                const Texture* tex = TextureAt(s->sprite);
+                glm::vec3 shape{1.f};
+                if (tex && tex->height > 0)
+                    shape.x = static_cast<float>(tex->width) / static_cast<float>(tex->height);
+                DrawMesh(meshes[MeshKind::Quad],
+                         glm::scale(g->transform()->localToWorldMatrix(), shape), s->color, tex,
+                         {1, 1, 0, 0}, false);
+                break;
+            }
+            case RenderLists::Item::Kind::Figure: {
+                const auto* c = static_cast<const CharacterRenderer*>(item.component);
+                std::string role = c->role;
+                if (role.empty()) role = g->CompareTag("Player") ? "hero" : "enemy";
+                DrawFigure(*g, c->color.a > 0.f ? c->color : CharacterRenderer::RoleColor(role));
+                break;
+            }
+            case RenderLists::Item::Kind::TaggedFigure:
+                DrawFigure(
+                    *g, CharacterRenderer::RoleColor(g->CompareTag("Player") ? "hero" : "enemy"));
+                break;
         }
-        for (SpriteRenderer* s : g->GetComponents<SpriteRenderer>()) {
-            if (!s->enabled() || s->sprite.empty()) continue;
-            drawn = true;
-            const Texture* tex = TextureAt(s->sprite);
-            glm::vec3 shape{1.f};
-            if (tex && tex->height > 0)
-                shape.x = static_cast<float>(tex->width) / static_cast<float>(tex->height);
-            DrawMesh(meshes[MeshKind::Quad],
-                     glm::scale(g->transform()->localToWorldMatrix(), shape), s->color, tex,
-                     {1, 1, 0, 0}, false);
-        }
-        if (auto* c = g->GetComponent<CharacterRenderer>()) {
-            if (!c->enabled()) return;
-            std::string role = c->role;
-            if (role.empty()) role = g->CompareTag("Player") ? "hero" : "enemy";
-            DrawFigure(*g, c->color.a > 0.f ? c->color : CharacterRenderer::RoleColor(role));
-        } else if (!drawn && (g->CompareTag("Player") || g->CompareTag("Enemy"))) {
-            DrawFigure(*g,
-                       CharacterRenderer::RoleColor(g->CompareTag("Player") ? "hero" : "enemy"));
-        }
-    });
+    }
     glBindVertexArray(0);
 }
 

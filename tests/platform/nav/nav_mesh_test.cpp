@@ -287,4 +287,46 @@ TEST_F(Nav, TheSameSceneWalksTheSameWayTwice) {
     EXPECT_LT(glm::distance(first[0], glm::vec3(8, 0, 2)), 0.5f);
 }
 
+// A scene loaded again takes the mesh its geometry was built into, and walks on it as on the
+// built one; any difference in the boxes or the settings, however small, is built anew; only the
+// last few geometries are kept.
+TEST_F(Nav, AGeometryBuiltBeforeGivesItsMeshAgain) {
+    NavWorld* nav = NavWorld::Of(world);
+    auto arena = [](float wallX) {
+        std::string s = Arena("");
+        const std::string wall = R"("position": [0, 1, 0])";
+        return s.replace(s.find(wall), wall.size(),
+                         fmt::format(R"("position": [{}, 1, 0])", wallX));
+    };
+    auto walk = [&](float wallX) {
+        LoadSceneJson("Nav", arena(wallX));
+        EXPECT_TRUE(Agent()->SetDestination({6, 0, 0}));
+        std::vector<glm::vec3> path;
+        for (int i = 0; i < 6; ++i) Walk(0.5f), path.push_back(Pos());
+        return path;
+    };
+    const auto first = walk(0.f);
+    ASSERT_EQ(nav->meshBuilds(), 1);
+    const int polygons = nav->polygonCount();
+    walk(0.001f);
+    EXPECT_EQ(nav->meshBuilds(), 2) << "a wall a millimetre off is another geometry";
+    EXPECT_EQ(walk(0.f), first);
+    EXPECT_EQ(nav->meshBuilds(), 2);
+    EXPECT_EQ(nav->polygonCount(), polygons);
+
+    nav->settings.agentRadius = 0.6f;
+    walk(0.f);
+    EXPECT_EQ(nav->meshBuilds(), 3) << "the same boxes under other settings";
+    nav->settings = {};
+
+    // Least recently used out: four new walls push out the first one, and the last one used stays.
+    const int before = nav->meshBuilds();
+    for (size_t k = 1; k <= NavWorld::kKeptMeshes; ++k) walk(0.01f * static_cast<float>(k));
+    EXPECT_EQ(nav->meshBuilds(), before + static_cast<int>(NavWorld::kKeptMeshes));
+    EXPECT_EQ(walk(0.f), first);
+    EXPECT_EQ(nav->meshBuilds(), before + static_cast<int>(NavWorld::kKeptMeshes) + 1);
+    walk(0.01f * static_cast<float>(NavWorld::kKeptMeshes));
+    EXPECT_EQ(nav->meshBuilds(), before + static_cast<int>(NavWorld::kKeptMeshes) + 1);
+}
+
 }  // namespace nav_test
