@@ -191,8 +191,15 @@ void AdsMainManagerController::Load_Instertitial() {
     Interstitial(AdType::EXIT);
 }
 
+// The presenter names the game's moment on the panel it draws for what the networks show next.
+static void SetShownMoment(const char* moment) {
+    if (auto* presenter = engine::Services::Get<engine::AdPresenter>())
+        presenter->SetMoment(moment);
+}
+
 void AdsMainManagerController::Interstitial(AdType type) {
     const char* placement = PlacementName(type);
+    SetShownMoment(placement);
     Decide({{"decision", "request"},
             {"kind", "interstitial"},
             {"placement", placement},
@@ -588,6 +595,7 @@ bool AdsMainManagerController::show_netowrk_banner_Mopub() {
 
 void AdsMainManagerController::loadReward_VideoAd() {
     gate_->BeginRequest("loadReward_VideoAd");
+    SetShownMoment("Rewarded video");
     LogAdEvent("First RewardVideo Call");
     Decide({{"decision", "request"},
             {"kind", "rewarded"},
@@ -641,6 +649,7 @@ void AdsMainManagerController::loadReward_VideoAd() {
 void AdsMainManagerController::Load_RewardedVideoAd() {
     removeall_rewardevent();
     gate_->BeginRequest("Load_RewardedVideoAd");
+    SetShownMoment("Rewarded video");
     LogAdEvent("First RewardVideo Call");
     constexpr const char* kForm = "Load_RewardedVideoAd";
     Decide({{"decision", "request"}, {"kind", "rewarded"}, {"form", kForm}});

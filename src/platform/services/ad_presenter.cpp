@@ -47,6 +47,7 @@ AdPresenter::AdPresenter(double rewardedCountdownSeconds, double autoCloseSecond
       autoClose_(std::max(0.0, autoCloseSeconds)) {}
 
 void AdPresenter::Show(FullScreenAd ad) {
+    if (ad.moment.empty()) ad.moment = moment_;
     if (current_) {
         queue_.push_back(std::move(ad));
         return;
@@ -173,9 +174,15 @@ std::vector<AdPresenter::Box> AdPresenter::Layout(glm::ivec2 size) const {
         {{p.x, nameY, p.z, p.w * 0.18f}, {0, 0, 0, 0}, ad.network, std::round(p.w * 0.13f)});
     out.push_back({{p.x, nameY - p.w * 0.10f, p.z, p.w * 0.08f},
                    {0, 0, 0, 0},
-                   "Placement: " + (ad.placement.empty() ? std::string("-") : ad.placement),
+                   "Placement: " + (ad.moment.empty() ? std::string("-") : ad.moment),
                    std::round(p.w * 0.05f),
                    kMuted});
+    if (!ad.placement.empty())
+        out.push_back({{p.x, nameY - p.w * 0.16f, p.z, p.w * 0.06f},
+                       {0, 0, 0, 0},
+                       "ad unit " + ad.placement,
+                       std::round(p.w * 0.032f),
+                       kMuted});
     const glm::vec4 c = m.close;
     if (ad.rewarded) {
         // Progress of the video and what is left of it.

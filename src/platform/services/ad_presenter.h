@@ -33,11 +33,14 @@ class World;
 
 struct FullScreenAd {
     uint64_t viewId = 0;
-    std::string network;  // as shown ("Chartboost")
-    std::string placement;
+    std::string network;    // as shown ("Chartboost")
+    std::string placement;  // the network's own id of the ad unit
     bool rewarded = false;
     // After the close; `watched` is true when a rewarded view ran to its end.
     std::function<void(bool watched)> closed;
+    // The game's moment the ad answers ("SELECTION", "Rewarded video"); empty: the one set by
+    // SetMoment when the ad came up.
+    std::string moment;
 };
 
 class AdPresenter {
@@ -51,6 +54,9 @@ class AdPresenter {
     // A banner strip naming `network`; one per network, the latest position wins.
     void ShowBanner(const std::string& network, bool top);
     void HideBanner(const std::string& network);
+    // The moment the next full-screen ads answer, set by whoever asks the networks for them, so
+    // the panel names the game's placement and not only the network's ad unit.
+    void SetMoment(std::string moment) { moment_ = std::move(moment); }
 
     // Before each frame of a loop: true while a full-screen ad holds the world (step nothing,
     // Advance instead). Sends the world its pause and resume as the hold begins and ends.
@@ -108,6 +114,7 @@ class AdPresenter {
     double shownFor_ = 0;  // held seconds since the current ad came up
     bool holding_ = false;
     std::vector<Banner> banners_;
+    std::string moment_;
 };
 
 // One pass of a loop with a fixed frame delta (headless, the driver, screenshots): steps `world`,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,25 @@ TEST_F(AdPresenterTest, BannersStandOverTheRunningGameOnePerNetwork) {
     EXPECT_EQ(boxes[0].rect.y + boxes[0].rect.w, 600);
     p->HideBanner("AppLovin");
     EXPECT_EQ(p->StateText(), "none banner:bottom:Orrery Ads");
+}
+
+}  // namespace
+
+namespace {
+
+// The panel names the game's moment set by whoever asked, and the network's ad unit under it.
+TEST_F(AdPresenterTest, ThePanelNamesTheMomentOfTheRequestAndTheAdUnit) {
+    auto p = Provide(5, 0);
+    p->SetMoment("SELECTION");
+    FullScreenAd ad{0, "Chartboost", "unit-7", false, nullptr};
+    p->Show(ad);
+    p->SetMoment("EXIT");  // a later request does not rename the ad that is up
+    ASSERT_NE(p->current(), nullptr);
+    EXPECT_EQ(p->current()->moment, "SELECTION");
+    std::vector<std::string> texts;
+    for (const auto& b : p->Layout({1280, 720})) texts.push_back(b.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Placement: SELECTION"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "ad unit unit-7"), texts.end());
 }
 
 }  // namespace
