@@ -1,0 +1,98 @@
+#include "ads/mediation/ads_manager_main_menu.h"
+
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+
+namespace ads {
+
+using engine::Debug;
+
+engine::Ref<AdsManagerMainMenu> AdsManagerMainMenu::instance;
+
+void AdsManagerMainMenu::Awake() {
+    instance = this;
+}
+
+void AdsManagerMainMenu::Start() {
+    is_admobban_show = false;
+    check_interestitialAdmob = false;
+    check_VideoAdmob = false;
+}
+
+void AdsManagerMainMenu::request_interestitial() {
+    check1 = true;
+    check2 = true;
+}
+
+void AdsManagerMainMenu::Normal_HandleAdLoaded() {
+    checknormalbanner = true;
+    Debug::Log("HandleAdLoaded event received.");
+}
+
+void AdsManagerMainMenu::Normal_HandleAdFailedToLoad(const std::string& message) {
+    checknormalbanner = false;
+    Debug::Log("HandleFailedToReceiveAd event received with message: " + message);
+}
+
+void AdsManagerMainMenu::Normal_HandleAdClosed() {
+    Debug::Log("HandleAdClosed event received");
+}
+
+void AdsManagerMainMenu::Normal_HandleAdLeftApplication() {
+    Debug::Log("HandleAdLeftApplication event received");
+}
+
+void AdsManagerMainMenu::BigHandleAdLeftApplication() {
+    Debug::Log("BigHandleAdLeftApplication event received");
+}
+
+void AdsManagerMainMenu::HandleAdLoaded() {
+    Debug::Log("HandleAdLoaded event received.");
+}
+
+void AdsManagerMainMenu::HandleAdFailedToLoad(const std::string& message) {
+    Debug::Log("HandleFailedToReceiveAd event received with message: " + message);
+}
+
+void AdsManagerMainMenu::HandleAdClosed() {
+    Debug::Log("HandleAdClosed event received");
+}
+
+void AdsManagerMainMenu::HandleAdLeftApplication() {
+    Debug::Log("HandleAdLeftApplication event received");
+}
+
+void AdsManagerMainMenu::Interstitial_HandleAdLoaded() {
+    check_interestitialAdmob = true;
+    Debug::Log("Interstitial_HandleAdLoaded event received.");
+}
+
+void AdsManagerMainMenu::Interstitial_HandleAdClosed() {
+    Debug::Log("Interstitial_HandleAdClosed event received");
+}
+
+void AdsManagerMainMenu::Interstitial_HandleAdLeftApplication() {
+    Debug::Log("Interstitial_HandleAdLeftApplication event received");
+}
+
+void AdsManagerMainMenu::RewardBasedVideo_OnAdOpening() {
+    Debug::Log("onvideo adopened");
+}
+
+void AdsManagerMainMenu::RewardBasedVideo_OnAdRewarded() {
+    Debug::Log("onvideo give reward");
+}
+
+void AdsManagerMainMenu::RewardBasedVideo_OnAdFailedToLoad(const std::string&) {
+    Debug::Log("onvideo failedtoload");
+}
+
+REFLECT(AdsManagerMainMenu,
+        fields(checksmartbanner, checknormalbanner, checkbigbanner, is_admobban_show,
+               check_interestitialAdmob, check_VideoAdmob, check1, check2),
+        methods(showsmartbanner, hidebanner, show_normal_banner, hide_normal_banner,
+                show_Big_banner, hide_Big_banner, request_normal_banner, request_smart_banner,
+                request_Big_banner, Request_AdmobInterestitial, show_interestitial,
+                request_rewardvideo, showrewardvideo, watchvideomopub, request_interestitial))
+
+}  // namespace ads

@@ -1,0 +1,54 @@
+#include "platform/services/ad_decision_log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+AdDecisionLog::~AdDecisionLog() {
+    Close();
+}
+
+bool AdDecisionLog::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "a");
+    if (!file_) {
+        Debug::LogWarning(fmt::format("Ad decision log: cannot write {} ({}); not logging", path,
+                                      std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+void AdDecisionLog::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+void AdDecisionLog::Append(const nlohmann::json& entry) {
+    if (!file_) return;
+    nlohmann::json line = entry.is_object() ? entry : nlohmann::json{{"value", entry}};
+    if (World* w = World::currentOrNull()) {
+        line["frame"] = w->clock.frameCount;
+        line["time"] = w->clock.unscaledTime;
+    }
+    // Texts from documents may be any bytes: replaced, never thrown.
+    const std::string text =
+        line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const bool ok =
+        std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
+    if (!ok) {
+        Debug::LogWarning(fmt::format("Ad decision log: writing {} failed ({}); not logging", path_,
+                                      std::strerror(errno)));
+        Close();
+        return;
+    }
+    ++lines_;
+}
+
+}  // namespace engine
