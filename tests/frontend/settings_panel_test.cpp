@@ -18,7 +18,7 @@ using frontend::SettingsKeys;
 using testing::HasSubstr;
 
 // The panel as the main menu has it: the template, inactive under the canvas.
-constexpr const char* kMenu = R"({"name": "MainMenu_LS3", "objects": [
+constexpr const char* kSettingsMenu = R"({"name": "MainMenu_LS3", "objects": [
   {"name": "Canvas", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
     "anchorMax": [1, 1], "sizeDelta": [0, 0]}], "children": [
     {"name": "SettingsPanel", "template": "SettingsPanel", "active": false}]}]})";
@@ -30,7 +30,7 @@ class SettingsPanelTest : public frontend_test::FrontendTest {
         engine::audio::SetSoundVolume(1.f);
     }
     void OpenPanel() {
-        Open("MainMenu_LS3", kMenu);
+        Open("MainMenu_LS3", kSettingsMenu);
         Obj("/Canvas/SettingsPanel")->SetActive(true);
     }
     frontend::SettingsPanel* Panel() {

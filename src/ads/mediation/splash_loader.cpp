@@ -10,6 +10,11 @@
 #include "ads/config/input_guards.h"
 #include "ads/config/quorvant_ads.h"
 #include "ads/config/string_cipher.h"
+#include "ads/mediation/ads_chartboost_controller.h"
+#include "ads/mediation/ads_fb_controllers.h"
+#include "ads/mediation/ads_main_manager_controller.h"
+#include "ads/mediation/ads_manager_main_menu.h"
+#include "ads/mediation/ads_startapp_ad_controller.h"
 #include "ads/mediation/native_ad_test.h"
 #include "ads/mediation/packaged_files.h"
 #include "platform/anim/animator.h"
@@ -20,6 +25,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
 #include "platform/net/web_request.h"
+#include "platform/services/ad_networks.h"
 #include "platform/services/analytics.h"
 #include "platform/services/services.h"
 #include "platform/ui/widgets.h"
@@ -92,11 +98,28 @@ bool WriteCacheFile(const std::string& path, std::span<const uint8_t> bytes) {
     return !ec;
 }
 
-// Every network asked for an interstitial, in the order the networks are tried first.
-void PreloadInterstitials() {}
+// Every network asked for an interstitial: AdMob, Audience Network, Chartboost, IronSource,
+// AppLovin, StartApp. The adapters are those of the ad manager just spawned; IronSource and
+// AppLovin are asked through their packages, as the manager asks them.
+void PreloadInterstitials() {
+    if (AdsManagerMainMenu* admob = AdsManagerMainMenu::instance.get())
+        admob->request_interestitial();
+    if (AdsFBInterstitialController* audience = AdsFBInterstitialController::instance.get())
+        audience->LoadInterstitial();
+    if (AdsChartboostController* chartboost = AdsChartboostController::instance.get())
+        chartboost->casheinstertital();
+    engine::AdNetworks* networks = engine::Services::Get<engine::AdNetworks>();
+    if (networks) networks->ironsource().LoadInterstitial();
+    if (networks) networks->applovin().PreloadInterstitial();
+    if (AdsStartappAdController* startapp = AdsStartappAdController::instance.get())
+        startapp->request_interstad();
+}
 
 // The ad manager's StartApp splash ad.
-void ShowSplashAd() {}
+void ShowSplashAd() {
+    if (AdsMainManagerController* manager = AdsMainManagerController::instance)
+        manager->Load_Splash_Ad();
+}
 
 // The native ad holder starts loading its ad.
 void StartNativeAd() {
@@ -226,10 +249,8 @@ void Quorviclocal::Update() {
         StartAdvertising();
         engine::Debug::Log("nextscene");
         SetBarspeed(30.f);
-        if (NativeAdTest::NativeLoaded) {
-            SetShown(fbnativemedium, false);
-            SetShown(fbnativesmall, false);
-        }
+        if (NativeAdTest::NativeLoaded)
+            if (NativeAdTest* holder = NativeAdTest::native_ins.get()) holder->OnDisable();
         Invoke("loadnextscene", 1.f);
     } else {
         time += engine::Time::deltaTime();
