@@ -127,6 +127,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
                    "Render --frames frames (after the script) and write the last as a PNG")
         ->type_name("FILE");
     cli.add_option("--size", size, "Window size WIDTHxHEIGHT (default 1280x720)")->type_name("WxH");
+    cli.add_option("--ad-log", o.adLog, "Append every ad decision to FILE, one JSON line each")
+        ->type_name("FILE");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -155,6 +157,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         return Usage("--assets", "an asset folder", o.assets);
     if (cli.count("--data-dir") && o.dataDir.empty())
         return Usage("--data-dir", "a folder name", o.dataDir);
+    if (cli.count("--ad-log") && o.adLog.empty())
+        return Usage("--ad-log", "a file name for the decision log", o.adLog);
     if (cli.count("--screenshot") && o.screenshot.empty())
         return Usage("--screenshot", "a file name for the PNG", o.screenshot);
     if (o.headless && !o.screenshot.empty()) {
@@ -183,6 +187,7 @@ int Run(const Options& o) {
     // Screenshot runs are made by tools and tests, not watched: no browser for them either.
     ProvideDesktopServices(o.headless || !o.screenshot.empty());
     ConnectLayers();
+    ConnectAdLayer(o.adLog);
 
     // Without --data-dir: $XDG_DATA_HOME/brawler, else ~/.local/share/brawler.
     if (!o.dataDir.empty()) engine::Application::SetPersistentDataPath(o.dataDir);

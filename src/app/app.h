@@ -3,12 +3,14 @@
 // headless frame loop.
 //
 //   brawler [--headless] [--frames N] [--seed N] [--data-dir DIR] [--script FILE] [--delta S]
-//           [--assets DIR] [--screenshot FILE] [--size WxH] [--help] [--version]
+//           [--assets DIR] [--screenshot FILE] [--size WxH] [--ad-log FILE] [--help] [--version]
 //
 // Without --headless the game opens a window (--size, default 1280x720) and runs on the real
 // clock; with no display it says how to run headless and exits 1. --screenshot renders --frames
 // frames (after the script) of --delta each and writes the last one as a PNG. The data folder is
-// locked for the run: a second copy on the same folder says so and exits 1.
+// locked for the run: a second copy on the same folder says so and exits 1. --ad-log appends
+// every decision of the ad manager to FILE, one JSON object a line; a file that cannot be written
+// is said once and the game goes on.
 //
 // Exit codes: 0 success; 1 a script expectation (or the first scene) failed, no window, or the
 // data folder is in use; 2 usage errors (one line naming the option) and unreadable scripts.
@@ -34,6 +36,7 @@ struct Options {
     std::string assets;              // empty: the built-in asset folder
     std::string screenshot;          // a PNG to write after the frames, in a window
     int width = 1280, height = 720;  // of the window
+    std::string adLog;               // the ad decision log's file; empty: none
 };
 
 // Fills `out` from the command line. Returns -1 when the run should go on, otherwise the exit

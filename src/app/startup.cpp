@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "ads/config/agame_utils.h"
+#include "ads/mediation/host_ad_routes.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/input/input.h"
 #include "platform/render/components.h"
 #include "platform/render/window.h"
+#include "platform/services/ad_decision_log.h"
 #include "platform/services/analytics.h"
 #include "platform/services/host_activity.h"
 #include "platform/services/services.h"
@@ -51,6 +53,16 @@ void ConnectLayers() {
         if (c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk")) p.scale = 1.6f;
         return p;
     });
+}
+
+void ConnectAdLayer(const std::string& adLogFile) {
+    if (auto* host = dynamic_cast<engine::DesktopHostActivity*>(
+            engine::Services::Get<engine::HostActivity>()))
+        ads::RouteHostAdMethods(*host);
+    if (adLogFile.empty()) return;
+    auto log = std::make_shared<engine::AdDecisionLog>();
+    // A file that cannot be written is one line from Open; the game plays on without the log.
+    if (log->Open(adLogFile)) engine::Services::Provide<engine::AdDecisionLog>(log);
 }
 
 }  // namespace app

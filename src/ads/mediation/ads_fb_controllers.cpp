@@ -1,5 +1,7 @@
 #include "ads/mediation/ads_fb_controllers.h"
 
+#include "ads/config/ad_ids.h"
+#include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 
@@ -10,6 +12,15 @@ using engine::Debug;
 engine::Ref<AdsFBInterstitialController> AdsFBInterstitialController::instance;
 engine::Ref<AdsFB_RewardVideoController> AdsFB_RewardVideoController::instance;
 engine::Ref<AdsFB_BannerController> AdsFB_BannerController::instance;
+
+namespace {
+// The identifier of one family that check1 and check2 select: custom, then plain, then all.
+std::string Pick(bool check1, bool check2, const OptText& custom, const OptText& plain,
+                 const OptText& all) {
+    const OptText& id = !check1 ? custom : !check2 ? plain : all;
+    return id.value_or("");
+}
+}  // namespace
 
 void AdsFBInterstitialController::Awake() {
     instance = this;
@@ -22,8 +33,14 @@ void AdsFBInterstitialController::Start() {
     loadinterstitial();
 }
 
+void AdsFBInterstitialController::DisposeAd() {
+    if (!interstitialAd) return;
+    if (PackageAlive()) interstitialAd->Dispose();
+    disposed_ = std::move(interstitialAd);
+}
+
 void AdsFBInterstitialController::OnDestroy() {
-    interstitialAd.reset();
+    DisposeAd();
     Debug::Log("InterstitialAdTest was destroyed!");
 }
 
@@ -33,20 +50,87 @@ void AdsFBInterstitialController::LoadInterstitial() {
     loadinterstitial();
 }
 
-void AdsFBInterstitialController::loadinterstitial() {}
-void AdsFBInterstitialController::get_FBInterid() {}
-void AdsFBInterstitialController::get_FBInterid_Exit() {}
-void AdsFBInterstitialController::get_FBInterid_Panel() {}
-void AdsFBInterstitialController::ShowInterstitial() {}
-void AdsFBInterstitialController::OnLoaded() {}
-void AdsFBInterstitialController::OnFailed(const std::string&) {}
+void AdsFBInterstitialController::get_FBInterid() {
+    interID = Pick(check1, check2, AdIDs::FBInter_CustomID, AdIDs::FBInterID, AdIDs::FBInter_AllID);
+}
+
+void AdsFBInterstitialController::get_FBInterid_Exit() {
+    interID = Pick(check1, check2, AdIDs::FBInterExit_CustomID, AdIDs::FBInterExitID,
+                   AdIDs::FBInterExit_AllID);
+}
+
+void AdsFBInterstitialController::get_FBInterid_Panel() {
+    interID = Pick(check1, check2, AdIDs::FBInterPanel_CustomID, AdIDs::FBInterPanelID,
+                   AdIDs::FBInterPanel_AllID);
+}
+
+void AdsFBInterstitialController::loadinterstitial() {
+    if (interstitialAd) {
+        Debug::Log("DISPOSE");
+        DisposeAd();
+    }
+    if (fb_idSelector == 2)
+        get_FBInterid_Panel();
+    else if (fb_idSelector == 1)
+        get_FBInterid_Exit();
+    else
+        get_FBInterid();
+
+    engine::AdNetworks* networks = AdPackages();
+    if (!networks) return;
+    StartPackage(networks->audience().client());
+    package_ = networks->audience().client().aliveToken();
+    interstitialAd = networks->audience().CreateInterstitialAd(interID);
+    interstitialAd->Register(gameObject());
+    // A disposed ad delivers nothing, and this adapter disposes its ad when it goes.
+    interstitialAd->InterstitialAdDidLoad = [this] { OnLoaded(); };
+    interstitialAd->InterstitialAdDidFailWithError = [this](const std::string& e) { OnFailed(e); };
+    interstitialAd->InterstitialAdWillLogImpression = [] {
+        Debug::Log("Interstitial ad logged impression.");
+    };
+    interstitialAd->InterstitialAdDidClick = [] { Debug::Log("Interstitial ad clicked."); };
+    interstitialAd->InterstitialAdActivityDestroyed = [] {
+        Debug::Log("Interstitial activity destroyed without being closed first.");
+        Debug::Log("Game should resume.");
+    };
+    interstitialAd->LoadAd();
+}
+
+void AdsFBInterstitialController::OnLoaded() {
+    Debug::Log("Interstitial ad loaded.");
+    check2 = false;
+    isLoaded = true;
+    check1 = false;
+}
+
+void AdsFBInterstitialController::OnFailed(const std::string& error) {
+    isLoaded = false;
+    Debug::Log("Interstitial ad failed to load with error:-" + interID + "-:" + error);
+    if (!check1) {
+        check1 = true;
+        loadinterstitial();
+    } else if (!check2) {
+        check2 = true;
+        loadinterstitial();
+    }
+    // After the all-purpose identifier: idle until someone asks for a load.
+}
+
+void AdsFBInterstitialController::ShowInterstitial() {
+    if (isLoaded) {
+        Debug::Log("show fb interestitial");
+        isLoaded = false;
+        check1 = false;
+        check2 = false;
+        if (interstitialAd && PackageAlive()) (void)interstitialAd->Show();
+    }
+    check1 = false;
+    check2 = false;
+    loadinterstitial();
+}
 
 void AdsFB_RewardVideoController::Awake() {
     instance = this;
-}
-
-void AdsFB_RewardVideoController::OnDestroy() {
-    rewardedVideoAd.reset();
 }
 
 void AdsFB_BannerController::Awake() {

@@ -8,10 +8,7 @@
 #include <string>
 
 #include "platform/core/game_object.h"
-
-namespace engine {
-class AudienceInterstitialAd;
-}
+#include "platform/services/ad_networks.h"
 
 namespace ads {
 
@@ -19,8 +16,8 @@ class AdsFBInterstitialController : public engine::Behaviour {
   public:
     static engine::Ref<AdsFBInterstitialController> instance;
 
-    // Replaced on every load.
-    std::shared_ptr<engine::AudienceInterstitialAd> interstitialAd;
+    // Replaced on every load; null without an Audience Network package.
+    std::unique_ptr<engine::AudienceInterstitialAd> interstitialAd;
     bool isLoaded = false;
     // Where the identifier fallback stands: clear/any custom, set/clear plain, set/set all.
     bool check1 = false;
@@ -43,21 +40,30 @@ class AdsFBInterstitialController : public engine::Behaviour {
   private:
     void OnLoaded();
     void OnFailed(const std::string& error);
+    // The ad last disposed, kept until the next one is: a load may be restarted from inside
+    // the old ad's own callback, which must not be destroyed while it runs.
+    std::unique_ptr<engine::AudienceInterstitialAd> disposed_;
+    // Whether the package the ad came from is still there (tests and shutdown end it first).
+    std::weak_ptr<const bool> package_;
+    bool PackageAlive() const {
+        auto p = package_.lock();
+        return p && *p;
+    }
+    void DisposeAd();
 };
 
 class AdsFB_RewardVideoController : public engine::Behaviour {
   public:
     static engine::Ref<AdsFB_RewardVideoController> instance;
 
-    // Never created in this build.
-    std::shared_ptr<engine::AudienceInterstitialAd> rewardedVideoAd;
+    // The package's rewarded-video object is never created here, so there is none to hold or
+    // dispose.
     bool isLoaded = false;
     bool check1 = false;
     bool check2 = false;
     std::string interID;
 
     void Awake() override;
-    void OnDestroy() override;
 
     void LoadRewardedVideo() {}
     void loadrewardedvideo() {}

@@ -1,9 +1,149 @@
 #include "ads/mediation/ads_main_manager_controller.h"
 
+#include <nlohmann/json.hpp>
+
+#include "ads/config/quorvant_ads.h"
+#include "ads/mediation/ads_chartboost_controller.h"
+#include "ads/mediation/ads_fb_controllers.h"
+#include "ads/mediation/ads_manager_main_menu.h"
+#include "ads/mediation/ads_startapp_ad_controller.h"
+#include "ads/mediation/applovin_main_menu.h"
+#include "ads/mediation/orrery_ads.h"
 #include "ads/mediation/reward_gate.h"
+#include "ads/promo/house_promos.h"
+#include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+#include "platform/services/ad_decision_log.h"
+#include "platform/services/ad_networks.h"
+#include "platform/services/ad_presenter.h"
+#include "platform/services/analytics.h"
+#include "platform/services/services.h"
 
 namespace ads {
+namespace {
+
+using engine::Debug;
+using engine::LogAdEvent;
+using json = nlohmann::json;
+
+constexpr const char* kNoName = NativeInsterAdOrder::kNoName;
+constexpr int kGifPromoScene = 2;
+constexpr int kHouseImageScene = 3;
+// The desktop's exit waits this long of real time for the exit interstitial to come up.
+constexpr float kQuitFallbackSeconds = 0.5f;
+
+const char* PlacementName(AdType t) {
+    switch (t) {
+        case AdType::SELECTION:
+            return "SELECTION";
+        case AdType::GP:
+            return "GP";
+        case AdType::EXIT:
+            return "EXIT";
+    }
+    return "?";
+}
+
+// The network of each rotation slot per placement (nullptr: none). Network tokens are the
+// simulated clients' names.
+const char* SlotNetwork(AdType type, int slot) {
+    static constexpr const char* kSelection[6] = {"audience",   "",           "admob",
+                                                  "chartboost", "ironsource", "applovin"};
+    static constexpr const char* kOther[6] = {"audience",   "",           "",
+                                              "chartboost", "ironsource", "applovin"};
+    const char* n = (type == AdType::SELECTION ? kSelection : kOther)[slot];
+    return *n ? n : nullptr;
+}
+
+void Decide(json entry) {
+    if (auto* log = engine::Services::Get<engine::AdDecisionLog>()) log->Append(entry);
+}
+
+engine::AdNetworks* Networks() {
+    return engine::Services::Get<engine::AdNetworks>();
+}
+
+AdsFBInterstitialController* FbInter() {
+    return AdsFBInterstitialController::instance.get();
+}
+AdsManagerMainMenu* Admob() {
+    return AdsManagerMainMenu::instance.get();
+}
+AdsChartboostController* Chartboost() {
+    return AdsChartboostController::instance.get();
+}
+AdsStartappAdController* StartApp() {
+    return AdsStartappAdController::instance.get();
+}
+ApplovinMainMenu* Applovin() {
+    return ApplovinMainMenu::ApplovinMainMenu_ins.get();
+}
+
+// Ready tests of the adapter table. A missing adapter or client is never ready.
+bool FbInterReady() {
+    return FbInter() && FbInter()->isLoaded;
+}
+bool AdmobInterReady() {
+    return Admob() && Admob()->check_interestitialAdmob;
+}
+bool ChartboostInterReady() {
+    return Chartboost() && Chartboost()->is_Chartboost_interestAvailable();
+}
+bool IronSourceInterReady() {
+    return Networks() && Networks()->ironsource().IsInterstitialReady();
+}
+bool ApplovinInterReady() {
+    return Networks() && Networks()->applovin().HasPreloadedInterstitial();
+}
+bool StartAppInterReady() {
+    return StartApp() && StartApp()->is_interstAvailable;
+}
+bool FbVideoReady() {
+    auto* fb = AdsFB_RewardVideoController::instance.get();
+    return fb && fb->isLoaded;
+}
+bool AdmobVideoReady() {
+    return Admob() && Admob()->check_VideoAdmob;
+}
+bool ChartboostVideoReady() {
+    return Chartboost() && Chartboost()->is_Chartboost_VideoAvailable();
+}
+bool StartAppVideoReady() {
+    return StartApp() && StartApp()->is_videoAvailble;
+}
+bool IronSourceVideoReady() {
+    return Networks() && Networks()->ironsource().IsRewardedVideoAvailable();
+}
+bool ApplovinVideoReady() {
+    return Networks() && Networks()->applovin().IsIncentInterstitialReady();
+}
+
+// Load requests of the adapter table.
+void FbInterLoad() {
+    if (auto* fb = FbInter()) {
+        fb->check1 = false;
+        fb->check2 = false;
+        fb->loadinterstitial();
+    }
+}
+void AdmobInterLoad() {
+    if (auto* a = Admob()) {
+        a->check1 = true;
+        a->check2 = true;
+    }
+}
+void ApplovinVideoLoad() {
+    if (auto* a = Applovin()) a->LoadRewardedInterstitial();
+}
+
+// A rewarded-video step for the log.
+void VideoStep(const char* form, const char* network, bool ready) {
+    Decide({{"decision", "video"}, {"form", form}, {"network", network}, {"ready", ready}});
+}
+
+}  // namespace
 
 AdsMainManagerController* AdsMainManagerController::instance = nullptr;
 AdEvent AdsMainManagerController::videocomplete;
@@ -15,106 +155,629 @@ AdsMainManagerController::~AdsMainManagerController() = default;
 
 void AdsMainManagerController::Awake() {
     instance = this;
+    // The manager and its adapters live for the rest of the run.
+    if (!gameObject()->isTemplate()) engine::DontDestroyOnLoad(gameObject());
+    if (auto* nets = Networks()) gate_->Listen(*nets);
 }
-void AdsMainManagerController::Start() {}
+
+void AdsMainManagerController::Start() {
+    is_admobbaner = is_facebookbaner = is_ApLovinbaner = is_orrerybanner = false;
+    is_banner = is_mpbaner = is_nativebanercheck = false;
+}
+
 void AdsMainManagerController::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
-void AdsMainManagerController::OnApplicationPause(bool /*paused*/) {}
 
-void AdsMainManagerController::Load_Instertitial_Selection_Ad() {}
-void AdsMainManagerController::Load_Instertitial_GP_Ad() {}
-void AdsMainManagerController::Load_Instertitial() {}
-void AdsMainManagerController::Load_BuitinInstertitial_real() {}
+void AdsMainManagerController::OnApplicationPause(bool paused) {
+    if (paused) {
+        adUp_ = true;
+        return;
+    }
+    adUp_ = false;
+    // The exit interstitial has closed: the host would end the app now.
+    if (quitAfterAd_) QuitNow();
+}
+
+// ---- interstitials ----
+
+void AdsMainManagerController::Load_Instertitial_Selection_Ad() {
+    Interstitial(AdType::SELECTION);
+}
+void AdsMainManagerController::Load_Instertitial_GP_Ad() {
+    Interstitial(AdType::GP);
+}
+void AdsMainManagerController::Load_Instertitial() {
+    Interstitial(AdType::EXIT);
+}
+
+void AdsMainManagerController::Interstitial(AdType type) {
+    const char* placement = PlacementName(type);
+    Decide({{"decision", "request"},
+            {"kind", "interstitial"},
+            {"placement", placement},
+            {"roundRobin", QuorvantAds::Ad_RoundRobin}});
+    if (!QuorvantAds::Ad_RoundRobin) {
+        Load_BuitinInstertitial_real();
+        return;
+    }
+    while (true) {
+        const int slot = count_Network % total_AdNetwork;
+        ++count_Network;
+        if (TrySlot(type, slot)) {
+            max_attempt = 0;
+            return;
+        }
+        ++max_attempt;
+        if (max_attempt >= total_attempt) {
+            max_attempt = 0;
+            Decide({{"decision", "give-up"}, {"placement", placement}, {"tries", total_attempt}});
+            Load_BuitinInstertitial_real();
+            return;
+        }
+        // EXIT passes over the Audience Network slot after a failed AppLovin try, counting it.
+        if (type == AdType::EXIT && slot == 5) {
+            Decide({{"decision", "slot"},
+                    {"placement", placement},
+                    {"slot", count_Network % total_AdNetwork},
+                    {"network", nullptr},
+                    {"passed", true}});
+            ++count_Network;
+            ++max_attempt;
+            if (max_attempt >= total_attempt) {
+                max_attempt = 0;
+                Decide(
+                    {{"decision", "give-up"}, {"placement", placement}, {"tries", total_attempt}});
+                Load_BuitinInstertitial_real();
+                return;
+            }
+        }
+    }
+}
+
+bool AdsMainManagerController::TrySlot(AdType type, int slot) {
+    const char* network = SlotNetwork(type, slot);
+    json entry = {{"decision", "slot"},
+                  {"placement", PlacementName(type)},
+                  {"slot", slot},
+                  {"network", network ? json(network) : json(nullptr)}};
+    if (!network) {
+        Decide(entry);
+        return false;
+    }
+    const std::string n = network;
+    bool ready = false;
+    if (n == "audience")
+        ready = FbInterReady();
+    else if (n == "admob")
+        ready = AdmobInterReady();
+    else if (n == "chartboost")
+        ready = ChartboostInterReady();
+    else if (n == "ironsource")
+        ready = IronSourceInterReady();
+    else if (n == "applovin")
+        ready = ApplovinInterReady();
+    entry["ready"] = ready;
+    Decide(entry);
+    if (ready) {
+        Decide({{"decision", "shown"},
+                {"kind", "interstitial"},
+                {"placement", PlacementName(type)},
+                {"network", n}});
+        if (n == "audience") {
+            LogAdEvent("ADShow Facebook");
+            FbInter()->ShowInterstitial();
+        } else if (n == "admob") {
+            // Counted as shown before its event, and nothing is shown besides the event.
+            max_attempt = 0;
+            LogAdEvent("ADShow Admob");
+        } else if (n == "chartboost") {
+            LogAdEvent("Chartboost Ad show");
+            Chartboost()->showinstertitial();
+        } else if (n == "ironsource") {
+            LogAdEvent("ironSource Ad show");
+            Networks()->ironsource().ShowInterstitial();
+        } else {
+            LogAdEvent("aplovin Ad show");
+            if (auto* a = Applovin()) a->ShowInterstitial();
+        }
+        return true;
+    }
+    if (n == "audience")
+        FbInterLoad();
+    else if (n == "admob")
+        AdmobInterLoad();
+    else if (n == "chartboost") {
+        if (auto* c = Chartboost()) c->casheinstertital();
+    } else if (n == "ironsource") {
+        if (auto* nets = Networks()) nets->ironsource().LoadInterstitial();
+    } else if (auto* nets = Networks()) {
+        nets->applovin().PreloadInterstitial();
+    }
+    return false;
+}
+
+// ---- the house-ad chain ----
+
+void AdsMainManagerController::Load_BuitinInstertitial_real() {
+    while (true) {
+        Debug::Log("static fullscreen AD");
+        LogAdEvent("ADShow Not AT ALL");
+        // True when the run ends at this step.
+        auto limitReached = [this] {
+            if (countlastattempt != lasttotalattempt) return false;
+            countlastattempt = 0;
+            return true;
+        };
+        auto step = [this](const char* name, bool shown) {
+            Decide({{"decision", "house"},
+                    {"step", name},
+                    {"shown", shown},
+                    {"stepsWithoutShow", countlastattempt}});
+        };
+        if (lastattempt == 0) {
+            lastattempt = 1;
+            ++countlastattempt;
+            if (QuorvantAds::AD_DisableStartApp) {
+                step("startapp-disabled", false);
+                return;
+            }
+            if (StartAppInterReady()) {
+                LogAdEvent("ADShow StartApp");
+                countlastattempt = 0;
+                step("startapp", true);
+                return;
+            }
+            step("startapp", false);
+            if (limitReached()) return;
+        }
+        if (lastattempt == 1) {
+            lastattempt = 2;
+            ++countlastattempt;
+            if (HouseGif()) {
+                step("gif", true);
+                return;
+            }
+            step("gif", false);
+            if (limitReached()) return;
+        }
+        if (lastattempt == 2) {
+            lastattempt = 3;
+            ++countlastattempt;
+            if (HouseImage()) {
+                step("fullscreen", true);
+                return;
+            }
+            step("fullscreen", false);
+            if (limitReached()) return;
+        }
+        // Step 3, the end of a turn.
+        lastattempt = 0;
+        step("end-of-turn", false);
+        if (limitReached()) return;
+    }
+}
+
+bool AdsMainManagerController::HouseGif() {
+    if (QuorvantAds::arlistgif.empty() || !HousePromos::GifsHeld()) return false;
+    LogAdEvent("ADShow Gif");
+    hide_Banner();
+    engine::SceneManager::LoadSceneAsync(kGifPromoScene, engine::LoadSceneMode::Additive);
+    countlastattempt = 0;
+    return true;
+}
+
+bool AdsMainManagerController::HouseImage() {
+    if (QuorvantAds::arlistfullinster.empty() || !HousePromos::FirstFullImageCached()) return false;
+    LogAdEvent("ADShow fullscreen");
+    hide_Banner();
+    engine::SceneManager::LoadSceneAsync(kHouseImageScene, engine::LoadSceneMode::Additive);
+    countlastattempt = 0;
+    return true;
+}
+
 bool AdsMainManagerController::Load_BuitinInstertitial() {
     return false;
 }
+
 void AdsMainManagerController::Load_Splash_Ad() {}
-void AdsMainManagerController::Load_Banner_Ad() {}
-void AdsMainManagerController::Load_Buitin_Banner() {}
-void AdsMainManagerController::hide_Banner() {}
-bool AdsMainManagerController::show_bannerNetworks(const std::string&) {
-    return false;
+
+// ---- banners ----
+
+void AdsMainManagerController::Load_Banner_Ad() {
+    const bool applovinShows = Applovin() && Applovin()->bannershow;
+    const bool admobShows = Admob() && Admob()->is_admobban_show;
+    auto* fbBanner = AdsFB_BannerController::instance.get();
+    const bool fbShows = fbBanner && fbBanner->is_fb_bannershow;
+    if (applovinShows || admobShows || fbShows) {
+        Decide({{"decision", "request"}, {"kind", "banner"}, {"dropped", "a banner shows"}});
+        return;
+    }
+    Debug::Log("No Banner Showing Calling Banner");
+    LogAdEvent("First Banner");
+    Decide({{"decision", "request"},
+            {"kind", "banner"},
+            {"roundRobin", QuorvantAds::BannerAd_RoundRobin}});
+    auto step = [](const char* network, bool ready) {
+        Decide({{"decision", "banner"}, {"network", network}, {"ready", ready}});
+    };
+    if (QuorvantAds::BannerAd_RoundRobin) {
+        if (ban_attempt == 0) {
+            step("admob", is_admobbaner);
+            if (is_admobbaner) {
+                ban_attempt = 0;
+                LogAdEvent("ADShow Banner Admob");
+                return;
+            }
+            ban_attempt = 1;
+        }
+        if (ban_attempt == 1) ban_attempt = 2;  // reserved: no network
+        if (ban_attempt == 2) {
+            step("audience", is_facebookbaner);
+            if (is_facebookbaner) {
+                LogAdEvent("ADShow Banner Facebook");
+                return;
+            }
+            ban_attempt = 3;
+        }
+        ban_attempt = 0;
+        step("applovin", is_ApLovinbaner);
+        if (is_ApLovinbaner) {
+            LogAdEvent("ADShow Banner applovin");
+            if (auto* a = Applovin()) a->ShowBanner();
+            return;
+        }
+        ban_attempt = 1;
+        Load_Buitin_Banner();
+        return;
+    }
+    for (int order = 0;; ++order) {
+        const std::string name = get_adnetworkname(3, order);
+        if (name == kNoName) break;
+        if (show_bannerNetworks(name)) return;
+    }
+    Load_Buitin_Banner();
 }
-std::string AdsMainManagerController::get_adnetworkname(int, int) const {
-    return "no_namefound";
+
+void AdsMainManagerController::Load_Buitin_Banner() {
+    Decide({{"decision", "banner"}, {"network", "house"}, {"shown", false}});
+    if (!QuorvantAds::AD_DisableStartApp) LogAdEvent("NotATALL Banner");
 }
-std::string AdsMainManagerController::Get_Native_Priority(const std::string&) const {
-    return "no_namefound";
+
+void AdsMainManagerController::hide_Banner() {
+    if (auto* a = Admob()) {
+        a->hidebanner();
+        a->hide_normal_banner();
+        a->hide_Big_banner();
+    }
+    auto* fb = AdsFB_BannerController::instance.get();
+    if (is_facebookbaner && fb && fb->is_fb_bannershow) fb->DestroyBanner();
+    if (auto* a = Applovin()) a->hideBanner();
+    Decide({{"decision", "banner-hide"}});
 }
+
+bool AdsMainManagerController::show_bannerNetworks(const std::string& adnetwork_Name) {
+    bool shown = false;
+    bool known = true;
+    if (adnetwork_Name == "admob") {
+        Debug::Log("show admob network");
+        shown = show_netowrk_banner_Admob();
+    } else if (adnetwork_Name == "fb") {
+        shown = show_netowrk_banner_FB();
+    } else if (adnetwork_Name == "applovin") {
+        shown = show_netowrk_banner_ApLovin();
+    } else {
+        known = false;
+    }
+    json entry = {{"decision", "banner"}, {"network", adnetwork_Name}, {"ready", shown}};
+    if (!known) entry["unknown"] = true;
+    Decide(entry);
+    return shown;
+}
+
+// ---- order lookups ----
+
+std::string AdsMainManagerController::get_adnetworkname(int mp_id, int order) const {
+    return QuorvantAds::ni.get_adnetworkname(mp_id, order);
+}
+
+std::string AdsMainManagerController::Get_Native_Priority(const std::string& tag) const {
+    Debug::Log("********************************** tag " + tag);
+    int placement = 5;
+    if (tag == "Splash")
+        placement = 6;
+    else if (tag == "Panal")
+        placement = 7;
+    const std::string name = get_adnetworkname(placement, 0);
+    Debug::Log("**********************************" + name);
+    return name;
+}
+
+// ---- try operations ----
+
 bool AdsMainManagerController::show_netowrkFB() {
+    Debug::Log("facebook Func Called . . . . .");
+    if (FbInterReady()) {
+        LogAdEvent("ADShow Facebook");
+        FbInter()->ShowInterstitial();
+        return true;
+    }
+    FbInterLoad();
     return false;
 }
+
 bool AdsMainManagerController::show_netowrkAdmob() {
+    Debug::Log("Admob Func Called . . . . .");
+    if (AdmobInterReady()) {
+        LogAdEvent("ADShow Admob");
+        return true;
+    }
+    AdmobInterLoad();
     return false;
 }
+
 bool AdsMainManagerController::show_netowrkApplovin() {
+    Debug::Log("applovin Func Called . . . . .");
+    if (ApplovinInterReady()) {
+        LogAdEvent("ADShow Aplovin");
+        if (auto* a = Applovin()) a->ShowInterstitial();
+        return true;
+    }
+    if (auto* nets = Networks()) nets->applovin().PreloadInterstitial();
     return false;
 }
+
 bool AdsMainManagerController::show_netowrkIronSource() {
+    Debug::Log("show_netowrkIronSource");
+    if (IronSourceInterReady()) {
+        Debug::Log("IronSource sInterstitialReady");
+        LogAdEvent("ADShow ironsource");
+        Networks()->ironsource().ShowInterstitial();
+        return true;
+    }
+    Debug::Log("IronSource loadInterstitial");
+    if (auto* nets = Networks()) nets->ironsource().LoadInterstitial();
     return false;
 }
+
 bool AdsMainManagerController::show_startapp() {
-    return false;
+    Debug::Log("show_startapp Func Called . . . . .");
+    if (!StartAppInterReady()) return false;
+    LogAdEvent("ADShow StartApp");
+    return true;
 }
+
 bool AdsMainManagerController::show_netowrk_banner_Admob() {
-    return false;
+    Debug::Log("admob banner called");
+    if (!is_admobbaner) return false;
+    LogAdEvent("ADShow Banner Admob");
+    return true;
 }
+
 bool AdsMainManagerController::show_netowrk_banner_FB() {
-    return false;
+    Debug::Log("fb banner called");
+    if (!is_facebookbaner) return false;
+    LogAdEvent("ADShow Banner Facebook");
+    return true;
 }
+
 bool AdsMainManagerController::show_netowrk_banner_ApLovin() {
-    return false;
+    if (!is_ApLovinbaner) return false;
+    LogAdEvent("ADShow Banner Aplovin");
+    if (auto* a = Applovin()) a->ShowBanner();
+    return true;
 }
+
 bool AdsMainManagerController::show_netowrk_banner_Orrery() {
+    Debug::Log("orrery banner");
+    auto* o = OrreryBanner::BannerAds_ins.get();
+    if (is_orrerybanner) {
+        LogAdEvent("ADShow Banner orrery");
+        if (o) o->ShowOrreryBanner();
+        return true;
+    }
+    if (o) o->LoadBanner();
     return false;
 }
+
 bool AdsMainManagerController::show_netowrk_banner_Mopub() {
     return false;
 }
-void AdsMainManagerController::loadReward_VideoAd() {}
-void AdsMainManagerController::Load_RewardedVideoAd() {}
-void AdsMainManagerController::Request_RewardedVideoAd() {}
-void AdsMainManagerController::give_Reward() {}
-void AdsMainManagerController::Load_BuiltinVideo() {}
+
+// ---- rewarded video ----
+
+void AdsMainManagerController::loadReward_VideoAd() {
+    gate_->BeginRequest("loadReward_VideoAd");
+    LogAdEvent("First RewardVideo Call");
+    Decide({{"decision", "request"},
+            {"kind", "rewarded"},
+            {"form", "loadReward_VideoAd"},
+            {"roundRobin", QuorvantAds::VideoAd_RoundRobin}});
+    constexpr const char* kForm = "loadReward_VideoAd";
+    if (!QuorvantAds::VideoAd_RoundRobin) {
+        Load_BuiltinVideo();
+        return;
+    }
+    if (FbVideoReady()) {
+        VideoStep(kForm, "audience", true);
+        LogAdEvent("RewardVideo Facebook");
+        return;
+    }
+    VideoStep(kForm, "audience", false);
+    if (AdmobVideoReady()) {
+        VideoStep(kForm, "admob", true);
+        LogAdEvent("RewardVideo Admob");
+        return;
+    }
+    VideoStep(kForm, "admob", false);
+    if (ChartboostVideoReady()) {
+        VideoStep(kForm, "chartboost", true);
+        LogAdEvent("RewardVideo Chartboost");
+        Chartboost()->showrewardedvideo();
+        return;
+    }
+    VideoStep(kForm, "chartboost", false);
+    if (auto* c = Chartboost()) c->cacherewardedvideo();
+    const bool startApp = StartAppVideoReady();
+    VideoStep(kForm, "startapp", startApp);
+    if (startApp) LogAdEvent("RewardVideo StartApp");
+    if (IronSourceVideoReady()) {
+        VideoStep(kForm, "ironsource", true);
+        LogAdEvent("RewardVideo ironsource");
+        Networks()->ironsource().ShowRewardedVideo();
+        return;
+    }
+    VideoStep(kForm, "ironsource", false);
+    if (ApplovinVideoReady()) {
+        VideoStep(kForm, "applovin", true);
+        LogAdEvent("RewardVideo Applovin");
+        if (auto* a = Applovin()) a->ShowRewardedInterstitial();
+        return;
+    }
+    VideoStep(kForm, "applovin", false);
+    ApplovinVideoLoad();
+}
+
+void AdsMainManagerController::Load_RewardedVideoAd() {
+    removeall_rewardevent();
+    gate_->BeginRequest("Load_RewardedVideoAd");
+    LogAdEvent("First RewardVideo Call");
+    constexpr const char* kForm = "Load_RewardedVideoAd";
+    Decide({{"decision", "request"}, {"kind", "rewarded"}, {"form", kForm}});
+    if (FbVideoReady()) {
+        VideoStep(kForm, "audience", true);
+        LogAdEvent("RewardVideo Facebook");
+        return;
+    }
+    VideoStep(kForm, "audience", false);
+    if (StartAppVideoReady()) {
+        VideoStep(kForm, "startapp", true);
+        LogAdEvent("RewardVideo StartApp");
+        return;
+    }
+    VideoStep(kForm, "startapp", false);
+    if (AdmobVideoReady()) {
+        VideoStep(kForm, "admob", true);
+        LogAdEvent("RewardVideo Admob");
+        return;
+    }
+    VideoStep(kForm, "admob", false);
+    if (IronSourceVideoReady()) {
+        VideoStep(kForm, "ironsource", true);
+        LogAdEvent("RewardVideo ironsource");
+        Networks()->ironsource().ShowRewardedVideo();
+        return;
+    }
+    VideoStep(kForm, "ironsource", false);
+    if (ApplovinVideoReady()) {
+        VideoStep(kForm, "applovin", true);
+        LogAdEvent("RewardVideo Applovin");
+        if (auto* a = Applovin()) a->ShowRewardedInterstitial();
+        return;
+    }
+    VideoStep(kForm, "applovin", false);
+    ApplovinVideoLoad();
+}
+
+void AdsMainManagerController::Request_RewardedVideoAd() {
+    if (FbVideoReady() || IronSourceVideoReady() || ApplovinVideoReady()) return;
+    ApplovinVideoLoad();
+}
+
+void AdsMainManagerController::give_Reward() {
+    Debug::Log("Manager Controller Give Reward.");
+    LogAdEvent("Video Reward");
+    videocomplete.Raise();
+    Request_RewardedVideoAd();
+}
+
+void AdsMainManagerController::Load_BuiltinVideo() {
+    Decide({{"decision", "video"}, {"network", "house"}, {"shown", false}});
+    if (!QuorvantAds::AD_DisableStartApp) LogAdEvent("RewardVideo StartApp");
+}
+
 bool AdsMainManagerController::show_netowrk_video_FB() {
-    return false;
+    if (!FbVideoReady()) return false;
+    LogAdEvent("RewardVideo Facebook");
+    return true;
 }
+
 bool AdsMainManagerController::show_netowrk_video_Admob() {
-    return false;
+    if (!AdmobVideoReady()) return false;
+    LogAdEvent("RewardVideo Admob");
+    return true;
 }
+
 bool AdsMainManagerController::show_netowrk_video_Chartboost() {
+    if (ChartboostVideoReady()) {
+        LogAdEvent("ADShow Chartboost");
+        Chartboost()->showrewardedvideo();
+        return true;
+    }
+    if (auto* c = Chartboost()) c->cacherewardedvideo();
     return false;
 }
+
 bool AdsMainManagerController::show_netowrk_video_IronSource() {
+    Debug::Log("show_netowrk_video_IronSource");
+    if (IronSourceVideoReady()) {
+        Debug::Log("isRewardedVideoAvailable");
+        LogAdEvent("RewardVideo ironsource");
+        Networks()->ironsource().ShowRewardedVideo();
+        return true;
+    }
+    Debug::Log("NotAvailable");
     return false;
 }
+
 bool AdsMainManagerController::show_netowrk_video_Applovin() {
+    if (ApplovinVideoReady()) {
+        LogAdEvent("RewardVideo Applovin");
+        if (auto* a = Applovin()) a->ShowRewardedInterstitial();
+        return true;
+    }
+    ApplovinVideoLoad();
     return false;
 }
+
 bool AdsMainManagerController::show_netowrk_video_Mopub() {
     return false;
 }
-void AdsMainManagerController::QuitAfterExitAd() {}
+
 int AdsMainManagerController::rewardsPaid() const {
     return gate_->paid();
 }
-void AdsMainManagerController::Interstitial(AdType) {}
-bool AdsMainManagerController::TrySlot(AdType, int) {
-    return false;
+
+// ---- the desktop's exit ----
+
+void AdsMainManagerController::QuitAfterExitAd() {
+    Load_Instertitial();
+    auto* presenter = engine::Services::Get<engine::AdPresenter>();
+    if (!presenter || !presenter->up()) {
+        QuitNow();
+        return;
+    }
+    // Quit when the ad has closed (OnApplicationPause(false)); should the hold never begin, a
+    // short real-time wait ends the app all the same.
+    quitAfterAd_ = true;
+    InvokeRealtime("QuitIfNoAd", kQuitFallbackSeconds);
 }
-bool AdsMainManagerController::HouseGif() {
-    return false;
+
+void AdsMainManagerController::QuitIfNoAd() {
+    if (quitAfterAd_ && !adUp_) QuitNow();
 }
-bool AdsMainManagerController::HouseImage() {
-    return false;
+
+void AdsMainManagerController::QuitNow() {
+    quitAfterAd_ = false;
+    Decide({{"decision", "quit"}});
+    engine::Application::Quit();
 }
-void AdsMainManagerController::QuitNow() {}
 
 REFLECT(AdsMainManagerController,
         methods(Load_Instertitial_Selection_Ad, Load_Instertitial_GP_Ad, Load_Instertitial,
                 Load_BuitinInstertitial_real, Load_Splash_Ad, Load_Banner_Ad, Load_Buitin_Banner,
                 hide_Banner, loadReward_VideoAd, Load_RewardedVideoAd, Request_RewardedVideoAd,
-                give_Reward, Load_BuiltinVideo, removeall_rewardevent, QuitNow))
+                give_Reward, Load_BuiltinVideo, removeall_rewardevent, QuitAfterExitAd, QuitIfNoAd,
+                QuitNow))
 
 }  // namespace ads

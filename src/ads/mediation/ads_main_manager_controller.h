@@ -139,7 +139,8 @@ class AdsMainManagerController : public engine::Behaviour {
     // The desktop's exit: the EXIT interstitial, then quit once it has closed (at once when
     // nothing showed).
     void QuitAfterExitAd();
-    // Quits now (timed by name after the exit interstitial).
+    // Timed by name: the exit interstitial never came up, so quit.
+    void QuitIfNoAd();
     void QuitNow();
 
     // The cursors, for the log and for tests.

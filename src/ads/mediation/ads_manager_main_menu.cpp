@@ -1,5 +1,7 @@
 #include "ads/mediation/ads_manager_main_menu.h"
 
+#include "ads/mediation/ads_main_manager_controller.h"
+#include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 
@@ -9,6 +11,12 @@ using engine::Debug;
 
 engine::Ref<AdsManagerMainMenu> AdsManagerMainMenu::instance;
 
+namespace {
+void SetManagerAdmobBanner(bool loaded) {
+    if (AdsMainManagerController* m = AdsMainManagerController::instance) m->is_admobbaner = loaded;
+}
+}  // namespace
+
 void AdsManagerMainMenu::Awake() {
     instance = this;
 }
@@ -17,6 +25,8 @@ void AdsManagerMainMenu::Start() {
     is_admobban_show = false;
     check_interestitialAdmob = false;
     check_VideoAdmob = false;
+    // No AdMob call is made, but the package is the one the consent answer is meant for.
+    if (engine::AdNetworks* n = AdPackages()) StartPackage(n->admob().client());
 }
 
 void AdsManagerMainMenu::request_interestitial() {
@@ -26,11 +36,13 @@ void AdsManagerMainMenu::request_interestitial() {
 
 void AdsManagerMainMenu::Normal_HandleAdLoaded() {
     checknormalbanner = true;
+    SetManagerAdmobBanner(true);
     Debug::Log("HandleAdLoaded event received.");
 }
 
 void AdsManagerMainMenu::Normal_HandleAdFailedToLoad(const std::string& message) {
     checknormalbanner = false;
+    SetManagerAdmobBanner(false);
     Debug::Log("HandleFailedToReceiveAd event received with message: " + message);
 }
 
@@ -80,6 +92,7 @@ void AdsManagerMainMenu::RewardBasedVideo_OnAdOpening() {
 }
 
 void AdsManagerMainMenu::RewardBasedVideo_OnAdRewarded() {
+    // No reward is paid here.
     Debug::Log("onvideo give reward");
 }
 

@@ -1,5 +1,6 @@
 #include "ads/mediation/ads_startapp_ad_controller.h"
 
+#include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 
@@ -33,6 +34,11 @@ void AdDisplayListenerImplementation::adClicked() {
 
 void AdsStartappAdController::Awake() {
     instance = this;
+}
+
+void AdsStartappAdController::Start() {
+    // Nothing is asked of StartApp; only the consent answer is handed to its package.
+    if (engine::AdNetworks* n = AdPackages()) StartPackage(n->startapp().client());
 }
 
 REFLECT(AdsStartappAdController, fields(is_interstAvailable, is_videoAvailble, is_videocomplete),

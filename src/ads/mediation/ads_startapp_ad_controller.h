@@ -5,32 +5,32 @@
 #include <memory>
 
 #include "platform/core/game_object.h"
+#include "platform/services/ad_networks.h"
 
 namespace ads {
 
-class AdEventListenerImplementation {
-  public:
-    virtual ~AdEventListenerImplementation() = default;
-    virtual void onReceiveAd();
-    virtual void onFailedToReceiveAd();
-};
-
-class AdEventListenerImplementationVideo : public AdEventListenerImplementation {
+class AdEventListenerImplementation : public engine::StartAppAdEventListener {
   public:
     void onReceiveAd() override;
     void onFailedToReceiveAd() override;
 };
 
-class AdDisplayListenerImplementation {
+class AdEventListenerImplementationVideo : public engine::StartAppAdEventListener {
   public:
-    void adHidden();
-    void adDisplayed();
-    void adClicked();
+    void onReceiveAd() override;
+    void onFailedToReceiveAd() override;
 };
 
-class VideoListenerImplementation {
+class AdDisplayListenerImplementation : public engine::StartAppAdDisplayListener {
   public:
-    void onVideoCompleted() {}
+    void adHidden() override;
+    void adDisplayed() override;
+    void adClicked() override;
+};
+
+class VideoListenerImplementation : public engine::StartAppVideoListener {
+  public:
+    void onVideoCompleted() override {}
 };
 
 class AdsStartappAdController : public engine::Behaviour {
@@ -47,7 +47,7 @@ class AdsStartappAdController : public engine::Behaviour {
     std::unique_ptr<AdDisplayListenerImplementation> adDisplayListener;
 
     void Awake() override;
-    void Start() override {}
+    void Start() override;
 
     void request_interstad() {}
     void show_interestitialad() {}

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ads/config/ad_ids.h"
+#include "ads/mediation/ad_helpers.h"
+#include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/scene.h"
@@ -17,17 +19,73 @@ engine::Ref<ApplovinMainMenu> ApplovinMainMenu::ApplovinMainMenu_ins;
 
 ApplovinMainMenu::ApplovinMainMenu() : SDK_KEY(AdIDs::AppLovinId.value_or("")) {}
 
+namespace {
+engine::AppLovinClient* AppLovin() {
+    engine::AdNetworks* n = AdPackages();
+    return n ? &n->applovin() : nullptr;
+}
+}  // namespace
+
 void ApplovinMainMenu::Start() {
     bannershow = false;
     ApplovinMainMenu_ins = this;
+    engine::AppLovinClient* sdk = AppLovin();
+    if (!sdk) return;
+    StartPackage(sdk->client());
+    if (!SDK_KEY.empty()) {
+        sdk->SetSdkKey(SDK_KEY);
+        sdk->InitializeSdk();
+        sdk->SetTestAdsEnabled("false");
+        engine::Scene* scene = engine::SceneManager::GetActiveScene();
+        sdk->SetUnityAdListener(scene ? scene->name() : std::string());
+        sdk->SetRewardedVideoUsername("demo_user");
+    }
+    sdk->PreloadInterstitial();
+    sdk->LoadIncentInterstitial();
 }
 
-void ApplovinMainMenu::ShowBanner() {}
-void ApplovinMainMenu::hideBanner() {}
-void ApplovinMainMenu::ShowInterstitial() {}
-void ApplovinMainMenu::ShowRewardedInterstitial() {}
-void ApplovinMainMenu::LoadRewardedInterstitial() {}
-void ApplovinMainMenu::PreloadOrShowRewardedInterstitial() {}
+void ApplovinMainMenu::ShowBanner() {
+    Log("Showing applovin banner ad");
+    bannershow = true;
+    // Without an AdsUtils in the scene the banner takes the first position, the bottom.
+    const bool top = AdsUtils::instance &&
+                     AdsUtils::instance->GameBannerPositionObj == AdsUtils::BannerPosition::TOP;
+    if (engine::AppLovinClient* sdk = AppLovin()) sdk->ShowAd(kCentre, top ? kTop : kBottom);
+}
+
+void ApplovinMainMenu::hideBanner() {
+    Log("hide applovin banner ad");
+    bannershow = false;
+    if (engine::AppLovinClient* sdk = AppLovin()) sdk->HideAd();
+}
+
+void ApplovinMainMenu::ShowInterstitial() {
+    Log("Showing interstitial ad");
+    engine::AppLovinClient* sdk = AppLovin();
+    if (sdk && sdk->HasPreloadedInterstitial()) sdk->ShowInterstitial();
+}
+
+void ApplovinMainMenu::ShowRewardedInterstitial() {
+    if (engine::AppLovinClient* sdk = AppLovin()) sdk->ShowRewardedInterstitial();
+}
+
+void ApplovinMainMenu::LoadRewardedInterstitial() {
+    if (engine::AppLovinClient* sdk = AppLovin()) sdk->LoadIncentInterstitial();
+}
+
+void ApplovinMainMenu::PreloadOrShowRewardedInterstitial() {
+    engine::AppLovinClient* sdk = AppLovin();
+    if (sdk && sdk->IsIncentInterstitialReady()) {
+        Log("Showing rewarded ad...");
+        IsPreloadingRewardedVideo = false;
+        sdk->ShowRewardedInterstitial();
+    } else {
+        Log("Preloading rewarded ad...");
+        IsPreloadingRewardedVideo = true;
+        if (sdk) sdk->LoadIncentInterstitial();
+    }
+}
+
 void ApplovinMainMenu::onAppLovinEventReceived(const std::string& ev) {
     if (ev.find("REWARD") != std::string::npos) {
         // "REWARDAPPROVEDINFO|amount|currency"; other reward events carry nothing we use.
@@ -62,7 +120,7 @@ void ApplovinMainMenu::Back() {
     engine::SceneManager::LoadScene(2);
 }
 
-REFLECT(ApplovinMainMenu, fields(SDK_KEY, IsPreloadingRewardedVideo, bannershow),
+REFLECT(ApplovinMainMenu, fields(IsPreloadingRewardedVideo, bannershow),
         methods(ShowBanner, hideBanner, ShowInterstitial, ShowRewardedInterstitial,
                 LoadRewardedInterstitial, PreloadOrShowRewardedInterstitial,
                 onAppLovinEventReceived, Log, Back))

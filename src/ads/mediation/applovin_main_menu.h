@@ -17,7 +17,8 @@ class ApplovinMainMenu : public engine::Behaviour {
 
     static engine::Ref<ApplovinMainMenu> ApplovinMainMenu_ins;
 
-    // Copied from AdIDs::AppLovinId when the object is constructed.
+    // Copied from AdIDs::AppLovinId when the object is constructed (a copy of the ad-manager
+    // template too: not a scene field, so the template's value taken earlier is never copied).
     std::string SDK_KEY;
     bool IsPreloadingRewardedVideo = false;
     bool bannershow = false;

@@ -3,14 +3,8 @@
 // flags the main menu and the configuration loader touch. No operation of this build fills the
 // panel; nothing sets NativeLoaded.
 
-#include <memory>
-
 #include "platform/core/game_object.h"
 #include "platform/ui/widgets.h"
-
-namespace engine {
-class AudienceNativeAd;
-}
 
 namespace ads {
 
@@ -48,8 +42,8 @@ class NativeAdTest : public engine::Behaviour {
     static bool IsPanelShowing;
     static bool NativeLoaded;
 
-    // Never created in this build.
-    std::shared_ptr<engine::AudienceNativeAd> nativeAd;
+    // The panel's parts. The Audience Network native-ad object is never created in this build,
+    // so there is none to hold.
     engine::Ref<engine::Text> socialContext;
     engine::Ref<engine::Text> advertiserName;
     engine::Ref<engine::Text> body;

@@ -13,9 +13,22 @@ namespace engine {
 void DesktopHostActivity::Call(const std::string& method, const std::vector<std::string>& args) {
     Debug::Log(
         fmt::format("Host activity (none on the desktop): {}({})", method, fmt::join(args, ", ")));
+    if (auto it = routes_.find(method); it != routes_.end()) {
+        // A copy: the handler may change the routes.
+        const Handler handler = it->second;
+        handler(args);
+        return;
+    }
     // The menu's exit hands over to the host and does nothing further: here nothing else would
     // end the app.
     if (method == "ADShowQuit") Application::Quit();
+}
+
+void DesktopHostActivity::Route(const std::string& method, Handler handler) {
+    if (handler)
+        routes_[method] = std::move(handler);
+    else
+        routes_.erase(method);
 }
 
 void RecordingHostActivity::Call(const std::string& method, const std::vector<std::string>& args) {

@@ -6,6 +6,8 @@
 //
 // A call that fails throws HostCallError; each caller decides whether to swallow it.
 
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,10 +27,18 @@ class HostActivity {
 
 // Desktop: there is no host, so a call is one log line and nothing else, except that
 // "ADShowQuit", after which a host ends the app, asks the app to quit (the app loop stops after
-// the frame and writes the store out).
+// the frame and writes the store out). A method given a route at start-up runs its handler after
+// the line instead (the ad layer routes the ad methods to its manager); a routed "ADShowQuit"
+// leaves the quitting to its handler.
 class DesktopHostActivity : public HostActivity {
   public:
+    using Handler = std::function<void(const std::vector<std::string>& args)>;
     void Call(const std::string& method, const std::vector<std::string>& args) override;
+    // An empty handler takes the route away.
+    void Route(const std::string& method, Handler handler);
+
+  private:
+    std::map<std::string, Handler, std::less<>> routes_;
 };
 
 // Tests: records every call; methods listed in `failing` throw HostCallError after being
