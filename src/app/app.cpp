@@ -21,6 +21,7 @@
 #include "platform/core/world.h"
 #include "platform/prefs/folder_lock.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/services/ad_presenter.h"
 #include "platform/services/services.h"
 
 namespace app {
@@ -36,7 +37,8 @@ void OnStopSignal(int sig) {
 void StepFrames(engine::World& world, int64_t frames, float delta) {
     for (int64_t n = 0; frames < 0 || n < frames; ++n) {
         if (engine::Application::quitRequested() || g_stopSignal) return;
-        world.Step(delta);
+        // Under a full-screen ad the game stands still and the ad's time runs.
+        (void)engine::StepOrHold(world, delta);
     }
 }
 
@@ -236,6 +238,7 @@ int Run(const Options& o) {
         world.Keep(world.AddSceneLoadedHook(
             [](engine::Scene& s) { engine::Debug::Log("Scene loaded: " + s.name()); }));
         RegisterSceneList(world);
+        ProvideAdNetworks(world, seed);
         engine::Debug::Logf("Random seed {} (repeat with --seed {})", seed, seed);
         engine::Debug::Log("Asset folder: " + engine::Application::assetPath());
 

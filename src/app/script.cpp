@@ -16,6 +16,9 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/services/ad_networks.h"
+#include "platform/services/ad_presenter.h"
+#include "platform/services/services.h"
 #include "platform/ui/widgets.h"
 
 namespace app {
@@ -201,6 +204,10 @@ const std::vector<ScriptRunner::Command>& ScriptRunner::Commands() {
         {"print-position", "print-position PATH", 1, 1, &ScriptRunner::PrintPosition},
         {"print-log", "print-log", 0, 0, &ScriptRunner::PrintLog},
         {"print-prefs", "print-prefs", 0, 0, &ScriptRunner::PrintPrefs},
+        {"ad-show", "ad-show interstitial|rewarded|banner-top|banner-bottom NETWORK [PLACEMENT]", 2,
+         3, &ScriptRunner::AdShow},
+        {"ad-close", "ad-close", 0, 0, &ScriptRunner::AdClose},
+        {"ad-state", "ad-state \"TEXT\"", 1, 1, &ScriptRunner::AdState},
     };
     return commands;
 }
@@ -341,7 +348,8 @@ bool ScriptRunner::Execute(const std::vector<Token>& words) {
     }
     return Fail(
         "a command (load, frames, wait, press, call, static, pref-int, pref-str, "
-        "timescale, axis, button, expect-..., print-log, print-prefs, print-position)",
+        "timescale, axis, button, expect-..., print-log, print-prefs, print-position, ad-show, "
+        "ad-close, ad-state)",
         Show(head));
 }
 
@@ -369,7 +377,7 @@ bool ScriptRunner::Frames(const std::vector<Token>& a) {
     const auto n = ParseInt(a[0]);
     if (!n || *n < 0) return Fail("a whole number of frames, 0 or more", Show(a[0]));
     if (!TakeFrames(static_cast<uint64_t>(*n))) return false;
-    for (int i = 0; i < *n; ++i) world_.Step(delta_);
+    for (int i = 0; i < *n; ++i) (void)engine::StepOrHold(world_, delta_);
     return true;
 }
 
@@ -380,11 +388,22 @@ bool ScriptRunner::Wait(const std::vector<Token>& a) {
     const double end = world_.clock.unscaledTime + *s - 1e-6;
     const double frames = std::ceil(std::max(0.0, *s - 1e-6) / delta_);
     if (!TakeFrames(frames < 1e19 ? static_cast<uint64_t>(frames) : UINT64_MAX)) return false;
-    while (world_.clock.unscaledTime < end) world_.Step(delta_);
+    // Frames under a full-screen ad do not move the world's clock, but they take their time.
+    double held = 0;
+    while (world_.clock.unscaledTime + held < end)
+        if (!engine::StepOrHold(world_, delta_)) held += delta_;
     return true;
 }
 
+bool ScriptRunner::AdOver() {
+    auto* presenter = engine::Services::Get<engine::AdPresenter>();
+    if (!presenter || !presenter->up()) return false;
+    // A person could not reach the game under it either.
+    return !Fail("no full-screen ad over the game (ad-close first)", Quote(presenter->StateText()));
+}
+
 bool ScriptRunner::Press(const std::vector<Token>& a) {
+    if (AdOver()) return false;
     std::string why;
     GameObject* g = ResolveTarget(world_, a[0].text, why);
     if (!g) return Fail(why, "");
@@ -407,6 +426,7 @@ bool ScriptRunner::Press(const std::vector<Token>& a) {
 }
 
 bool ScriptRunner::Call(const std::vector<Token>& a) {
+    if (AdOver()) return false;
     std::string why;
     GameObject* g = ResolveTarget(world_, a[0].text, why);
     if (!g) return Fail(why, "");
@@ -663,6 +683,50 @@ bool ScriptRunner::PrintPrefs(const std::vector<Token>&) {
     for (const std::string& k : store_.Keys())
         out_ << k << " = " << DescribePref(store_, k) << '\n';
     out_.flush();
+    return true;
+}
+
+// ---- ads ----
+
+bool ScriptRunner::AdShow(const std::vector<Token>& a) {
+    auto* networks = engine::Services::Get<engine::AdNetworks>();
+    if (!networks) return Fail("the ad networks service", "none");
+    engine::AdNetworkClient* client = networks->FindClient(a[1].text);
+    if (!client)
+        return Fail(
+            "a network (admob, audience, chartboost, startapp, orrery, ironsource, "
+            "applovin)",
+            Show(a[1]));
+    const std::string placement = a.size() == 3 ? a[2].text : std::string("Default");
+    const std::string& kind = a[0].text;
+    if (kind == "banner-top" || kind == "banner-bottom") {
+        client->ShowBanner(placement, kind == "banner-top");
+        return true;
+    }
+    if (kind != "interstitial" && kind != "rewarded")
+        return Fail("interstitial, rewarded, banner-top or banner-bottom", Show(a[0]));
+    // Through the network's own show, so its row decides as for the game (a show may fail).
+    if (!client->ShowFullScreen(
+            kind == "rewarded" ? engine::AdKind::Rewarded : engine::AdKind::Interstitial, placement,
+            {}))
+        return Fail(fmt::format("{} to show", a[1].text), "its show failed");
+    return true;
+}
+
+bool ScriptRunner::AdClose(const std::vector<Token>&) {
+    auto* presenter = engine::Services::Get<engine::AdPresenter>();
+    if (!presenter || !presenter->up()) return Fail("a full-screen ad to close", "none up");
+    if (!presenter->Close())
+        return Fail("an ad that can be closed",
+                    fmt::format("its countdown at {:.2f} s", presenter->countdown()));
+    return true;
+}
+
+bool ScriptRunner::AdState(const std::vector<Token>& a) {
+    auto* presenter = engine::Services::Get<engine::AdPresenter>();
+    const std::string state = presenter ? presenter->StateText() : "none";
+    if (state.rfind(a[0].text, 0) != 0)
+        return Fail(fmt::format("the ad state to start with {}", Quote(a[0].text)), Quote(state));
     return true;
 }
 

@@ -21,6 +21,16 @@
 //   expect-field PATH.field VALUE  a reflected field, compared as its scene-file JSON text
 //                               (numbers to 3 decimals, references as paths)
 //   print-log, print-prefs, print-position PATH (prints "x y z")
+//   ad-show KIND NETWORK [PLACEMENT]  a network's ad through its client: interstitial,
+//                               rewarded, banner-top or banner-bottom (placement "Default")
+//   ad-close                    the Close button of the full-screen ad (fails while a rewarded
+//                               video still counts down, or with none up)
+//   ad-state "TEXT"             the presenter's state line starts with TEXT ("none",
+//                               "interstitial Chartboost Default", "rewarded AppLovin default 3",
+//                               then " banner:top:NETWORK" for each banner)
+//
+// While a full-screen ad is up the game stands still: frames and waits give their time to the
+// ad (which closes itself after "autoCloseSeconds"), and press and call fail.
 //
 // PATH is "/Root/Child", "@Type" or "@Type.field" (see lookup.h). VALUE is an int, a float,
 // true/false or a quoted text (\" and \\ escape). `#` outside quotes starts a comment.
@@ -107,6 +117,11 @@ class ScriptRunner {
     [[nodiscard]] bool PrintPosition(const std::vector<Token>& a);
     [[nodiscard]] bool PrintLog(const std::vector<Token>& a);
     [[nodiscard]] bool PrintPrefs(const std::vector<Token>& a);
+    [[nodiscard]] bool AdShow(const std::vector<Token>& a);
+    [[nodiscard]] bool AdClose(const std::vector<Token>& a);
+    [[nodiscard]] bool AdState(const std::vector<Token>& a);
+    // True, after a failure, when a full-screen ad is over the game.
+    [[nodiscard]] bool AdOver();
 
     static const std::vector<Command>& Commands();
 

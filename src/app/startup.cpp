@@ -10,7 +10,12 @@
 #include "platform/input/input.h"
 #include "platform/render/components.h"
 #include "platform/render/window.h"
+<<<<<<< HEAD
 #include "platform/services/ad_decision_log.h"
+=======
+#include "platform/services/ad_networks.h"
+#include "platform/services/ad_presenter.h"
+>>>>>>> adsim
 #include "platform/services/analytics.h"
 #include "platform/services/host_activity.h"
 #include "platform/services/services.h"
@@ -33,6 +38,15 @@ void ProvideDesktopServices(bool headless) {
     engine::Services::Provide<engine::HostActivity>(
         std::make_shared<engine::DesktopHostActivity>());
     engine::Services::Provide<engine::Analytics>(std::make_shared<engine::DesktopAnalytics>());
+}
+
+void ProvideAdNetworks(engine::World& world, uint32_t seed) {
+    engine::AdSandbox sandbox = engine::AdSandbox::FromSettings();
+    engine::Services::Provide<engine::AdPresenter>(std::make_shared<engine::AdPresenter>(
+        sandbox.rewardedCountdownSeconds, sandbox.autoCloseSeconds));
+    auto networks = std::make_shared<engine::AdNetworks>(std::move(sandbox), seed);
+    networks->Attach(world);
+    engine::Services::Provide<engine::AdNetworks>(std::move(networks));
 }
 
 void ConnectLayers() {

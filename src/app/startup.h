@@ -2,13 +2,22 @@
 // What the game needs before its first scene: the build settings, the names read from them,
 // the desktop's implementation of every outside service, and the hooks between layers.
 
+#include <cstdint>
 #include <string>
+
+namespace engine {
+class World;
+}
 
 namespace app {
 
 void LoadSettings();
 // A headless run has nobody to show a browser to: its store links are logged, never opened.
 void ProvideDesktopServices(bool headless = false);
+// The simulated ad networks of the "adSandbox" setting, drawing from a generator of their own
+// seeded from the run's `seed`, delivering on `world`'s frames, and the desktop presentation of
+// their ads.
+void ProvideAdNetworks(engine::World& world, uint32_t seed);
 // Hooks between the platform layers that do not know each other (animation → figures' poses,
 // the window's device names → the key map's check).
 void ConnectLayers();

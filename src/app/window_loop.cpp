@@ -11,6 +11,8 @@
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/services/ad_presenter.h"
+#include "platform/services/services.h"
 
 namespace app {
 
@@ -20,7 +22,8 @@ struct WindowedPlayer::Clock {
     double start = 0;
     double pausedTotal = 0;
     std::optional<double> pausedSince;
-    double last = 0;  // of the last stepped frame, on the playing clock
+    double last = 0;      // of the last stepped frame, on the playing clock
+    double lastTick = 0;  // real time of the last pass, for the time under an ad
     // Stands still from the moment a pause began.
     double Playing() const { return pausedSince.value_or(seconds()) - start - pausedTotal; }
 };
@@ -40,6 +43,28 @@ std::unique_ptr<WindowedPlayer> WindowedPlayer::Open(engine::World& world, std::
     p->renderer_ = std::make_unique<engine::Renderer>();
     engine::Window* w = p->window_.get();
     p->renderer_->Attach(world, [w] { return w->size(); });
+    // The ads of the presenter service, over the interface.
+    p->renderer_->SetOverlay([](glm::ivec2 size) {
+        std::vector<engine::Renderer::OverlayBox> boxes;
+        if (auto* presenter = engine::Services::Get<engine::AdPresenter>())
+            for (const engine::AdPresenter::Box& b : presenter->Layout(size))
+                boxes.push_back({b.rect, b.color, b.text, b.textPixels, b.textColor});
+        return boxes;
+    });
+    // While a full-screen ad is up the clicks and keys are its own.
+    p->modal_ = std::make_shared<engine::Window::Modal>(engine::Window::Modal{
+        [w](glm::vec2 pixel) {
+            if (auto* presenter = engine::Services::Get<engine::AdPresenter>())
+                presenter->Click(pixel, w->size());
+        },
+        [](const std::string& key) {
+            static const char* const kClose[] = {"escape", "return", "keypad enter",
+                                                 "pad a",  "pad b",  "pad start"};
+            auto* presenter = engine::Services::Get<engine::AdPresenter>();
+            if (!presenter) return;
+            for (const char* k : kClose)
+                if (key == k) (void)presenter->CloseKey();
+        }});
     return p;
 }
 
@@ -59,6 +84,7 @@ void WindowedPlayer::Begin(engine::World& world, std::function<double()> seconds
     clock_ = std::make_shared<Clock>();
     clock_->seconds = std::move(seconds);
     clock_->start = clock_->seconds();
+    clock_->lastTick = clock_->start;
     // Shared, so the world may read it after the player is gone.
     world.SetRealClock([c = clock_] { return c->Playing(); });
 }
@@ -69,14 +95,28 @@ bool WindowedPlayer::paused() const {
 
 bool WindowedPlayer::Tick(engine::World& world) {
     if (!clock_) Begin(world);
+    auto* presenter = engine::Services::Get<engine::AdPresenter>();
+    window_->SetModal(presenter && presenter->up() ? modal_ : nullptr);
     if (!window_->PumpEvents(world)) return false;
     Clock& c = *clock_;
     const double now = c.seconds();
+    const double sinceLastPass = now - c.lastTick;
+    c.lastTick = now;
     const bool hold = window_->paused();
     engine::audio::SetPaused(hold);
     if (hold) {
         window_->SetPointerCaptured(false);
         if (!c.pausedSince) c.pausedSince = now;
+        return true;
+    }
+    // Under a full-screen ad the game stands still as under a pause, and the ad's time runs.
+    if (presenter && presenter->Hold(world)) {
+        engine::audio::SetPaused(true);
+        window_->SetPointerCaptured(false);
+        if (!c.pausedSince) c.pausedSince = now;
+        presenter->Advance(sinceLastPass);
+        renderer_->Render(window_->size());
+        window_->Swap();
         return true;
     }
     if (c.pausedSince) {
@@ -110,8 +150,11 @@ bool WindowedPlayer::Screenshot(engine::World& world, int64_t frames, float delt
     frames = std::max<int64_t>(frames, 1);
     for (int64_t n = 0; n < frames; ++n) {
         // A close does not cut a screenshot run short: its frames are fixed.
+        auto* presenter = engine::Services::Get<engine::AdPresenter>();
+        window_->SetModal(presenter && presenter->up() ? modal_ : nullptr);
         (void)window_->PumpEvents(world);
-        world.Step(delta);
+        // A held frame draws the game as it stands, with the ad over it.
+        if (!engine::StepOrHold(world, delta)) renderer_->Render(window_->size());
         // The last picture is read before it is swapped away.
         if (n + 1 < frames) window_->Swap();
     }

@@ -5,7 +5,9 @@
 // Losing focus or minimising pauses the app as a phone suspends it (setting "pauseOnFocusLoss",
 // on by default): behaviours get OnApplicationPause(true), no frame is stepped, the sound holds,
 // and the time away is taken out of the clocks, so nothing the game waits for sees it pass.
-// Coming back resumes with OnApplicationPause(false) where it stopped.
+// Coming back resumes with OnApplicationPause(false) where it stopped. A full-screen ad of the
+// presenter service (platform/services/ad_presenter.h) holds the game the same way while it is
+// up, takes the clicks and keys, and is drawn over the standing picture.
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/window.h"
+
 namespace engine {
 class World;
-class Window;
 class Renderer;
 }  // namespace engine
 
@@ -56,6 +59,7 @@ class WindowedPlayer {
     std::unique_ptr<engine::Window> window_;
     std::unique_ptr<engine::Renderer> renderer_;
     std::shared_ptr<Clock> clock_;
+    std::shared_ptr<const engine::Window::Modal> modal_;
 };
 
 }  // namespace app

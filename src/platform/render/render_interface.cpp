@@ -97,16 +97,20 @@ void Renderer::Impl::UiCircle(glm::vec2 c, float radius, Color color) {
 
 // The font size is in canvas units, like the rectangle it sits in.
 void Renderer::Impl::UiText(const Rect& r, const Text& text, float scale) {
-    if (text.text.empty()) return;
-    const int wrap = std::max(0, static_cast<int>(r.width));
     const float scaled = static_cast<float>(text.fontSize) * scale;
-    const int points = static_cast<int>(std::lround(std::clamp(scaled, 1.f, 512.f)));
-    const Texture* t = TextTexture(text.text, points, wrap);
+    UiLabel(r, text.text, static_cast<int>(std::lround(std::clamp(scaled, 1.f, 512.f))),
+            text.color);
+}
+
+void Renderer::Impl::UiLabel(const Rect& r, const std::string& text, int points, Color color) {
+    if (text.empty()) return;
+    const int wrap = std::max(0, static_cast<int>(r.width));
+    const Texture* t = TextTexture(text, points, wrap);
     if (!t) return;
     // Centred in the rectangle; a text taller than it spills over evenly.
     const glm::vec2 size{static_cast<float>(t->width), static_cast<float>(t->height)};
     const glm::vec2 at = glm::floor(r.center() - size * 0.5f);
-    UiRect({at.x, at.y, size.x, size.y}, text.color, t);
+    UiRect({at.x, at.y, size.x, size.y}, color, t);
 }
 
 // A track across the middle (unless an image under it is the track), filled up to the value,
@@ -177,6 +181,28 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
         if (auto* t = g->GetComponent<Text>(); t && t->enabled()) UiText(*r, *t, scale);
         if (g == focused) UiFocusFrame(*r, scale);
     });
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::DrawOverlay(const std::vector<Renderer::OverlayBox>& boxes, glm::ivec2 size) {
+    if (boxes.empty()) return;
+    screen = glm::vec2(size);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(ui);
+    glUniform2f(Loc(ui, "uScreen"), screen.x, screen.y);
+    glUniform1i(Loc(ui, "uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    for (const Renderer::OverlayBox& b : boxes) {
+        const Rect r{b.rect.x, b.rect.y, b.rect.z, b.rect.w};
+        if (b.color.a > 0) UiRect(r, b.color, nullptr);
+        if (b.textPixels >= 1)
+            UiLabel(r, b.text, static_cast<int>(std::lround(std::min(b.textPixels, 512.f))),
+                    b.textColor);
+    }
     glBindVertexArray(0);
 }
 

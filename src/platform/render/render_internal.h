@@ -122,12 +122,14 @@ struct Renderer::Impl {
     void DrawFigure(const GameObject& g, Color color);
 
     void DrawInterface(glm::ivec2 size);
+    void DrawOverlay(const std::vector<Renderer::OverlayBox>& boxes, glm::ivec2 size);
     void UiTriangles(const std::vector<UiVertex>& v, Color color, const Texture* tex);
     void UiRect(const Rect& r, Color color, const Texture* tex, glm::vec2 uvMin = {0, 0},
                 glm::vec2 uvMax = {1, 1});
     void UiImage(const Rect& r, const Image& image, Color color);
     void UiCircle(glm::vec2 centre, float radius, Color color);
     void UiText(const Rect& r, const Text& text, float scale);
+    void UiLabel(const Rect& r, const std::string& text, int points, Color color);
     void UiSlider(const Rect& r, const Slider& s, bool track);
     void UiFocusFrame(const Rect& r, float scale);
 };

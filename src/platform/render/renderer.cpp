@@ -104,6 +104,7 @@ void Renderer::Render(glm::ivec2 size) {
     glViewport(0, 0, size.x, size.y);
     impl_->DrawWorld(size);
     impl_->DrawInterface(size);
+    if (overlay_) impl_->DrawOverlay(overlay_(size), size);
 }
 
 void Renderer::Attach(World& world, std::function<glm::ivec2()> size) {

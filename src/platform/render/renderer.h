@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/hooks.h"
 
@@ -29,6 +31,18 @@ class Renderer {
     // this renderer is gone or attached again.
     void Attach(World& world, std::function<glm::ivec2()> size);
 
+    // Flat boxes painted over the interface, back to front, in pixels with y up: what the
+    // platform shows over the game (a full-screen ad, a banner). A box's text is centred in it.
+    struct OverlayBox {
+        glm::vec4 rect;  // x, y, width, height
+        glm::vec4 color;
+        std::string text;
+        float textPixels = 0;
+        glm::vec4 textColor{1, 1, 1, 1};
+    };
+    using Overlay = std::function<std::vector<OverlayBox>(glm::ivec2 size)>;
+    void SetOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+
     // Draw calls of the last Render, for the benchmark's report.
     int drawCalls() const;
 
@@ -36,6 +50,7 @@ class Renderer {
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Subscription renderHook_;
+    Overlay overlay_;
 };
 
 }  // namespace engine

@@ -28,6 +28,7 @@ struct Window::Impl {
     bool pauseOnFocusLoss = true;
     bool quit = false;
     bool captured = false;  // the pointer held for mouse look
+    std::shared_ptr<const Modal> modal;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
 
     ~Impl() {
@@ -182,11 +183,16 @@ bool Window::PumpEvents(World& world) {
                 if (e.key.repeat) break;
                 const bool down = e.type == SDL_KEYDOWN;
                 if (down && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-                Input::SetKey(Lower(SDL_GetKeyName(e.key.keysym.sym)), down);
+                const std::string key = Lower(SDL_GetKeyName(e.key.keysym.sym));
+                if (down && m.modal) {
+                    if (m.modal->keyDown) m.modal->keyDown(key);
+                    break;
+                }
+                Input::SetKey(key, down);
                 break;
             }
             case SDL_MOUSEMOTION: {
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                if (e.motion.which == SDL_TOUCH_MOUSEID || m.modal) break;
                 const glm::vec2 p =
                     m.ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 Input::SetMousePosition(p);
@@ -201,6 +207,12 @@ bool Window::PumpEvents(World& world) {
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
                 const glm::vec2 p =
                     m.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (m.modal) {
+                    if (!down && e.button.button == SDL_BUTTON_LEFT && m.modal->click)
+                        m.modal->click(p);
+                    if (!down) Input::SetMouseButton(MouseButtonNumber(e.button.button), false);
+                    break;
+                }
                 Input::SetMousePosition(p);
                 Input::SetMouseButton(MouseButtonNumber(e.button.button), down);
                 // A captured pointer looks around and strikes; it presses no interface.
@@ -215,6 +227,10 @@ bool Window::PumpEvents(World& world) {
                 const glm::vec2 p{e.tfinger.x * s.x, (1.f - e.tfinger.y) * s.y};
                 // Finger ids are 64-bit; the low bits tell the fingers of one touch apart.
                 const int id = static_cast<int>(e.tfinger.fingerId & 0x3fffffff);
+                if (m.modal) {
+                    if (e.type == SDL_FINGERUP && m.modal->click) m.modal->click(p);
+                    break;
+                }
                 if (e.type == SDL_FINGERDOWN) Input::PointerDown(id, p);
                 if (e.type == SDL_FINGERMOTION) Input::PointerMove(id, p);
                 if (e.type == SDL_FINGERUP) Input::PointerUp(id, p);
@@ -231,12 +247,18 @@ bool Window::PumpEvents(World& world) {
                 }
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP:
-                Input::SetKey(
+            case SDL_CONTROLLERBUTTONUP: {
+                const std::string key =
                     "pad " + Lower(SDL_GameControllerGetStringForButton(
-                                 static_cast<SDL_GameControllerButton>(e.cbutton.button))),
-                    e.type == SDL_CONTROLLERBUTTONDOWN);
+                                 static_cast<SDL_GameControllerButton>(e.cbutton.button)));
+                const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+                if (down && m.modal) {
+                    if (m.modal->keyDown) m.modal->keyDown(key);
+                    break;
+                }
+                Input::SetKey(key, down);
                 break;
+            }
             case SDL_CONTROLLERAXISMOTION:
                 Input::SetDeviceAxis(
                     "pad " + Lower(SDL_GameControllerGetStringForAxis(
@@ -248,6 +270,10 @@ bool Window::PumpEvents(World& world) {
         }
     }
     return !m.quit;
+}
+
+void Window::SetModal(std::shared_ptr<const Modal> modal) {
+    impl_->modal = std::move(modal);
 }
 
 void Window::SetPointerCaptured(bool captured) {

@@ -4,6 +4,7 @@
 // loss and minimising to the world as an application pause (unless told not to).
 
 #include <cstdint>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
@@ -33,6 +34,15 @@ class Window {
     // screens give it its meaning (Back, the exit dialog, pause).
     [[nodiscard]] bool PumpEvents(World& world);
     void Swap();
+    // Something over the game that takes what a person does (a full-screen ad): while set,
+    // presses go to it instead of the world's input, which still gets the releases, so nothing
+    // stays held. `click` has the pixel (y up) where the left button or a finger was let go;
+    // `keyDown` a key or controller button by its device name ("escape", "return", "pad a").
+    struct Modal {
+        std::function<void(glm::vec2 pixel)> click;
+        std::function<void(const std::string& key)> keyDown;
+    };
+    void SetModal(std::shared_ptr<const Modal> modal);
     bool minimized() const;
     // Mouse look: the pointer hidden and held in the window, its motion still reported, the left
     // button no longer pressing the interface.

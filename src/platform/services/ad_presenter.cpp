@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "platform/core/world.h"
+#include "platform/services/services.h"
 
 namespace engine {
 
 namespace {
-constexpr glm::vec4 kShade{0.f, 0.f, 0.f, 0.82f};
+constexpr glm::vec4 kShade{0.f, 0.f, 0.f, 0.72f};
 constexpr glm::vec4 kPanel{0.08f, 0.09f, 0.13f, 1.f};
 constexpr glm::vec4 kEdge{0.30f, 0.34f, 0.45f, 1.f};
 constexpr glm::vec4 kInterstitialAccent{0.16f, 0.44f, 0.86f, 1.f};
@@ -199,10 +200,23 @@ std::vector<AdPresenter::Box> AdPresenter::Layout(glm::ivec2 size) const {
                    open ? std::string("Close")
                         : fmt::format("Close in {}", static_cast<int>(std::ceil(countdown()))),
                    std::round(c.w * 0.45f), open ? glm::vec4{1, 1, 1, 1} : kMuted});
-    if (open)
-        out.push_back(
-            {{p.x + p.z - 260, p.y + 4, 250, 28}, {0, 0, 0, 0}, "Esc / Enter closes", 16, kMuted});
+    // Under the button, what the keys do.
+    out.push_back({{p.x, p.y, p.z, c.y - p.y},
+                   {0, 0, 0, 0},
+                   open ? "Esc or Enter closes" : "The video can be closed when it ends",
+                   std::round(std::max(12.f, p.w * 0.03f)),
+                   kMuted});
     return out;
+}
+
+bool StepOrHold(World& world, float delta) {
+    if (AdPresenter* presenter = Services::Get<AdPresenter>();
+        presenter && presenter->Hold(world)) {
+        presenter->Advance(delta);
+        return false;
+    }
+    world.Step(delta);
+    return true;
 }
 
 }  // namespace engine

@@ -110,4 +110,9 @@ class AdPresenter {
     std::vector<Banner> banners_;
 };
 
+// One pass of a loop with a fixed frame delta (headless, the driver, screenshots): steps `world`,
+// or, while the presenter service's full-screen ad holds it, gives the ad the `delta` instead.
+// True when the world was stepped.
+bool StepOrHold(World& world, float delta);
+
 }  // namespace engine
