@@ -10,12 +10,9 @@
 #include "platform/input/input.h"
 #include "platform/render/components.h"
 #include "platform/render/window.h"
-<<<<<<< HEAD
 #include "platform/services/ad_decision_log.h"
-=======
 #include "platform/services/ad_networks.h"
 #include "platform/services/ad_presenter.h"
->>>>>>> adsim
 #include "platform/services/analytics.h"
 #include "platform/services/host_activity.h"
 #include "platform/services/services.h"

@@ -17,6 +17,7 @@
 #include "ads/mediation/ads_startapp_ad_controller.h"
 #include "ads/mediation/native_ad_test.h"
 #include "ads/mediation/packaged_files.h"
+#include "ads/promo/house_promos.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -49,7 +50,7 @@ engine::Analytics* Analytics() {
 }
 
 bool FullScreenPromoCached() {
-    return StartupPromotions::fullScreenPromoCached && StartupPromotions::fullScreenPromoCached();
+    return HousePromos::FirstFullImageCached();
 }
 
 // The file's bytes, or nullopt with the reason when it cannot be read (missing, a folder, larger
@@ -130,13 +131,11 @@ void StartNativeAd() {
 
 std::function<bool()> StartupPromotions::nativePromoDialogAvailable;
 std::function<void()> StartupPromotions::openNativePromoDialog;
-std::function<bool()> StartupPromotions::fullScreenPromoCached;
 std::function<void()> StartupPromotions::openFullScreenPromo;
 
 void StartupPromotions::Reset() {
     nativePromoDialogAvailable = {};
     openNativePromoDialog = {};
-    fullScreenPromoCached = {};
     openFullScreenPromo = {};
 }
 

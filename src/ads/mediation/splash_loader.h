@@ -38,9 +38,8 @@ struct StartupPromotions {
     // The native promo dialog can be opened, and opens it.
     static std::function<bool()> nativePromoDialogAvailable;
     static std::function<void()> openNativePromoDialog;
-    // The first full-screen promo picture is in the cache, and the full-screen promo opens (over
-    // the current scene, marked as opened from the loading screen).
-    static std::function<bool()> fullScreenPromoCached;
+    // Opens the full-screen promo over the current scene, marked as opened from the loading
+    // screen (only asked for when HousePromos says its first picture is cached).
     static std::function<void()> openFullScreenPromo;
     static void Reset();
 };
