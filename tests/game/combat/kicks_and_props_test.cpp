@@ -18,7 +18,7 @@ using game::CombatLinks;
 bool kicking = false;
 std::vector<std::pair<std::string, std::string>> explosions;  // kicker, car
 
-constexpr const char* kStreet = R"({"name": "Street", "objects": [
+constexpr const char* kPropsStreet = R"({"name": "Street", "objects": [
   {"name": "KickCollider", "tag": "Hit", "position": [0, 30, 0], "components": [
     {"type": "Rigidbody", "isKinematic": true},
     {"type": "SphereCollider", "radius": 0.2, "isTrigger": true},
@@ -41,7 +41,7 @@ class KickTest : public testing_support::WorldTest {
         CombatLinks::explodeCar = [](GameObject& kicker, GameObject& car) {
             explosions.emplace_back(kicker.name, car.name);
         };
-        LoadSceneJson("Street", kStreet);
+        LoadSceneJson("Street", kPropsStreet);
         Frames(1);
     }
     ~KickTest() override {
