@@ -1,9 +1,7 @@
 #include "ads/mediation/splash_loader.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "ads/config/ad_ids.h"
 #include "ads/config/agame_utils.h"
@@ -190,7 +188,12 @@ void Quorviclocal::OnDestroy() {
 }
 
 void Quorviclocal::ReadPackagedDocument() {
-    // Off Android the packaged folder is a plain folder, read at once.
+    // On Android the packaged folder lies inside the app package and is read through the web
+    // request; elsewhere it is a plain folder, read at once.
+    if (ConfigHooks::onAndroid) {
+        StartCoroutine("FetchPackagedDocument");
+        return;
+    }
     std::string why;
     const std::optional<std::string> envelope = ReadSmallFile(filePath, why);
     if (!envelope) {
@@ -198,9 +201,23 @@ void Quorviclocal::ReadPackagedDocument() {
         engine::Debug::LogWarning("Packaged configuration document: " + why);
         return;
     }
+    OpenPackagedDocument(*envelope);
+}
+
+engine::Routine Quorviclocal::FetchPackagedDocument() {
+    auto request = engine::WebRequest::Get(filePath);
+    co_await *request;
+    if (!request->error().empty()) {
+        engine::Debug::Log("filenotfound");
+        co_return;
+    }
+    OpenPackagedDocument(request->text());
+}
+
+void Quorviclocal::OpenPackagedDocument(const std::string& envelope) {
     // A document that does not read leaves the type at Local; the reader says why.
     (void)QuorvantAds::temp_parsingxml(
-        StringCipher::Decrypt(*envelope, AGameUtils::Cipher_Passwords));
+        StringCipher::Decrypt(envelope, AGameUtils::Cipher_Passwords));
 }
 
 engine::Routine Quorviclocal::ReadLoadingWords() {
@@ -481,7 +498,7 @@ REFLECT(Quorviclocal,
                disclamerText, NativePopup, panelhomead, load_Text, loading_Words, scenetime),
         methods(ShowStartApp, ShowStartFun, laodfbantivead, loadnextscene, setnextscentimer,
                 on_secondsplash, changeid, loadstrings, FullAd, ReadLoadingWords, CheckConnection,
-                PreCacheIcons))
+                PreCacheIcons, FetchPackagedDocument))
 REFLECT(PrivacyTextGetter, fields(G_loadingsplash), methods(ShowSplash, loadSplash_Image))
 REFLECT(LoadingBarFill)
 

@@ -92,12 +92,14 @@ class Quorviclocal : public VEKNetworkHandlerDelegate {
     void loadstrings();
     void FullAd();
 
+    engine::Routine FetchPackagedDocument();  // Android
     engine::Routine ReadLoadingWords();
     engine::Routine CheckConnection();
     engine::Routine PreCacheIcons();
 
   private:
     void ReadPackagedDocument();
+    void OpenPackagedDocument(const std::string& envelope);
     void StartAdvertising();
     void SetBarspeed(float speed);
     void Configure(std::unique_ptr<NetworkHandler>& slot);
