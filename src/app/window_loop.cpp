@@ -113,7 +113,8 @@ bool WindowedPlayer::Tick(engine::World& world) {
     if (presenter && presenter->Hold(world)) {
         engine::audio::SetPaused(true);
         window_->SetPointerCaptured(false);
-        if (!c.pausedSince) c.pausedSince = now;
+        // From the last pass on: the ad came up in that frame.
+        if (!c.pausedSince) c.pausedSince = now - sinceLastPass;
         presenter->Advance(sinceLastPass);
         renderer_->Render(window_->size());
         window_->Swap();

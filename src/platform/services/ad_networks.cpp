@@ -508,10 +508,12 @@ void AudienceInterstitialAd::LoadAd() {
                              if (auto a = alive.lock(); !a || !*a) return;
                              loadId_ = 0;
                              loaded_ = r.filled;
+                             // Copies: a handler may replace this ad (its adapter loads anew
+                             // on a failure), which would end the handler while it runs.
                              if (r.filled) {
-                                 if (InterstitialAdDidLoad) InterstitialAdDidLoad();
-                             } else if (InterstitialAdDidFailWithError) {
-                                 InterstitialAdDidFailWithError(r.error);
+                                 if (auto f = InterstitialAdDidLoad) f();
+                             } else if (auto f = InterstitialAdDidFailWithError) {
+                                 f(r.error);
                              }
                          });
 }
@@ -523,7 +525,10 @@ bool AudienceInterstitialAd::Show() {
     std::weak_ptr<bool> alive = alive_;
     auto ifAlive = [this, alive](std::function<void()> AudienceInterstitialAd::*cb) {
         return [this, alive, cb] {
-            if (auto a = alive.lock(); a && *a && this->*cb) (this->*cb)();
+            if (auto a = alive.lock(); a && *a && this->*cb) {
+                auto f = this->*cb;
+                f();
+            }
         };
     };
     AdNetworkClient::ShowCallbacks cb;
