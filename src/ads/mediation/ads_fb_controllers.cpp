@@ -68,6 +68,8 @@ void AdsFBInterstitialController::loadinterstitial() {
     if (interstitialAd) {
         Debug::Log("DISPOSE");
         DisposeAd();
+        // The ad that was loaded is gone: ready again only when the new one loads.
+        isLoaded = false;
     }
     if (fb_idSelector == 2)
         get_FBInterid_Panel();

@@ -178,6 +178,14 @@ TEST_F(AudienceInterstitial, ARequestWhileLoadingDisposesTheAdAndRestartsAtCusto
     EXPECT_EQ(TakeCalls("audience"), (Strings{"Dispose plain", "CreateInterstitialAd custom",
                                               "Register custom", "LoadAd custom"}));
     EXPECT_EQ(Loading(), "custom");
+
+    // A request that finds an ad loaded replaces it: not ready until the new one loads.
+    Finish("audience", true);
+    ASSERT_TRUE(Fb()->isLoaded);
+    Fb()->LoadInterstitial();
+    EXPECT_FALSE(Fb()->isLoaded);
+    Fb()->ShowInterstitial();
+    EXPECT_FALSE(LogHas("show fb interestitial"));
 }
 
 TEST_F(AudienceInterstitial, TheSelectorPicksTheFamilyAndTheFlagsTheIdentifier) {
@@ -456,6 +464,38 @@ TEST_F(Adapters, EveryPackageIsHandedTheStoredConsentAnswerOnce) {
                              AdNetworkClient::Call{"Start", {"personalised"}}),
                   1);
     }
+}
+
+// ---- the ad-manager template on the default sandbox ----
+
+TEST_F(Adapters, TheAdManagerTemplateStartsEveryAdapterOnTheDefaultSandbox) {
+    networks = std::make_shared<engine::AdNetworks>(engine::AdSandbox::Defaults(), 7u);
+    engine::Services::Provide<engine::AdNetworks>(networks);
+    networks->Attach(world);
+    ads::AdIDs::FBInter_CustomID = "custom";
+    ads::AdIDs::FBInterID = "plain";
+    ads::AdIDs::FBInter_AllID = "all";
+    ads::AdIDs::AppLovinId = "k";
+    LoadSceneJson("MainMenu_LS3", R"({"name": "MainMenu_LS3", "objects": []})");
+    engine::GameObject* manager = world.Template("AdManager");
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(engine::Instantiate(manager), nullptr);
+    Seconds(30.f);
+    for (AdNetworkClient* c : networks->clients()) {
+        SCOPED_TRACE(c->network());
+        EXPECT_TRUE(c->started());
+    }
+    auto* fb = ads::AdsFBInterstitialController::instance.get();
+    ASSERT_NE(fb, nullptr);
+    // Loaded, or the whole chain tried and idle.
+    EXPECT_TRUE(fb->isLoaded || LogHas("Interstitial ad failed to load with error:-all-:"));
+    EXPECT_TRUE(LogHas(" cache chartboost Called"));
+    EXPECT_TRUE(LogHas("orrery-script: IronSource.Agent.init"));
+    ASSERT_TRUE(ads::ApplovinMainMenu::ApplovinMainMenu_ins);
+    EXPECT_EQ(ads::AdsUtils::instance->GameBannerPositionObj,
+              ads::AdsUtils::BannerPosition::BOTTOM);
+    EXPECT_FALSE(networks->applovin().events.empty());
+    EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 }
 
 }  // namespace

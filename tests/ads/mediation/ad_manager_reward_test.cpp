@@ -1,0 +1,246 @@
+// The ad manager's rewarded video: the request forms and their events, give_Reward, and the
+// reward paid exactly once whatever the networks report.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ad_manager_fixture.h"
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+
+namespace ad_manager_testing {
+namespace {
+
+class RewardedVideo : public AdManagerTest {
+  protected:
+    RewardedVideo() { QuorvantAds::VideoAd_RoundRobin = true; }
+};
+
+TEST_F(RewardedVideo, RequestFormsTryTheNetworksInTheirOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(RewardedVideo&)> arrange;
+        std::function<void(AdsMainManagerController&)> request;
+        std::vector<std::string> events;
+        std::vector<std::pair<std::string, std::string>> calls;     // network, op: made
+        std::vector<std::pair<std::string, std::string>> notCalls;  // network, op: not made
+    };
+    auto first = [](AdsMainManagerController& m) { m.loadReward_VideoAd(); };
+    auto second = [](AdsMainManagerController& m) { m.Load_RewardedVideoAd(); };
+    const std::vector<Case> cases = {
+        {"round robin off",
+         [](auto&) { QuorvantAds::VideoAd_RoundRobin = false; },
+         first,
+         {"First RewardVideo Call", "RewardVideo StartApp"},
+         {},
+         {{"chartboost", "HasRewardedVideo"}, {"applovin", "LoadIncentInterstitial"}}},
+        {"round robin off, StartApp disabled",
+         [](auto&) {
+             QuorvantAds::VideoAd_RoundRobin = false;
+             QuorvantAds::AD_DisableStartApp = true;
+         },
+         first,
+         {"First RewardVideo Call"},
+         {},
+         {}},
+        {"Chartboost ready",
+         [](auto& t) { t.Ready("chartboost", AdKind::Rewarded, "Default"); },
+         first,
+         {"First RewardVideo Call", "RewardVideo Chartboost"},
+         {{"chartboost", "ShowRewardedVideo"}},
+         {{"ironsource", "IsRewardedVideoAvailable"}, {"applovin", "IsIncentInterstitialReady"}}},
+        {"StartApp and IronSource",
+         [](auto& t) {
+             ads::AdsStartappAdController::instance->is_videoAvailble = true;
+             t.Ready("ironsource", AdKind::Rewarded, "DefaultRewardedVideo");
+         },
+         first,
+         {"First RewardVideo Call", "RewardVideo StartApp", "RewardVideo ironsource"},
+         {{"ironsource", "ShowRewardedVideo"}},
+         {{"applovin", "IsIncentInterstitialReady"}}},
+        {"nothing ready",
+         [](auto&) {},
+         first,
+         {"First RewardVideo Call"},
+         {{"chartboost", "CacheRewardedVideo"}, {"applovin", "LoadIncentInterstitial"}},
+         {{"applovin", "ShowRewardedInterstitial"}}},
+        {"Audience Network first",
+         [](auto&) { ads::AdsFB_RewardVideoController::instance->isLoaded = true; },
+         first,
+         {"First RewardVideo Call", "RewardVideo Facebook"},
+         {},
+         {{"chartboost", "HasRewardedVideo"}}},
+        // The second form stops at StartApp and never asks Chartboost.
+        {"second form, StartApp",
+         [](auto& t) {
+             ads::AdsStartappAdController::instance->is_videoAvailble = true;
+             t.Ready("ironsource", AdKind::Rewarded, "DefaultRewardedVideo");
+         },
+         second,
+         {"First RewardVideo Call", "RewardVideo StartApp"},
+         {},
+         {{"ironsource", "ShowRewardedVideo"}, {"chartboost", "HasRewardedVideo"}}},
+        {"second form, AppLovin",
+         [](auto& t) {
+             QuorvantAds::VideoAd_RoundRobin = false;  // ignored by this form
+             t.Ready("chartboost", AdKind::Rewarded, "Default");
+             t.Ready("applovin", AdKind::Rewarded, "default");
+         },
+         second,
+         {"First RewardVideo Call", "RewardVideo Applovin"},
+         {{"applovin", "ShowRewardedInterstitial"}},
+         {{"chartboost", "ShowRewardedVideo"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuorvantAds::Reset();
+        QuorvantAds::VideoAd_RoundRobin = true;
+        if (manager) engine::DestroyImmediate(manager->gameObject());
+        Spawn();
+        c.arrange(*this);
+        Forget();
+        c.request(*manager);
+        EXPECT_EQ(Events(), c.events);
+        for (const auto& [network, op] : c.calls) EXPECT_GE(Count(network, op), 1) << op;
+        for (const auto& [network, op] : c.notCalls) EXPECT_EQ(Count(network, op), 0) << op;
+    }
+}
+
+TEST_F(RewardedVideo, ALaterRequestFindsAppLovinOnceItsLoadCompleted) {
+    Spawn();
+    manager->loadReward_VideoAd();
+    Frames(1);
+    bool completed = false;
+    for (const auto& p : networks->client("applovin").pendingLoads())
+        if (p.kind == AdKind::Rewarded) {
+            networks->client("applovin").CompleteLoad(p.id, true);
+            completed = true;
+        }
+    ASSERT_TRUE(completed);
+    Frames(1);
+    Forget();
+    manager->loadReward_VideoAd();
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"First RewardVideo Call", "RewardVideo Applovin"}));
+}
+
+TEST_F(RewardedVideo, GiveRewardPaysEverySubscriberAndTheSecondFormDropsThem) {
+    Spawn();
+    int wallet = 0;
+    AdsMainManagerController::videocomplete.Subscribe([&] { wallet += 100; });
+    manager->give_Reward();
+    manager->give_Reward();
+    EXPECT_EQ(wallet, 200);
+    EXPECT_TRUE(LogHas("Manager Controller Give Reward."));
+    EXPECT_EQ(std::count(Events().begin(), Events().end(), "Video Reward"), 2);
+
+    manager->removeall_rewardevent();
+    manager->give_Reward();
+    EXPECT_EQ(wallet, 200);
+
+    AdsMainManagerController::videocomplete.Subscribe([&] { wallet += 100; });
+    manager->Load_RewardedVideoAd();
+    manager->give_Reward();
+    EXPECT_EQ(wallet, 200) << "subscribed before the second form: never paid";
+}
+
+// ---- the reward paid once ----
+
+class RewardOnce : public AdManagerTest {
+  protected:
+    // AppLovin serves every rewarded view and reports in `order`.
+    void SpawnReporting(engine::RewardOrder order) {
+        QuorvantAds::VideoAd_RoundRobin = true;
+        engine::AdSandbox sandbox = engine::AdSandbox::Defaults();
+        for (auto& row : sandbox.rows) {
+            row.rewardOrder = order;
+            row.lateRewardSeconds = 1;
+        }
+        Spawn(sandbox);
+    }
+    // What a watch-video button does: one handler, then the request.
+    void Watch() {
+        manager->removeall_rewardevent();
+        AdsMainManagerController::videocomplete.Subscribe([this] { wallet += 100; });
+        Ready("applovin", AdKind::Rewarded, "default");
+        manager->loadReward_VideoAd();
+    }
+    int wallet = 0;
+};
+
+TEST_F(RewardOnce, EachCallbackOrderPaysACompletedViewOnce) {
+    using O = engine::RewardOrder;
+    struct Case {
+        const char* name;
+        O order;
+        // Between the show and the end of the reports: a second request begins.
+        bool nextRequestBeforeTheReward;
+        int paid;
+        const char* refusal;  // in the log, or null
+    };
+    const std::vector<Case> cases = {
+        {"reward then close", O::RewardThenClose, false, 1, nullptr},
+        {"close then reward", O::CloseThenReward, false, 1, nullptr},
+        {"reward twice", O::RewardTwice, false, 1, "reward refused, already paid"},
+        {"close without reward", O::CloseWithoutReward, false, 0, nullptr},
+        {"late reward", O::LateReward, false, 1, nullptr},
+        {"reward after the next request began", O::LateReward, true, 0,
+         "reward refused, the next request began"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wallet = 0;
+        if (manager) engine::DestroyImmediate(manager->gameObject());
+        SpawnReporting(c.order);
+        Watch();
+        Frames(3);  // started, and the reports that come at once
+        if (c.nextRequestBeforeTheReward) {
+            networks->client("applovin").SetReady(AdKind::Rewarded, "default", false);
+            manager->removeall_rewardevent();
+            AdsMainManagerController::videocomplete.Subscribe([this] { wallet += 100; });
+            manager->loadReward_VideoAd();
+        }
+        Seconds(2);  // the late reward
+        EXPECT_EQ(wallet, 100 * c.paid);
+        EXPECT_EQ(manager->rewardsPaid(), c.paid);
+        if (c.refusal) {
+            EXPECT_TRUE(LogHas(c.refusal));
+        }
+        if (c.paid) {
+            const auto lines = Fresh("reward");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_TRUE(lines.front()["paid"].get<bool>());
+        }
+    }
+}
+
+TEST_F(RewardOnce, AReportAfterItsSceneIsGonePaysNothing) {
+    SpawnReporting(engine::RewardOrder::LateReward);
+    Watch();
+    Frames(3);  // shown and closed; the reward is a second away
+    LoadSceneJson("Other", R"({"name": "Other", "objects": [{"name": "Thing"}]})");
+    Seconds(2);
+    EXPECT_EQ(wallet, 0);
+    EXPECT_EQ(manager->rewardsPaid(), 0);
+    EXPECT_TRUE(LogHas("reward refused, its scene is gone"));
+    // The manager lives on: the next view, asked for on this scene, pays.
+    Watch();
+    Seconds(2);
+    EXPECT_EQ(wallet, 100);
+}
+
+TEST_F(RewardOnce, ViewsNoRequestStartedAndReportsForUnknownViewsPayNothing) {
+    SpawnReporting(engine::RewardOrder::RewardThenClose);
+    // A report of a view this run never saw start.
+    networks->ReportRewardedView(
+        {engine::RewardedViewEvent::What::Reward, 999, "chartboost", "Default"});
+    EXPECT_EQ(manager->rewardsPaid(), 0);
+    EXPECT_TRUE(LogHas("reward refused, a view this run did not start"));
+}
+
+}  // namespace
+}  // namespace ad_manager_testing

@@ -1,0 +1,166 @@
+// The desktop host activity's ad methods reach the ad manager; the ad-manager template; the
+// decision log named on the command line.
+
+#include "ads/mediation/host_ad_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ad_manager_fixture.h"
+#include "ads/mediation/advertising_system.h"
+#include "app/startup.h"
+#include "platform/core/scene.h"
+#include "platform/services/ad_presenter.h"
+#include "platform/services/host_activity.h"
+
+namespace ad_manager_testing {
+namespace {
+
+class HostRoutes : public AdManagerTest {
+  protected:
+    HostRoutes() {
+        engine::Services::Provide<engine::HostActivity>(host);
+        ads::RouteHostAdMethods(*host);
+    }
+    std::shared_ptr<engine::DesktopHostActivity> host =
+        std::make_shared<engine::DesktopHostActivity>();
+};
+
+TEST_F(HostRoutes, EachAdMomentOfTheGameGoesToTheManager) {
+    struct Case {
+        const char* method;
+        void (*call)();
+        const char* kind;       // of the manager's request decision, or null
+        const char* placement;  // of an interstitial request
+    };
+    const std::vector<Case> cases = {
+        {"ADShowTable", ads::AdvertisingSystem::ADShowTable, "interstitial", "SELECTION"},
+        {"ADShowNativeCall", ads::AdvertisingSystem::ADShowNativeCall, "interstitial", "GP"},
+        {"ADShowNative", ads::AdvertisingSystem::ADShowNative, "banner", nullptr},
+        {"HideBanner", ads::AdvertisingSystem::HideBanner, nullptr, nullptr},
+        {"ADShowMoreExciting", ads::AdvertisingSystem::ADShowMoreExciting, nullptr, nullptr},
+    };
+    // Before the splash spawned the manager: the log line and nothing else.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        c.call();
+        EXPECT_TRUE(Decisions().empty());
+        EXPECT_TRUE(LogHas(std::string("Host activity (none on the desktop): ") + c.method));
+    }
+    Spawn();
+    QuorvantAds::Ad_RoundRobin = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        Forget();
+        c.call();
+        const auto requests = Fresh("request");
+        if (!c.kind) {
+            EXPECT_TRUE(requests.empty());
+            continue;
+        }
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0]["kind"], c.kind);
+        if (c.placement) {
+            EXPECT_EQ(requests[0]["placement"], c.placement);
+        }
+    }
+    Forget();
+    ads::AdvertisingSystem::HideBanner();
+    EXPECT_EQ(Fresh("banner-hide").size(), 1u);
+    EXPECT_EQ(Count("applovin", "HideAd"), 1);
+}
+
+TEST_F(HostRoutes, QuitWithoutAManagerOrWithNothingShownEndsAtOnce) {
+    ads::AdvertisingSystem::ADShowQuit();
+    EXPECT_TRUE(engine::Application::quitRequested());
+    engine::Application::ResetQuit();
+
+    Spawn();
+    ads::AdvertisingSystem::ADShowQuit();
+    EXPECT_TRUE(engine::Application::quitRequested());
+    ASSERT_EQ(Fresh("request").size(), 1u);
+    EXPECT_EQ(Fresh("request")[0]["placement"], "EXIT");
+}
+
+TEST_F(HostRoutes, QuitWaitsForTheExitInterstitialToClose) {
+    auto presenter = std::make_shared<engine::AdPresenter>(5, 0);
+    engine::Services::Provide<engine::AdPresenter>(presenter);
+    QuorvantAds::Ad_RoundRobin = true;
+    Spawn();
+    Ready("chartboost", AdKind::Interstitial, "Default");
+    ads::AdvertisingSystem::ADShowQuit();
+    ASSERT_TRUE(presenter->up());
+    EXPECT_FALSE(engine::Application::quitRequested()) << "the player sees the exit ad first";
+    // The frame loop holds the world under the ad, then lets it go when it closes.
+    for (int i = 0; i < 60; ++i)
+        if (!presenter->Hold(world)) world.Step(delta);
+    EXPECT_FALSE(engine::Application::quitRequested());
+    ASSERT_TRUE(presenter->Close());
+    EXPECT_FALSE(presenter->Hold(world));
+    EXPECT_TRUE(engine::Application::quitRequested());
+}
+
+// ---- the template ----
+
+TEST_F(AdManagerTest, TheTemplateHoldsTheManagerAndEveryAdapterForTheWholeRun) {
+    const std::string saved = engine::Application::assetPath();
+    engine::Application::SetAssetPath(BRAWLER_ASSET_DIR);
+    networks = engine::AdNetworks::Manual();
+    engine::Services::Provide<engine::AdNetworks>(networks);
+    engine::GameObject* t = world.Template("AdManager");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(engine::Instantiate(t), nullptr);
+    Frames(1);
+    EXPECT_NE(AdsMainManagerController::instance, nullptr);
+    EXPECT_TRUE(ads::AdsManagerMainMenu::instance);
+    EXPECT_TRUE(ads::AdsFBInterstitialController::instance);
+    EXPECT_TRUE(ads::AdsFB_RewardVideoController::instance);
+    EXPECT_TRUE(ads::AdsFB_BannerController::instance);
+    EXPECT_TRUE(ads::AdsChartboostController::instance);
+    EXPECT_TRUE(ads::AdsStartappAdController::instance);
+    EXPECT_TRUE(ads::AdsOrreryAdsController::instance);
+    EXPECT_TRUE(ads::OrreryBanner::BannerAds_ins);
+    EXPECT_TRUE(ads::ApplovinMainMenu::ApplovinMainMenu_ins);
+    EXPECT_TRUE(ads::AdsUtils::instance);
+
+    LoadSceneJson("Next", R"({"name": "Next", "objects": []})");
+    Frames(1);
+    EXPECT_NE(AdsMainManagerController::instance, nullptr) << "kept across scene loads";
+    EXPECT_TRUE(ads::ApplovinMainMenu::ApplovinMainMenu_ins);
+    engine::Application::SetAssetPath(saved);
+}
+
+// ---- the decision log of --ad-log ----
+
+TEST_F(AdManagerTest, DecisionLogFileFromTheCommandLine) {
+    engine::Services::Provide<engine::AdDecisionLog>(nullptr);
+    engine::Services::Provide<engine::HostActivity>(
+        std::make_shared<engine::DesktopHostActivity>());
+    const std::string file = tempDir + "/run.jsonl";
+    app::ConnectAdLayer(file);
+    Spawn();
+    manager->Load_Instertitial_GP_Ad();
+    std::ifstream in(file);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first));
+    const auto j = nlohmann::json::parse(first);
+    EXPECT_EQ(j["decision"], "request");
+    EXPECT_EQ(j["placement"], "GP");
+    EXPECT_TRUE(j.contains("frame"));
+
+    // A file that cannot be written: one line, and the ad layer goes on without a log.
+    engine::Services::Provide<engine::AdDecisionLog>(nullptr);
+    engine::Log::Clear();
+    app::ConnectAdLayer(tempDir + "/no/such/folder/run.jsonl");
+    EXPECT_EQ(engine::Services::Get<engine::AdDecisionLog>(), nullptr);
+    EXPECT_EQ(LogTexts().size(), 1u);
+    manager->Load_Instertitial_GP_Ad();
+    manager->loadReward_VideoAd();
+}
+
+}  // namespace
+}  // namespace ad_manager_testing
