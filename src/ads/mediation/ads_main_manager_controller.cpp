@@ -774,6 +774,7 @@ void AdsMainManagerController::QuitNow() {
 }
 
 REFLECT(AdsMainManagerController,
+        fields(is_admobbaner, is_facebookbaner, is_ApLovinbaner, is_orrerybanner),
         methods(Load_Instertitial_Selection_Ad, Load_Instertitial_GP_Ad, Load_Instertitial,
                 Load_BuitinInstertitial_real, Load_Splash_Ad, Load_Banner_Ad, Load_Buitin_Banner,
                 hide_Banner, loadReward_VideoAd, Load_RewardedVideoAd, Request_RewardedVideoAd,
