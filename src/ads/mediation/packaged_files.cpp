@@ -1,5 +1,8 @@
 #include "ads/mediation/packaged_files.h"
 
+#include <fmt/format.h>
+
+#include <cctype>
 #include <memory>
 
 #include "ads/config/ad_keys.h"
@@ -12,14 +15,49 @@
 namespace ads {
 namespace {
 
+bool Plain(unsigned char c) {
+    return std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+// A folder path as the path of a file address: a space (an install under "My Games") or a '#'
+// would otherwise make the address malformed or cut it short.
+std::string Escaped(std::string_view path) {
+    std::string out;
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (Plain(c))
+            out += ch;
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+std::string Unescaped(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string Folder() {
-    return ConfigHooks::onAndroid ? engine::Application::streamingAssetsPath()
-                                  : "file:///" + engine::Application::streamingAssetsPath();
+    return ConfigHooks::onAndroid
+               ? engine::Application::streamingAssetsPath()
+               : "file:///" + Escaped(engine::Application::streamingAssetsPath());
 }
 
 // The renderer takes pictures by file path: a file address names its own file.
 std::string PictureFromAddress(const std::string& address) {
-    std::string path = address.rfind("file://", 0) == 0 ? address.substr(7) : address;
+    if (address.rfind("file://", 0) != 0) return address;
+    std::string path = Unescaped(std::string_view(address).substr(7));
     while (path.size() > 1 && path[0] == '/' && path[1] == '/') path.erase(0, 1);
     return path;
 }
@@ -27,11 +65,12 @@ std::string PictureFromAddress(const std::string& address) {
 }  // namespace
 
 std::string PackagedAddress(std::string_view name) {
-    return Folder() + "/" + keys::kGameId.GetText() + std::string(name);
+    const std::string file = keys::kGameId.GetText() + std::string(name);
+    return Folder() + "/" + (ConfigHooks::onAndroid ? file : Escaped(file));
 }
 
 std::string PackagedAddressUnprefixed(std::string_view name) {
-    return Folder() + "/" + std::string(name);
+    return Folder() + "/" + (ConfigHooks::onAndroid ? std::string(name) : Escaped(name));
 }
 
 std::string PackagedFilePath(std::string_view name) {

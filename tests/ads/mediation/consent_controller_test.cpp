@@ -116,24 +116,29 @@ TEST_F(ConsentScreenTest, ConsentFromAnEarlierRunSkipsOnlyTheFirstScreenOfThePro
     EXPECT_FALSE(Obj("/Ask")->activeSelf());
 }
 
-TEST_F(ConsentScreenTest, PicturesAreLookedUpUnderTheGameIdPrefix) {
+TEST_F(ConsentScreenTest, PicturesAreLookedUpUnderTheGameIdPrefixAlsoInAFolderWithASpace) {
     const struct {
-        std::string gameId, first, second;
+        std::string gameId, folder, shownFolder, first, second;
     } cases[] = {
-        {"brw", "brwConsentS1.jpg", "brwConsentS2.jpg"},
-        {"", "ConsentS1.jpg", "ConsentS2.jpg"},
+        {"brw", assets, assets, "brwConsentS1.jpg", "brwConsentS2.jpg"},
+        {"", assets, assets, "ConsentS1.jpg", "ConsentS2.jpg"},
+        {"brw", tempDir + "/My Games", tempDir + "/My%20Games", "brwConsentS1.jpg",
+         "brwConsentS2.jpg"},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE("GameId '" + k.gameId + "'");
+        SCOPED_TRACE("GameId '" + k.gameId + "' in " + k.folder);
         AdsConsentFirstController::firstcount = 1;
         ads::keys::kGameId.SetText(k.gameId);
-        Picture(k.first);
+        engine::Application::SetAssetPath(k.folder);
+        std::filesystem::create_directories(k.folder + "/StreamingAssets");
+        testing_support::WriteFile(k.folder + "/StreamingAssets/" + k.first, "picture bytes");
         AdsConsentFirstController* c = Open();
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->imagePath1, "file:///" + assets + "/StreamingAssets/" + k.first);
-        EXPECT_EQ(c->imagePath2, "file:///" + assets + "/StreamingAssets/" + k.second);
+        EXPECT_EQ(c->imagePath1, "file:///" + k.shownFolder + "/StreamingAssets/" + k.first);
+        EXPECT_EQ(c->imagePath2, "file:///" + k.shownFolder + "/StreamingAssets/" + k.second);
         EXPECT_TRUE(Obj("/Ask")->activeSelf());
-        std::filesystem::remove(assets + "/StreamingAssets/" + k.first);
+        EXPECT_EQ(ImageOf("/Ask")->sprite, k.folder + "/StreamingAssets/" + k.first);
+        std::filesystem::remove(k.folder + "/StreamingAssets/" + k.first);
     }
 }
 
