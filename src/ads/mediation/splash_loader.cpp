@@ -15,6 +15,7 @@
 #include "ads/mediation/ads_startapp_ad_controller.h"
 #include "ads/mediation/native_ad_test.h"
 #include "ads/mediation/packaged_files.h"
+#include "ads/promo/full_inster_image_controller.h"
 #include "ads/promo/house_promos.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
@@ -31,6 +32,9 @@
 
 namespace ads {
 namespace {
+
+// The full-screen house promo, loaded over the current scene.
+constexpr int kFullScreenPromoScene = 3;
 
 // The packaged document's envelope is Base64 of at most a document's worth of cipher text.
 constexpr size_t kMaxPackagedBytes = 2 * kMaxDocumentBytes;
@@ -129,12 +133,12 @@ void StartNativeAd() {
 
 std::function<bool()> StartupPromotions::nativePromoDialogAvailable;
 std::function<void()> StartupPromotions::openNativePromoDialog;
-std::function<void()> StartupPromotions::openFullScreenPromo;
+std::function<void()> StartupPromotions::openHomeAd;
 
 void StartupPromotions::Reset() {
     nativePromoDialogAvailable = {};
     openNativePromoDialog = {};
-    openFullScreenPromo = {};
+    openHomeAd = {};
 }
 
 Quorviclocal* Quorviclocal::Quorviclocal_ins = nullptr;
@@ -347,7 +351,8 @@ void Quorviclocal::StartAdvertising() {
             engine::Time::SetTimeScale(1.f);
             SetShown(panelhomead, false);
             admanagercreated = false;
-            if (StartupPromotions::openFullScreenPromo) StartupPromotions::openFullScreenPromo();
+            FullInster_ImageController::isLoadingScene = true;
+            engine::SceneManager::LoadScene(kFullScreenPromoScene, engine::LoadSceneMode::Additive);
             engine::Time::SetTimeScale(0.f);
         } else {
             engine::Debug::Log("startApp in else =============================");
@@ -398,9 +403,9 @@ void Quorviclocal::ShowStartApp() {
 void Quorviclocal::FullAd() {
     if (QuorvantAds::AD_FullScreenHomeFlag && admanagercreated && FullScreenPromoCached()) {
         admanagercreated = false;
+        FullInster_ImageController::isLoadingScene = true;
         engine::Debug::Log("HomeAd Called");
-        if (StartupPromotions::openFullScreenPromo) StartupPromotions::openFullScreenPromo();
-        engine::Time::SetTimeScale(0.f);
+        if (StartupPromotions::openHomeAd) StartupPromotions::openHomeAd();
     } else {
         Invoke("laodfbantivead", 0.f);
     }

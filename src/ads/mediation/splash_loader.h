@@ -38,9 +38,9 @@ struct StartupPromotions {
     // The native promo dialog can be opened, and opens it.
     static std::function<bool()> nativePromoDialogAvailable;
     static std::function<void()> openNativePromoDialog;
-    // Opens the full-screen promo over the current scene, marked as opened from the loading
-    // screen (only asked for when HousePromos says its first picture is cached).
-    static std::function<void()> openFullScreenPromo;
+    // The popup view's home ad: opens the full-screen promo (asked for only when HousePromos
+    // says its first picture is cached).
+    static std::function<void()> openHomeAd;
     static void Reset();
 };
 

@@ -13,6 +13,8 @@
 #include "ads/config/string_cipher.h"
 #include "ads/config/utils_vek_sdk.h"
 #include "ads/mediation/native_ad_test.h"
+#include "ads/promo/full_inster_image_controller.h"
+#include "ads/promo/house_promos.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
@@ -388,6 +390,74 @@ TEST_F(SplashLoaderTest, AnIconDownloadErrorStopsPreCaching) {
     EXPECT_EQ(CachedIcons(), 3);
     EXPECT_FALSE(fs::exists(tempDir + "/com.brawlerstudio.ninjarun.png"));
     EXPECT_EQ(ReadFile(tempDir + "/com.brawlerstudio.cityrescue.png"), "cached before");
+}
+
+// The one start-up promotion, with a connection: the native promo dialog when its flag is set
+// and the dialog is there; else the full-screen promo when its flag is set and its picture is
+// cached; else the StartApp splash (then, without a full-screen promo, the native ad view), or
+// the native ad view at once when StartApp is disabled.
+TEST_F(SplashLoaderTest, TheStartUpPromotionIsTheFirstOfFourThatCanOpen) {
+    const struct {
+        const char* name;
+        bool nativeFlag, dialogThere, fullFlag, fullCached, disableStartApp;
+        const char* line;
+        const char* shown;  // what stands open a second later
+        float timeScale;
+    } cases[] = {
+        {"native dialog", true, true, true, true, false, " native true", "/Popup", 0.f},
+        {"dialog missing", true, false, false, false, true,
+         "fbnative =============================", "/NativeMedium", 1.f},
+        {"full-screen promo", false, false, true, true, false,
+         "FULL HOME ADD =============================", "", 0.f},
+        {"picture not cached", false, false, true, false, false,
+         "startApp =============================", "/NativeMedium", 1.f},
+        {"StartApp disabled", false, false, false, false, true,
+         "fbnative =============================", "/NativeMedium", 1.f},
+    };
+    WriteFile(tempDir + "/reachable", "ok");
+    engine::Settings::Set("connectivityCheckUrl", "file://" + tempDir + "/reachable");
+    Packaged("http://127.0.0.1:9");  // refused: the short cut, 3 s before the hand-over
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QuorvantAds::Reset();
+        ads::AdIDs::Reset();
+        Quorviclocal::ResetStatics();
+        ads::FullInster_ImageController::isLoadingScene = false;
+        engine::Log::Clear();
+        int dialogs = 0;
+        ads::StartupPromotions::nativePromoDialogAvailable = [&] { return k.dialogThere; };
+        ads::StartupPromotions::openNativePromoDialog = [&] { ++dialogs; };
+        ads::HousePromos::firstFullImageCached = [&] { return k.fullCached; };
+        Quorviclocal* loader = Open();
+        Frames(1);
+        QuorvantAds::AD_NativePopupFlag = k.nativeFlag;
+        QuorvantAds::AD_FullScreenHomeFlag = k.fullFlag;
+        QuorvantAds::AD_DisableStartApp = k.disableStartApp;
+        ASSERT_TRUE(Until([] { return testing_support::LogHasLine("L"); }));
+        EXPECT_TRUE(loader->NetConnected);
+        EXPECT_TRUE(testing_support::LogHasLine(k.line));
+        Seconds(1.1f);
+        EXPECT_FLOAT_EQ(engine::Time::timeScale(), k.timeScale);
+        if (*k.shown) {
+            EXPECT_TRUE(Shown(k.shown)) << k.shown;
+        }
+        EXPECT_EQ(dialogs, std::string(k.name) == "native dialog" ? 1 : 0);
+        if (std::string(k.name) == "full-screen promo") {
+            EXPECT_NE(engine::SceneManager::GetSceneByName("FullScreenPromo"), nullptr);
+            EXPECT_TRUE(ads::FullInster_ImageController::isLoadingScene);
+            EXPECT_FALSE(Quorviclocal::admanagercreated);
+        }
+        if (std::string(k.name) == "picture not cached") {
+            EXPECT_TRUE(Quorviclocal::StartAppCalled);
+            EXPECT_EQ(prefs.GetString("StartAppID", "unset"), ads::AdIDs::StartAppID.value_or(""));
+        }
+        // A promotion open at time scale 0 holds the splash; otherwise it hands over.
+        Seconds(3.f);
+        EXPECT_EQ(Scene(), k.timeScale == 0.f ? "Splash" : "MainMenu_LS3");
+        engine::Time::SetTimeScale(1.f);
+    }
+    ads::StartupPromotions::Reset();
+    ads::HousePromos::firstFullImageCached = {};
 }
 
 }  // namespace
