@@ -64,6 +64,8 @@ TEST_F(CommandLineTest, EachArgumentListGivesItsStatusAndOneLine) {
         {"--size 0x600", 2, "--size: expected WIDTHxHEIGHT"},
         {"--headless --size 800x600", 2, "a --headless run has no window"},
         {"--headless --screenshot shot.png", 2, "cannot be taken with --headless"},
+        {"--headless --ad-log ''", 2,
+         "--ad-log: expected a file name for the decision log, found ''\n"},
         {"--bogus", 2, "not expected: --bogus (see --help)\n"},
         {"--headless --script ok.script --seed 3", 0, ""},
     };
@@ -78,6 +80,11 @@ TEST_F(CommandLineTest, EachArgumentListGivesItsStatusAndOneLine) {
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         }
     }
+    // A decision log that cannot be written is said, and the game plays on.
+    const ProcessResult r =
+        Brawler("--data-dir data --headless --frames 2 --ad-log /no/such/ad.log");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE((r.out + r.err).find("cannot write /no/such/ad.log"), std::string::npos) << r.err;
 }
 
 TEST_F(CommandLineTest, WithoutADisplayItSaysHowToRunHeadlessAndExitsOne) {

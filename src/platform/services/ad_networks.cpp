@@ -198,8 +198,8 @@ AdSandbox AdSandbox::FromSettings() {
 
 // ---- the client core ----
 
-AdNetworkClient::AdNetworkClient(AdNetworks& owner, AdNetworkRow row)
-    : owner_(owner), row_(std::move(row)) {
+AdNetworkClient::AdNetworkClient(AdNetworks& owner, AdNetworkRow row, uint32_t seed)
+    : rng_(seed), owner_(owner), row_(std::move(row)) {
     if (row_.label.empty()) row_.label = row_.network;
 }
 
@@ -220,9 +220,9 @@ std::vector<std::string> AdNetworkClient::Ops() const {
 }
 
 bool AdNetworkClient::Draw(double rate) {
-    // Always one draw, whatever the rate, so one row's rates never shift the others' draws.
-    const double d = owner_.Draw();
-    return d < rate;
+    // Always one draw, whatever the rate: a rate of 0 or 1 still moves the sequence on as any
+    // other would, so changing a rate changes that decision only.
+    return static_cast<double>(rng_()) / 4294967296.0 < rate;
 }
 
 uint64_t AdNetworkClient::Load(AdKind kind, std::string placement,
@@ -393,14 +393,22 @@ void AdNetworkClient::Tick(double now) {
 // ---- the service ----
 
 namespace {
+// A seed per network from the run's: the run's seed and the network's name through FNV-1a,
+// so no network's stream is the game's or another's.
+uint32_t NetworkSeed(uint32_t seed, std::string_view network) {
+    uint32_t h = 2166136261u ^ seed;
+    for (char c : network) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h ^ 0xAD5EEDu;
+}
+
 std::vector<std::unique_ptr<AdNetworkClient>> MakeClients(AdNetworks& owner,
-                                                          const AdSandbox& sandbox) {
+                                                          const AdSandbox& sandbox, uint32_t seed) {
     std::vector<std::unique_ptr<AdNetworkClient>> out;
     const AdSandbox defaults = AdSandbox::Defaults();
     for (const char* name : AdSandbox::kNetworkNames) {
         const AdNetworkRow* row = sandbox.Row(name);
         if (!row) row = defaults.Row(name);
-        out.push_back(std::make_unique<AdNetworkClient>(owner, *row));
+        out.push_back(std::make_unique<AdNetworkClient>(owner, *row, NetworkSeed(seed, name)));
     }
     return out;
 }
@@ -408,9 +416,7 @@ std::vector<std::unique_ptr<AdNetworkClient>> MakeClients(AdNetworks& owner,
 
 AdNetworks::AdNetworks(AdSandbox sandbox, uint32_t seed)
     : sandbox_(std::move(sandbox)),
-      // Its own stream: the game's Random never sees an ad's draw.
-      rng_(seed ^ 0xAD5EEDu),
-      clients_(MakeClients(*this, sandbox_)),
+      clients_(MakeClients(*this, sandbox_, seed)),
       admob_(*clients_[0]),
       audience_(*clients_[1]),
       chartboost_(*clients_[2]),
@@ -476,10 +482,6 @@ std::vector<AdNetworkClient*> AdNetworks::clients() {
     std::vector<AdNetworkClient*> out;
     for (auto& c : clients_) out.push_back(c.get());
     return out;
-}
-
-double AdNetworks::Draw() {
-    return static_cast<double>(rng_()) / 4294967296.0;
 }
 
 // ---- Audience Network ----

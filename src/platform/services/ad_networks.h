@@ -9,9 +9,10 @@
 //
 // What a row decides: whether a load fills (per ad kind), how long a load takes (seconds of the
 // unscaled clock, so loads go on at time scale 0), how often a show fails, and in which order a
-// rewarded view reports its reward and its close. Every draw comes from the networks' own
-// generator, seeded from the run's seed and apart from the game's `Random`, so the same seed
-// gives the same decisions and ads never shift a mission's randomness.
+// rewarded view reports its reward and its close. Every draw comes from the network's own
+// generator, seeded from the run's seed and apart from the game's `Random` and from the other
+// networks', so the same seed gives the same decisions, one network's traffic never shifts
+// another's, and ads never shift a mission's randomness.
 //
 // Callbacks run on the main thread from the world's frame-begin hook (`Attach`), never from
 // inside the call that caused them. Every client records the calls it was asked (`calls`) so
@@ -119,7 +120,8 @@ class AdNetworkClient {
         std::function<void()> closed;
     };
 
-    AdNetworkClient(AdNetworks& owner, AdNetworkRow row);
+    // `seed` is this client's own, made from the run's.
+    AdNetworkClient(AdNetworks& owner, AdNetworkRow row, uint32_t seed);
     AdNetworkClient(const AdNetworkClient&) = delete;
     AdNetworkClient& operator=(const AdNetworkClient&) = delete;
 
@@ -187,6 +189,7 @@ class AdNetworkClient {
     };
     void Tick(double now);
     bool Draw(double rate);
+    std::mt19937 rng_;
 
     AdNetworks& owner_;
     AdNetworkRow row_;
@@ -417,7 +420,7 @@ class AppLovinClient {
 // The service: seven clients and the generator they draw from.
 class AdNetworks {
   public:
-    // Clients of `sandbox`, drawing from a generator seeded with `seed`.
+    // Clients of `sandbox`, each drawing from a generator seeded from `seed` and its name.
     AdNetworks(AdSandbox sandbox, uint32_t seed);
     // Clients whose loads never finish by themselves (tests finish them or set readiness).
     static std::shared_ptr<AdNetworks> Manual(AdSandbox sandbox = AdSandbox::Defaults());
@@ -457,15 +460,12 @@ class AdNetworks {
     }
     void ReportRewardedView(const RewardedViewEvent& e) { rewardedViews_.Run(e); }
 
-    // A draw in [0, 1) from the networks' generator.
-    double Draw();
     uint64_t NextViewId() { return ++lastViewId_; }
 
   private:
     friend class AdNetworkClient;
     AdSandbox sandbox_;
     bool manual_ = false;
-    std::mt19937 rng_;
     double now_ = 0;
     uint64_t lastViewId_ = 0;
     std::vector<std::unique_ptr<AdNetworkClient>> clients_;

@@ -11,6 +11,7 @@
 #include "ad_manager_fixture.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
+#include "platform/services/ad_presenter.h"
 
 namespace ad_manager_testing {
 namespace {
@@ -216,6 +217,26 @@ TEST_F(RewardOnce, EachCallbackOrderPaysACompletedViewOnce) {
             EXPECT_TRUE(lines.front()["paid"].get<bool>());
         }
     }
+}
+
+TEST_F(RewardOnce, AViewOnScreenPaysOnceAfterItRanToItsEnd) {
+    auto presenter = std::make_shared<engine::AdPresenter>(5, 0);
+    engine::Services::Provide<engine::AdPresenter>(presenter);
+    SpawnReporting(engine::RewardOrder::RewardThenClose);
+    Watch();
+    ASSERT_TRUE(presenter->up());
+    // The game stands still under the video; the countdown keeps the close shut.
+    for (int i = 0; i < 120; ++i)
+        if (presenter->Hold(world)) presenter->Advance(delta);
+    EXPECT_FALSE(presenter->Close()) << "two of five seconds";
+    for (int i = 0; i < 240; ++i)
+        if (presenter->Hold(world)) presenter->Advance(delta);
+    EXPECT_EQ(wallet, 0) << "nothing is paid while the video is up";
+    ASSERT_TRUE(presenter->Close());
+    EXPECT_FALSE(presenter->Hold(world));
+    Frames(3);
+    EXPECT_EQ(wallet, 100);
+    EXPECT_EQ(manager->rewardsPaid(), 1);
 }
 
 TEST_F(RewardOnce, AReportAfterItsSceneIsGonePaysNothing) {

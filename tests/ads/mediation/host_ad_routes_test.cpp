@@ -151,15 +151,6 @@ TEST_F(AdManagerTest, DecisionLogFileFromTheCommandLine) {
     EXPECT_EQ(j["decision"], "request");
     EXPECT_EQ(j["placement"], "GP");
     EXPECT_TRUE(j.contains("frame"));
-
-    // A file that cannot be written: one line, and the ad layer goes on without a log.
-    engine::Services::Provide<engine::AdDecisionLog>(nullptr);
-    engine::Log::Clear();
-    app::ConnectAdLayer(tempDir + "/no/such/folder/run.jsonl");
-    EXPECT_EQ(engine::Services::Get<engine::AdDecisionLog>(), nullptr);
-    EXPECT_EQ(LogTexts().size(), 1u);
-    manager->Load_Instertitial_GP_Ad();
-    manager->loadReward_VideoAd();
 }
 
 }  // namespace

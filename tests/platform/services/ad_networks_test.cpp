@@ -78,6 +78,13 @@ TEST_F(AdNetworksTest, TheSameSeedDecidesTheSameAndTheGameRandomIsUntouched) {
     EXPECT_LT(filled, 32);
     // Forty ad draws later the game's own generator gives what it would have anyway.
     EXPECT_EQ(engine::Random::value(), gameDrawAlone);
+    // Nor does another network's traffic move Audience Network's decisions.
+    AdNetworks busy(Uniform(0.5, 1), 7);
+    for (int i = 0; i < 25; ++i) {
+        busy.ironsource().LoadInterstitial();
+        busy.Tick(100.0 + i);
+    }
+    EXPECT_EQ(Fills(busy, 40), fa);
 }
 
 TEST_F(AdNetworksTest, LoadsFinishAfterTheirTimeOnTheUnscaledClockAlsoAtTimeScaleZero) {
