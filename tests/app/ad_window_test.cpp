@@ -42,11 +42,29 @@ class UnderAdProbe : public engine::Behaviour {
 };
 REFLECT(UnderAdProbe, methods(Hit))
 
+// Only the focus events this test makes: other tests' windows on the display move it too.
+constexpr Sint32 kAdTestFocus = 0xad;
+int OnlyAdTestFocusEvents(void*, SDL_Event* e) {
+    if (e->type != SDL_WINDOWEVENT) return 1;
+    switch (e->window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            return e->window.data1 == kAdTestFocus;
+        default:
+            return 1;
+    }
+}
+
 class AdWindowTest : public testing_support::DisplayTest {
   protected:
-    void Open() {
+    // Pausing on focus loss is off unless asked for: other tests' windows take the focus.
+    void Open(bool pauseOnFocusLoss = false) {
         engine::Log::SetEcho(false);
-        engine::Settings::Set("pauseOnFocusLoss", false);  // other tests' windows take the focus
+        engine::Settings::Set("pauseOnFocusLoss", pauseOnFocusLoss);
+        if (pauseOnFocusLoss) SDL_SetEventFilter(OnlyAdTestFocusEvents, nullptr);
         world = std::make_unique<engine::World>();
         world->SetActiveScene(world->CreateScene("Under"));
         std::string why;
@@ -67,6 +85,7 @@ class AdWindowTest : public testing_support::DisplayTest {
         TickAfter(0.1);
     }
     void TearDown() override {
+        SDL_SetEventFilter(nullptr, nullptr);
         player.reset();
         world.reset();
         engine::Services::Reset();
@@ -100,6 +119,14 @@ class AdWindowTest : public testing_support::DisplayTest {
             e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
             SDL_PushEvent(&e);
         }
+    }
+    void Focus(SDL_WindowEventID what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = player->window().id();
+        e.window.event = what;
+        e.window.data1 = kAdTestFocus;
+        SDL_PushEvent(&e);
     }
     glm::vec2 CloseCentre() const {
         const glm::vec4 r = presenter->CloseRect(kSize);
@@ -163,6 +190,27 @@ TEST_F(AdWindowTest, EscapeAndEnterCloseARewardedVideoOnlyAfterItsCountdown) {
     for (int i = 0; i < 3; ++i) TickAfter(0.1);
     EXPECT_TRUE(probe->keys.empty()) << "the game saw the keys that were the ad's";
     EXPECT_EQ(probe->hits, 0);
+}
+
+TEST_F(AdWindowTest, LosingTheFocusUnderAnAdIsNoSecondPause) {
+    if (RanElsewhere()) return;
+    Open(true);
+    ASSERT_FALSE(HasFatalFailure());
+    presenter->Show({5, "IronSource", "DefaultInterstitial", false, nullptr});
+    TickAfter(0.1);
+    Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    TickAfter(0.1);
+    EXPECT_TRUE(player->paused());
+    ClickAt(CloseCentre());  // the app is away: nothing is clicked
+    TickAfter(30);
+    EXPECT_TRUE(presenter->up());
+    Focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    TickAfter(0.1);
+    EXPECT_EQ(probe->pauses, std::vector<bool>{true});
+    ClickAt(CloseCentre());
+    TickAfter(0.1);
+    TickAfter(0.1);
+    EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
 }
 
 // The three looks, as a person sees them: the panel's colours where the layout puts them.

@@ -53,7 +53,9 @@ struct Window::Impl {
     void Pause(World& world, bool p) {
         if (p == paused || (p && !pauseOnFocusLoss)) return;
         paused = p;
-        world.SendApplicationPause(p);
+        // Something over the game holds it already and told it (a full-screen ad): the game
+        // hears of one pause, as a phone's app under an ad does.
+        if (!modal) world.SendApplicationPause(p);
     }
 };
 
@@ -185,7 +187,7 @@ bool Window::PumpEvents(World& world) {
                 if (down && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
                 const std::string key = Lower(SDL_GetKeyName(e.key.keysym.sym));
                 if (down && m.modal) {
-                    if (m.modal->keyDown) m.modal->keyDown(key);
+                    if (m.modal->keyDown && !m.paused) m.modal->keyDown(key);
                     break;
                 }
                 Input::SetKey(key, down);
@@ -208,7 +210,7 @@ bool Window::PumpEvents(World& world) {
                 const glm::vec2 p =
                     m.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (m.modal) {
-                    if (!down && e.button.button == SDL_BUTTON_LEFT && m.modal->click)
+                    if (!down && e.button.button == SDL_BUTTON_LEFT && m.modal->click && !m.paused)
                         m.modal->click(p);
                     if (!down) Input::SetMouseButton(MouseButtonNumber(e.button.button), false);
                     break;
@@ -228,7 +230,7 @@ bool Window::PumpEvents(World& world) {
                 // Finger ids are 64-bit; the low bits tell the fingers of one touch apart.
                 const int id = static_cast<int>(e.tfinger.fingerId & 0x3fffffff);
                 if (m.modal) {
-                    if (e.type == SDL_FINGERUP && m.modal->click) m.modal->click(p);
+                    if (e.type == SDL_FINGERUP && m.modal->click && !m.paused) m.modal->click(p);
                     break;
                 }
                 if (e.type == SDL_FINGERDOWN) Input::PointerDown(id, p);
@@ -253,7 +255,7 @@ bool Window::PumpEvents(World& world) {
                                  static_cast<SDL_GameControllerButton>(e.cbutton.button)));
                 const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
                 if (down && m.modal) {
-                    if (m.modal->keyDown) m.modal->keyDown(key);
+                    if (m.modal->keyDown && !m.paused) m.modal->keyDown(key);
                     break;
                 }
                 Input::SetKey(key, down);

@@ -38,6 +38,8 @@ class Window {
     // presses go to it instead of the world's input, which still gets the releases, so nothing
     // stays held. `click` has the pixel (y up) where the left button or a finger was let go;
     // `keyDown` a key or controller button by its device name ("escape", "return", "pad a").
+    // Focus loss still holds the loop, but the world hears of no pause: what is over the game
+    // paused it already. While the app is away (paused) the presses go nowhere.
     struct Modal {
         std::function<void(glm::vec2 pixel)> click;
         std::function<void(const std::string& key)> keyDown;
