@@ -27,8 +27,19 @@ build: deps $(BUILD)/CMakeCache.txt
 build-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The local promotion server on the sample content, beside the game for this run, on the address
+# the packaged document names (127.0.0.1:8765); stopped when the game ends, also when it fails.
+# `make run PROMO=0` runs the game alone (the configuration loader's fallbacks then show).
+PROMO ?= 1
+PROMO_PORT ?= 8765
 run: build
+ifeq ($(PROMO),0)
 	$(BUILD)/brawler $(ARGS)
+else
+	@$(BUILD)/tools/promo-server --root $(BUILD)/assets/server --port $(PROMO_PORT) & server=$$!; \
+	trap 'kill $$server 2>/dev/null; wait $$server 2>/dev/null' EXIT INT TERM; \
+	$(BUILD)/brawler $(ARGS)
+endif
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -19,6 +19,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "platform/net/web_request.h"
 #include "platform/prefs/folder_lock.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/services/ad_presenter.h"
@@ -239,6 +240,9 @@ int Run(const Options& o) {
             [](engine::Scene& s) { engine::Debug::Log("Scene loaded: " + s.name()); }));
         RegisterSceneList(world);
         ProvideAdNetworks(world, seed);
+        // A fixed frame delta outruns the network: results land at the same frame every run.
+        if (o.headless || !o.screenshot.empty())
+            world.Extension<engine::WebRequests>()->SetSettleEachFrame(true);
         engine::Debug::Logf("Random seed {} (repeat with --seed {})", seed, seed);
         engine::Debug::Log("Asset folder: " + engine::Application::assetPath());
 

@@ -39,15 +39,20 @@ TEST_F(AppTest, FailingExpectationExitsOneNamingFileAndLine) {
     const ProcessResult r = Brawler("--headless --script " + Fixture("fail.script"));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(Fixture("fail.script") +
-                         ":4: /Canvas/Title showing \"MainMenu_LS3\", found \"Consent\""),
+                         ":4: /Canvas/Fallback/Title showing \"MainMenu_LS3\", found \"BRAWLER\""),
               std::string::npos)
         << r.err;
 }
 
-// From scene 0 the consent and splash placeholders move on by themselves to the main menu, which
-// waits there for the player.
+// From scene 0, with consent given in an earlier run, the consent screen and the splash move on
+// by themselves to the main menu, which waits there for the player (the splash clock's 25 s, or
+// its short cut when the promotion server is not there).
 TEST_F(AppTest, HeadlessRoadStopsAtTheMainMenu) {
-    const ProcessResult r = Brawler("--headless --frames 100 --delta 0.1 --seed 7");
+    ASSERT_EQ(
+        Brawler("--headless --script " + WriteScript("consent.script", "pref-int ConsentAd 1\n"))
+            .code,
+        0);
+    const ProcessResult r = Brawler("--headless --frames 400 --delta 0.1 --seed 7");
     ASSERT_EQ(r.code, 0) << r.err;
     size_t at = 0;
     for (const char* scene : {"Consent", "Splash", "MainMenu_LS3"}) {

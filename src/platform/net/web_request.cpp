@@ -92,7 +92,14 @@ void WebRequest::Finish(std::string error) {
 WebRequests::WebRequests(World& world) {
     GlobalInit();
     multi_ = curl_multi_init();
-    Keep(world.AddFrameBeginHook([this] { Poll(); }));
+    Keep(world.AddFrameBeginHook([this] {
+        if (settle_)
+            while (!active_.empty() && !paused_) {
+                WaitForActivity(100);
+                Poll();
+            }
+        Poll();
+    }));
     Keep(world.AddPauseHook([this](bool paused) { OnApplicationPause(paused); }));
 }
 

@@ -83,6 +83,11 @@ class WebRequests : public WorldExtension {
     size_t running() const { return active_.size(); }
     // While the app is paused nothing is polled; on return, unfinished transfers start again.
     void OnApplicationPause(bool paused);
+    // For runs on a fixed frame delta (headless, screenshots), which step far faster than real
+    // time: each frame first waits for the transfers under way to end (each still ends by its
+    // own time-outs), so a result lands in the frame after its request on every run and a run
+    // replays from its seed.
+    void SetSettleEachFrame(bool on) { settle_ = on; }
 
   private:
     friend class WebRequest;
@@ -91,6 +96,7 @@ class WebRequests : public WorldExtension {
 
     void* multi_ = nullptr;  // CURLM*
     bool paused_ = false;
+    bool settle_ = false;
     std::vector<std::shared_ptr<WebRequest>> active_;
 };
 

@@ -235,4 +235,23 @@ TEST(Reachability, TheSettingFixesTheAnswerAndAutoAsksTheSystem) {
     engine::Settings::Clear();
 }
 
+// Runs on a fixed frame delta wait for their transfers, so a slow answer still lands in the
+// frame after the request, and the waiting ends with the transfer's own failure.
+TEST_F(WebRequestTest, SettlingEachFrameDeliversEveryResultInTheNextFrame) {
+    http.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        res.set_content("late", "text/plain");
+    });
+    http.Start();
+    world.Extension<engine::WebRequests>()->SetSettleEachFrame(true);
+    engine::Settings::Set("webTimeoutSeconds", 1);
+    auto slow = WebRequest::Get(http.Url("/slow"));
+    auto refused = WebRequest::Get("http://127.0.0.1:9/nothing");
+    Frames(1);
+    EXPECT_TRUE(slow->isDone());
+    EXPECT_EQ(slow->text(), "late");
+    EXPECT_TRUE(refused->isDone());
+    EXPECT_FALSE(refused->error().empty());
+}
+
 }  // namespace
