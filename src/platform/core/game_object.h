@@ -25,6 +25,7 @@ class SceneLoader;
 struct TypeInfo;
 class Collider;    // physics
 struct Collision;  // physics
+struct RoutineRecord;
 
 class Component : public Object {
   public:
@@ -162,12 +163,14 @@ glm::quat QuatFromEuler(glm::vec3 degrees);
 glm::vec3 EulerFromQuat(glm::quat q);
 
 // Bit flags for the callbacks a behaviour class overrides, so the frame loop skips the rest.
+// Bit i is the world's list i of the behaviours having that callback.
 enum CallbackBits : uint32_t {
     kCbUpdate = 1,
     kCbFixedUpdate = 2,
     kCbLateUpdate = 4,
     kCbOnGUI = 8,
 };
+inline constexpr int kCallbackLists = 4;
 
 class Behaviour : public Component {
   public:
@@ -228,7 +231,13 @@ class Behaviour : public Component {
     bool enableCalled_ = false;  // OnEnable delivered and OnDisable not yet
     bool startQueued_ = false;
     uint32_t callbacks_ = ~0u;
-    int32_t listIndex_ = -1;  // slot in the world's behaviour list
+    // Slots in the world's list of every awakened behaviour and in its callback lists; -1 when
+    // not in one.
+    int32_t listIndex_ = -1;
+    int32_t callbackIndex_[kCallbackLists] = {-1, -1, -1, -1};
+    // Its routines still running, oldest first, so stopping them never looks at anyone else's.
+    RoutineRecord* firstRoutine_ = nullptr;
+    RoutineRecord* lastRoutine_ = nullptr;
 };
 
 class GameObject : public Object {
