@@ -38,18 +38,20 @@ class BenchIdle : public Behaviour {
     void Awake() override { ++n; }
 };
 
-// The baseline: a virtual Update over heap objects of the same size, visited in shuffled order.
+// The baseline: a virtual Update over heap objects of the same size, visited in shuffled order;
+// the counter sits where a behaviour's own data does, after what its base holds.
 struct BareBase {
     virtual ~BareBase() = default;
     virtual void Update() = 0;
 };
 struct BareSpinner : BareBase {
-    int n = 0;
     char pad[sizeof(BenchSpinner) > sizeof(BareBase) + sizeof(int)
                  ? sizeof(BenchSpinner) - sizeof(BareBase) - sizeof(int)
                  : 1] = {};
+    int n = 0;
     void Update() override { ++n; }
 };
+static_assert(sizeof(BareSpinner) == sizeof(BenchSpinner));
 
 void PerItem(benchmark::State& state, const char* name, int n) {
     state.counters[name] = benchmark::Counter(

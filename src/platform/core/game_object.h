@@ -2,10 +2,12 @@
 // Game objects, their transforms and components, and the behaviour lifecycle.
 // The order in which the world calls behaviours is written down in world.h.
 
+#include <cstddef>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -174,6 +176,18 @@ inline constexpr int kCallbackLists = 4;
 
 class Behaviour : public Component {
   public:
+    // Behaviours of one size are kept side by side, in the order they were made, so the frame's
+    // walks over them read memory in a line rather than all over the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+    // Over-aligned ones are left to the global heap.
+    static void* operator new(std::size_t size, std::align_val_t a) {
+        return ::operator new(size, a);
+    }
+    static void operator delete(void* p, std::size_t size, std::align_val_t a) {
+        ::operator delete(p, size, a);
+    }
+
     bool enabled() const { return enabled_; }
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
