@@ -2,10 +2,12 @@
 // Game objects, their transforms and components, and the behaviour lifecycle.
 // The order in which the world calls behaviours is written down in world.h.
 
+#include <cstddef>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -25,6 +27,7 @@ class SceneLoader;
 struct TypeInfo;
 class Collider;    // physics
 struct Collision;  // physics
+struct RoutineRecord;
 
 class Component : public Object {
   public:
@@ -50,9 +53,22 @@ enum class Space { Self, World };
 
 class Transform : public Component {
   public:
-    glm::vec3 localPosition{0.f};
-    glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
-    glm::vec3 localScale{1.f};
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(glm::vec3 p);
+    void SetLocalRotation(glm::quat q);
+    void SetLocalScale(glm::vec3 s);
+
+    // Grows on every change of the local position, rotation or scale and of the parent.
+    uint32_t changeCount() const { return changeCount_; }
+    // Grows whenever the world pose may have changed: a change of this transform or of any
+    // transform above it. Remember it and compare later to learn whether to look again.
+    uint32_t worldChangeCount() const {
+        Kept(kMatrix);
+        return worldChangeCount_;
+    }
+    bool WorldChangedSince(uint32_t remembered) const { return worldChangeCount() != remembered; }
 
     Transform* parent() const { return parent_; }
     // Keeps the world pose by default, like moving an object in the editor's hierarchy.
@@ -68,26 +84,27 @@ class Transform : public Component {
     void SetAsLastSibling();
     void SetAsFirstSibling();
     bool IsChildOf(const Transform* other) const;
-    // "/Root/Child/Leaf"
-    std::string path() const;
+    // "/Root/Child/Leaf". Kept between calls; the text changes when an object on the way is
+    // renamed or moved.
+    const std::string& path() const;
 
-    glm::vec3 position() const;
+    glm::vec3 position() const { return Kept(kPosition).position; }
     void SetPosition(glm::vec3 p);
-    glm::quat rotation() const;
+    glm::quat rotation() const { return Kept(kRotation).rotation; }
     void SetRotation(glm::quat q);
     // Degrees; applied z, then x, then y.
     glm::vec3 eulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(glm::vec3 degrees);
-    glm::vec3 lossyScale() const;
+    glm::vec3 lossyScale() const { return Kept(kScale).scale; }
 
     glm::vec3 forward() const;
     glm::vec3 right() const;
     glm::vec3 up() const;
 
-    glm::mat4 localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const;
+    const glm::mat4& localToWorldMatrix() const { return Kept(kMatrix).matrix; }
+    const glm::mat4& worldToLocalMatrix() const;
     glm::vec3 TransformPoint(glm::vec3 p) const;
     glm::vec3 InverseTransformPoint(glm::vec3 p) const;
     glm::vec3 TransformDirection(glm::vec3 d) const;
@@ -102,23 +119,65 @@ class Transform : public Component {
     friend class GameObject;
     friend class World;
     friend class SceneLoader;
+    // The world pose, each part computed from the parent's when first asked for after a change.
+    struct WorldPose {
+        glm::mat4 matrix{1.f};
+        glm::mat4 inverse{1.f};
+        glm::vec3 position{0.f};
+        glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+        glm::vec3 scale{1.f};
+    };
+    enum : uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16 };
+    const WorldPose& Kept(uint8_t part) const {
+        if (!(valid_ & part)) Compute(part);
+        return world_;
+    }
+    void Compute(uint8_t part) const;
+    void Changed();
+    void Invalidate();
+
+    glm::vec3 localPosition_{0.f};
+    glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 localScale_{1.f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    uint32_t changeCount_ = 0;
+    // A part is kept only while the parts of the parent it comes from are, so a transform with
+    // nothing kept has nothing kept below it; and reading the count keeps the matrix, so its
+    // count was not read since it last grew either: a change above stops there.
+    mutable uint32_t worldChangeCount_ = 0;
+    mutable uint8_t valid_ = 0;  // the parts of world_ kept
+    mutable WorldPose world_;
+    mutable std::string path_;
 };
 
 glm::quat QuatFromEuler(glm::vec3 degrees);
 glm::vec3 EulerFromQuat(glm::quat q);
 
 // Bit flags for the callbacks a behaviour class overrides, so the frame loop skips the rest.
+// Bit i is the world's list i of the behaviours having that callback.
 enum CallbackBits : uint32_t {
     kCbUpdate = 1,
     kCbFixedUpdate = 2,
     kCbLateUpdate = 4,
     kCbOnGUI = 8,
 };
+inline constexpr int kCallbackLists = 4;
 
 class Behaviour : public Component {
   public:
+    // Behaviours of one size are kept side by side, in the order they were made, so the frame's
+    // walks over them read memory in a line rather than all over the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+    // Over-aligned ones are left to the global heap.
+    static void* operator new(std::size_t size, std::align_val_t a) {
+        return ::operator new(size, a);
+    }
+    static void operator delete(void* p, std::size_t size, std::align_val_t a) {
+        ::operator delete(p, size, a);
+    }
+
     bool enabled() const { return enabled_; }
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
@@ -176,7 +235,13 @@ class Behaviour : public Component {
     bool enableCalled_ = false;  // OnEnable delivered and OnDisable not yet
     bool startQueued_ = false;
     uint32_t callbacks_ = ~0u;
-    int32_t listIndex_ = -1;  // slot in the world's behaviour list
+    // Slots in the world's list of every awakened behaviour and in its callback lists; -1 when
+    // not in one.
+    int32_t listIndex_ = -1;
+    int32_t callbackIndex_[kCallbackLists] = {-1, -1, -1, -1};
+    // Its routines still running, oldest first, so stopping them never looks at anyone else's.
+    RoutineRecord* firstRoutine_ = nullptr;
+    RoutineRecord* lastRoutine_ = nullptr;
 };
 
 class GameObject : public Object {
