@@ -83,10 +83,10 @@ void BM_NavMeshBuildYard(benchmark::State& state) {
     Yard y(0);
     NavWorld* nav = NavWorld::Of(y.w);
     Transform* pillar = y.pillars[0]->transform();
-    const glm::vec3 home = pillar->localPosition;
+    const glm::vec3 home = pillar->localPosition();
     int step = 0;
     for (auto _ : state) {
-        pillar->localPosition = home + glm::vec3(0.001f * float(++step % 100000), 0.f, 0.f);
+        pillar->SetLocalPosition(home + glm::vec3(0.001f * float(++step % 100000), 0.f, 0.f));
         nav->Rebuild();
     }
     state.counters["polygons"] = nav->polygonCount();

@@ -93,7 +93,7 @@ void BuildScene() {
 void BuildCrowd(int n) {
     GameObject* cam = GameObject::Create("Camera");
     cam->tag = "MainCamera";
-    cam->transform()->localPosition = {0.f, 40.f, -60.f};
+    cam->transform()->SetLocalPosition({0.f, 40.f, -60.f});
     cam->transform()->SetLocalEulerAngles({35.f, 0.f, 0.f});
     cam->AddComponent<Camera>();
     GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetLocalEulerAngles(
@@ -102,11 +102,11 @@ void BuildCrowd(int n) {
     lamp->lightType = LightType::Point;
     for (int i = 0; i < n / 4; ++i) {
         GameObject* group = GameObject::Create("Group");
-        group->transform()->localPosition = {static_cast<float>(i % 50) - 25.f, 0.f,
-                                             static_cast<float>(i / 50)};
+        group->transform()->SetLocalPosition(
+            {static_cast<float>(i % 50) - 25.f, 0.f, static_cast<float>(i / 50)});
         GameObject* body = GameObject::Create("Body");
         body->transform()->SetParent(group->transform(), false);
-        body->transform()->localScale = glm::vec3(0.5f);
+        body->transform()->SetLocalScale(glm::vec3(0.5f));
         body->AddComponent<MeshRenderer>();
         for (const char* name : {"HitBox", "Spawn"})
             GameObject::Create(name)->transform()->SetParent(group->transform(), false);
