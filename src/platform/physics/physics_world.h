@@ -53,6 +53,8 @@ struct ColliderEntry {
     uint64_t foundEpoch = 0;
     std::vector<const Transform*> chain;
     Receivers onObject, onBody;
+    uint64_t heardAt = 0;  // the step `heard` was found for, plus one
+    bool heard = false;
 };
 
 struct BodyEntry {
@@ -131,12 +133,26 @@ class PhysicsWorld : public WorldExtension {
         bool trigger = false;
         bool enteredA = false, enteredB = false;  // Enter delivered to that side
         bool removed = false;
-        std::vector<ContactPoint> contacts;  // seen from a
+        uint32_t firstContact = 0, contactCount = 0;  // in contacts_, seen from a
     };
     enum class EventKind { Enter, Stay, Exit };
     struct Event {
         EventKind kind;
         size_t pair;  // index into pairs_ (Enter, Stay) or exits_ (Exit)
+    };
+    // One touching point of a step, before the points are gathered into pairs.
+    struct Raw {
+        uint64_t key;
+        uint32_t order;  // found order, so equal keys keep it through the sort
+        ColliderEntry *a, *b;
+        bool trigger;
+        ContactPoint cp;
+    };
+    // What one delivery hands out, kept for the next one; a callback that ends contacts
+    // delivers again from inside, one level deeper.
+    struct Delivery {
+        std::vector<Ref<Behaviour>> receivers;
+        Collision collision;
     };
     class Filter;
 
@@ -149,6 +165,8 @@ class PhysicsWorld : public WorldExtension {
     ColliderEntry* Resolve(const btCollisionObject* o, int childIndex) const;
     bool Accepts(const ColliderEntry* e, int mask, QueryTriggerInteraction q) const;
     void CollectPairs();
+    // Whether a behaviour hears this collider's contacts (checked once a step).
+    bool Heard(ColliderEntry* e);
     void Deliver(std::vector<Pair>& exits);
     void DeliverTo(const Pair& p, bool sideA, EventKind kind);
     BodyEntry* FindOwner(ColliderEntry* e);
@@ -171,7 +189,16 @@ class PhysicsWorld : public WorldExtension {
     uint64_t nextId_ = 1;
     glm::vec3 gravity_{0.f, -9.81f, 0.f};
     std::array<uint32_t, 32> layerMasks_;
-    std::vector<Pair> pairs_;  // touching after the last step, by key
+    // Touching after the last step, by key; only pairs a behaviour hears on one side at least.
+    std::vector<Pair> pairs_;
+    std::vector<ContactPoint> contacts_;  // of pairs_
+    // Scratch of the step, kept so a step allocates nothing once it has seen its largest.
+    std::vector<Raw> raws_;
+    std::vector<Pair> next_, exits_;
+    std::vector<ContactPoint> nextContacts_;
+    std::vector<Event> events_;
+    std::vector<std::unique_ptr<Delivery>> deliveries_;
+    size_t depth_ = 0;  // deliveries in progress
 };
 
 }  // namespace engine
