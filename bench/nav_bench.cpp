@@ -20,12 +20,12 @@ struct Yard {
         Log::SetEcho(false);
         Scene* s = w.CreateScene("yard");
         GameObject* ground = GameObject::Create("Ground", s);
-        ground->transform()->localPosition = {0, -0.5f, 0};
+        ground->transform()->SetLocalPosition({0, -0.5f, 0});
         ground->AddComponent<NavMeshSurface>()->size = {60, 1, 60};
         for (int i = 0; i < 16; ++i) {
             GameObject* p = GameObject::Create("Pillar", s);
-            p->transform()->localPosition = {-18.f + 12.f * float(i % 4), 1.f,
-                                             -18.f + 12.f * float(i / 4)};
+            p->transform()->SetLocalPosition(
+                {-18.f + 12.f * float(i % 4), 1.f, -18.f + 12.f * float(i / 4)});
             auto* o = p->AddComponent<NavMeshObstacle>();
             o->size = {2, 2, 2};
             pillars.push_back(o);
@@ -34,7 +34,7 @@ struct Yard {
             const float a = 6.2831853f * float(i) / float(n);
             GameObject* g = GameObject::Create("Agent", s);
             homes.push_back({25.f * std::cos(a), 0.f, 25.f * std::sin(a)});
-            g->transform()->localPosition = homes.back();
+            g->transform()->SetLocalPosition(homes.back());
             agents.push_back(g->AddComponent<NavMeshAgent>());
         }
         NavWorld::Of(w)->Rebuild();

@@ -33,20 +33,20 @@ GameObject* Widget(const char* name, Transform* parent, glm::vec2 anchor, glm::v
 void BuildScene() {
     GameObject* cam = GameObject::Create("Camera");
     cam->tag = "MainCamera";
-    cam->transform()->localPosition = {0.f, 6.f, -14.f};
+    cam->transform()->SetLocalPosition({0.f, 6.f, -14.f});
     cam->transform()->SetLocalEulerAngles({20.f, 0.f, 0.f});
     cam->AddComponent<Camera>();
     GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetLocalEulerAngles(
         {50.f, -30.f, 0.f});
     auto* lamp = GameObject::Create("Lamp")->AddComponent<Light>();
     lamp->lightType = LightType::Point;
-    lamp->transform()->localPosition = {0.f, 2.f, 0.f};
+    lamp->transform()->SetLocalPosition({0.f, 2.f, 0.f});
     GameObject::Create("Ground")->AddComponent<MeshRenderer>()->mesh = MeshKind::Plane;
     for (int i = 0; i < 50; ++i) {
         GameObject* e = GameObject::Create("Enemy");
         e->tag = i == 0 ? "Player" : "Enemy";
-        e->transform()->localPosition = {static_cast<float>(i % 10) * 1.5f - 7.f, 0.f,
-                                         static_cast<float>(i / 10) * 2.f};
+        e->transform()->SetLocalPosition(
+            {static_cast<float>(i % 10) * 1.5f - 7.f, 0.f, static_cast<float>(i / 10) * 2.f});
         e->AddComponent<CharacterRenderer>();
     }
 

@@ -46,8 +46,8 @@ void LaserBeam::Awake() {
     // The beam's light: a thin red box along the trigger, lit from within.
     GameObject* beam = GameObject::Create("Beam", gameObject()->scene());
     beam->transform()->SetParent(transform(), false);
-    beam->transform()->localPosition = {0.f, 0.f, length * 0.5f};
-    beam->transform()->localScale = {width, width, length};
+    beam->transform()->SetLocalPosition({0.f, 0.f, length * 0.5f});
+    beam->transform()->SetLocalScale({width, width, length});
     auto* mesh = beam->AddComponent<MeshRenderer>();
     mesh->material.color = {1.f, 0.1f, 0.1f, 1.f};
     auto* light = beam->AddComponent<Light>();

@@ -60,8 +60,8 @@ void Playtutorial::makechild() {
     engine::Transform* carrier = player->transform();
     engine::Transform* model = player1->transform();
     model->SetParent(carrier);
-    model->SetPosition(carrier->localPosition);
-    model->SetRotation(carrier->localRotation);
+    model->SetPosition(carrier->localPosition());
+    model->SetRotation(carrier->localRotation());
 }
 
 float PositionChecker::getfacing(const engine::Transform* obj1, const engine::Transform* obj2) {

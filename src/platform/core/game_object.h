@@ -50,9 +50,22 @@ enum class Space { Self, World };
 
 class Transform : public Component {
   public:
-    glm::vec3 localPosition{0.f};
-    glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
-    glm::vec3 localScale{1.f};
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(glm::vec3 p);
+    void SetLocalRotation(glm::quat q);
+    void SetLocalScale(glm::vec3 s);
+
+    // Grows on every change of the local position, rotation or scale and of the parent.
+    uint32_t changeCount() const { return changeCount_; }
+    // Grows whenever the world pose may have changed: a change of this transform or of any
+    // transform above it. Remember it and compare later to learn whether to look again.
+    uint32_t worldChangeCount() const {
+        Refresh();
+        return worldChangeCount_;
+    }
+    bool WorldChangedSince(uint32_t remembered) const { return worldChangeCount() != remembered; }
 
     Transform* parent() const { return parent_; }
     // Keeps the world pose by default, like moving an object in the editor's hierarchy.
@@ -68,26 +81,39 @@ class Transform : public Component {
     void SetAsLastSibling();
     void SetAsFirstSibling();
     bool IsChildOf(const Transform* other) const;
-    // "/Root/Child/Leaf"
-    std::string path() const;
+    // "/Root/Child/Leaf". Kept between calls; the text changes when an object on the way is
+    // renamed or moved.
+    const std::string& path() const;
 
-    glm::vec3 position() const;
+    glm::vec3 position() const {
+        Refresh();
+        return world_.position;
+    }
     void SetPosition(glm::vec3 p);
-    glm::quat rotation() const;
+    glm::quat rotation() const {
+        Refresh();
+        return world_.rotation;
+    }
     void SetRotation(glm::quat q);
     // Degrees; applied z, then x, then y.
     glm::vec3 eulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(glm::vec3 degrees);
-    glm::vec3 lossyScale() const;
+    glm::vec3 lossyScale() const {
+        Refresh();
+        return world_.scale;
+    }
 
     glm::vec3 forward() const;
     glm::vec3 right() const;
     glm::vec3 up() const;
 
-    glm::mat4 localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const;
+    const glm::mat4& localToWorldMatrix() const {
+        Refresh();
+        return world_.matrix;
+    }
+    const glm::mat4& worldToLocalMatrix() const;
     glm::vec3 TransformPoint(glm::vec3 p) const;
     glm::vec3 InverseTransformPoint(glm::vec3 p) const;
     glm::vec3 TransformDirection(glm::vec3 d) const;
@@ -102,8 +128,34 @@ class Transform : public Component {
     friend class GameObject;
     friend class World;
     friend class SceneLoader;
+    // The world pose, computed from the parent's when first asked for after a change.
+    struct WorldPose {
+        glm::mat4 matrix{1.f};
+        glm::mat4 inverse{1.f};
+        glm::vec3 position{0.f};
+        glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+        glm::vec3 scale{1.f};
+    };
+    void Refresh() const {
+        if (!worldValid_) Recompute();
+    }
+    void Recompute() const;
+    void Changed();
+    void Invalidate();
+
+    glm::vec3 localPosition_{0.f};
+    glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 localScale_{1.f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    uint32_t changeCount_ = 0;
+    // A transform whose pose is not valid has none valid below it, and its count has not been
+    // read since it last grew: a change above stops there.
+    mutable uint32_t worldChangeCount_ = 0;
+    mutable bool worldValid_ = false;
+    mutable bool inverseValid_ = false;
+    mutable WorldPose world_;
+    mutable std::string path_;
 };
 
 glm::quat QuatFromEuler(glm::vec3 degrees);

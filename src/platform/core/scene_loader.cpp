@@ -102,25 +102,30 @@ struct SceneLoader::Builder {
             g->scene_ = parent->scene_;
             g->transform_->parent_ = parent->transform_;
             parent->transform_->children_.push_back(g->transform_);
+            g->transform_->Changed();
         }
         return g;
     }
 
     void ApplyTransform(GameObject* g, const json& j) {
         std::string err;
+        Transform* t = g->transform_;
         if (auto it = j.find("position"); it != j.end()) {
-            if (!ReadFloats(&g->transform_->localPosition[0], 3, *it, err))
-                ctx.Error("position: " + err);
+            glm::vec3 p = t->localPosition();
+            if (!ReadFloats(&p[0], 3, *it, err)) ctx.Error("position: " + err);
+            t->SetLocalPosition(p);
         }
         if (auto it = j.find("rotation"); it != j.end()) {
             glm::quat q;
             if (FieldCodec<glm::quat>::Read(q, *it, ctx, err))
-                g->transform_->localRotation = q;
+                t->SetLocalRotation(q);
             else
                 ctx.Error("rotation: " + err);
         }
         if (auto it = j.find("scale"); it != j.end()) {
-            if (!ReadFloats(&g->transform_->localScale[0], 3, *it, err)) ctx.Error("scale: " + err);
+            glm::vec3 s = t->localScale();
+            if (!ReadFloats(&s[0], 3, *it, err)) ctx.Error("scale: " + err);
+            t->SetLocalScale(s);
         }
     }
 
@@ -218,6 +223,7 @@ struct SceneLoader::Builder {
             g->scene_ = parent->scene_;
             g->transform_->parent_ = parent->transform_;
             parent->transform_->children_.push_back(g->transform_);
+            g->transform_->Changed();
         }
         if (auto n = j.find("name"); n != j.end() && n->is_string())
             g->name = n->get<std::string>();
@@ -321,10 +327,12 @@ void SerializeInto(const GameObject* g, SaveContext& ctx, json& out) {
     out["layer"] = g->layer;
     out["active"] = g->activeSelf();
     const Transform* t = g->transform();
-    out["position"] = {t->localPosition.x, t->localPosition.y, t->localPosition.z};
-    out["rotation"] = {t->localRotation.x, t->localRotation.y, t->localRotation.z,
-                       t->localRotation.w};
-    out["scale"] = {t->localScale.x, t->localScale.y, t->localScale.z};
+    const glm::vec3& p = t->localPosition();
+    const glm::quat& q = t->localRotation();
+    const glm::vec3& s = t->localScale();
+    out["position"] = {p.x, p.y, p.z};
+    out["rotation"] = {q.x, q.y, q.z, q.w};
+    out["scale"] = {s.x, s.y, s.z};
     json comps = json::array();
     for (auto& c : g->components()) {
         if (c.get() == t) continue;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -65,7 +66,17 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(cur);
 }
 
-std::string Transform::path() const {
+const std::string& Transform::path() const {
+    // The kept text still holds when every name up the chain matches its part, read from the end.
+    size_t end = path_.size();
+    bool same = true;
+    for (const Transform* t = this; t && same; t = t->parent_) {
+        const std::string& n = t->gameObject()->name;
+        same = end > n.size() && path_.compare(end - n.size(), n.size(), n) == 0 &&
+               path_[end - n.size() - 1] == '/';
+        if (same) end -= n.size() + 1;
+    }
+    if (same && end == 0 && !path_.empty()) return path_;
     // Names collected first: prepending each one would copy the path once per level.
     std::vector<const std::string*> names;
     size_t size = 0;
@@ -73,10 +84,10 @@ std::string Transform::path() const {
         names.push_back(&t->gameObject()->name);
         size += 1 + names.back()->size();
     }
-    std::string p;
-    p.reserve(size);
-    for (auto it = names.rbegin(); it != names.rend(); ++it) p.append("/").append(**it);
-    return p;
+    path_.clear();
+    path_.reserve(size);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) path_.append("/").append(**it);
+    return path_;
 }
 
 int Transform::GetSiblingIndex() const {
@@ -132,6 +143,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         r.erase(std::remove(r.begin(), r.end(), g), r.end());
     }
     parent_ = newParent;
+    Changed();
     if (parent_) {
         parent_->children_.push_back(this);
         if (parent_->gameObject()->scene() != g->scene())
@@ -143,8 +155,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.f);
-        localScale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                               ps.z != 0 ? ws.z / ps.z : ws.z);
+        SetLocalScale(glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                                ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     if (g->state_ == GameObject::State::Live) {
         const bool nowActive =
@@ -156,27 +168,71 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
-                  glm::scale(glm::mat4(1.f), localScale);
-    return parent_ ? parent_->localToWorldMatrix() * m : m;
+void Transform::SetLocalPosition(glm::vec3 p) {
+    if (std::memcmp(&p, &localPosition_, sizeof p) == 0) return;
+    localPosition_ = p;
+    Changed();
 }
-glm::mat4 Transform::worldToLocalMatrix() const {
-    return glm::inverse(localToWorldMatrix());
+void Transform::SetLocalRotation(glm::quat q) {
+    if (std::memcmp(&q, &localRotation_, sizeof q) == 0) return;
+    localRotation_ = q;
+    Changed();
+}
+void Transform::SetLocalScale(glm::vec3 s) {
+    if (std::memcmp(&s, &localScale_, sizeof s) == 0) return;
+    localScale_ = s;
+    Changed();
 }
 
-glm::vec3 Transform::position() const {
-    return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition, 1.f))
-                   : localPosition;
+void Transform::Changed() {
+    ++changeCount_;
+    Invalidate();
 }
+
+void Transform::Invalidate() {
+    if (!worldValid_) return;  // nothing below is valid either, and no count was read since
+    worldValid_ = false;
+    ++worldChangeCount_;
+    for (Transform* c : children_) c->Invalidate();
+}
+
+// The same operations, in the same order, as composing the chain afresh on every query, so a
+// kept pose is the very pose that would be computed.
+void Transform::Recompute() const {
+    const glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) *
+                            glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1.f), localScale_);
+    if (parent_) {
+        parent_->Refresh();
+        const WorldPose& p = parent_->world_;
+        world_.matrix = p.matrix * local;
+        world_.position = glm::vec3(p.matrix * glm::vec4(localPosition_, 1.f));
+        world_.rotation = p.rotation * localRotation_;
+        world_.scale = p.scale * localScale_;
+    } else {
+        world_.matrix = local;
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    worldValid_ = true;
+    inverseValid_ = false;
+}
+
+const glm::mat4& Transform::worldToLocalMatrix() const {
+    Refresh();
+    if (!inverseValid_) {
+        world_.inverse = glm::inverse(world_.matrix);
+        inverseValid_ = true;
+    }
+    return world_.inverse;
+}
+
 void Transform::SetPosition(glm::vec3 p) {
-    localPosition = parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.f)) : p;
-}
-glm::quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation : localRotation;
+    SetLocalPosition(parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.f)) : p);
 }
 void Transform::SetRotation(glm::quat q) {
-    localRotation = parent_ ? glm::inverse(parent_->rotation()) * q : q;
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 glm::vec3 Transform::eulerAngles() const {
     return EulerFromQuat(rotation());
@@ -185,13 +241,10 @@ void Transform::SetEulerAngles(glm::vec3 d) {
     SetRotation(QuatFromEuler(d));
 }
 glm::vec3 Transform::localEulerAngles() const {
-    return EulerFromQuat(localRotation);
+    return EulerFromQuat(localRotation_);
 }
 void Transform::SetLocalEulerAngles(glm::vec3 d) {
-    localRotation = QuatFromEuler(d);
-}
-glm::vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale : localScale;
+    SetLocalRotation(QuatFromEuler(d));
 }
 
 glm::vec3 Transform::forward() const {
@@ -223,7 +276,7 @@ void Transform::Translate(glm::vec3 delta, Space space) {
 void Transform::Rotate(glm::vec3 e, Space space) {
     const glm::quat q = QuatFromEuler(e);
     if (space == Space::Self)
-        localRotation = localRotation * q;
+        SetLocalRotation(localRotation_ * q);
     else
         SetRotation(q * rotation());
 }

@@ -19,15 +19,15 @@ BodyPose ShapePose(const ColliderEntry* e) {
     glm::vec3 p = e->applied.center;
     glm::quat q(1.f, 0.f, 0.f, 0.f);
     for (const Transform* t = e->collider->transform(); t; t = t->parent()) {
-        p = t->localPosition + t->localRotation * (t->localScale * p);
-        q = t->localRotation * q;
+        p = t->localPosition() + t->localRotation() * (t->localScale() * p);
+        q = t->localRotation() * q;
     }
     return {p, q};
 }
 
 glm::vec3 LossyScale(const Transform* t) {
     glm::vec3 s(1.f);
-    for (; t; t = t->parent()) s *= t->localScale;
+    for (; t; t = t->parent()) s *= t->localScale();
     return s;
 }
 
@@ -311,7 +311,7 @@ void PhysicsWorld::SyncPoses() {
             const Transform* ct = c->collider->transform();
             const BodyPose rel =
                 ct == t && !t->parent()
-                    ? BodyPose{t->localScale * c->applied.center, glm::quat(1, 0, 0, 0)}
+                    ? BodyPose{t->localScale() * c->applied.center, glm::quat(1, 0, 0, 0)}
                     : Relative(now, ShapePose(c));
             if (rel == c->pose || !Finite(rel)) continue;
             c->pose = rel;

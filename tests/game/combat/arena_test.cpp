@@ -186,8 +186,8 @@ TEST_F(ArenaTest, EachButtonArmsItsStrikeAndHurtsOnlyThroughItsLayer) {
         EXPECT_EQ(Player()->reactionNumberRef, 0);
         Seconds(0.6f);
         EXPECT_EQ(State("/Fighter"), "Idle");
-        Obj("/Gangster/Head")->transform()->localPosition = {0, 1.6f, 0};
-        Obj("/Gangster/Body")->transform()->localPosition = {0, 0.9f, 0};
+        Obj("/Gangster/Head")->transform()->SetLocalPosition({0, 1.6f, 0});
+        Obj("/Gangster/Body")->transform()->SetLocalPosition({0, 0.9f, 0});
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(ArenaTest, APunchBeforeMovementStillStrikesWithTheLeftHandOfTheTwoHandedO
               Obj("/Fighter/LeftUpperHand")->GetComponent<engine::Collider>());
     EXPECT_EQ(Player()->otherRef2.get(),
               Obj("/Fighter/LeftHand")->GetComponent<engine::Collider>());
-    Obj("/Fighter/LeftUpperHand")->transform()->localPosition = {-0.3f, 0.2f, 0.4f};
+    Obj("/Fighter/LeftUpperHand")->transform()->SetLocalPosition({-0.3f, 0.2f, 0.4f});
     Touch("/Gangster/Body", "/Fighter/LeftHand");  // only the kept hand touches
     Step();
     EXPECT_NEAR(Enemy()->enemyHealthAmount, 1.f - 0.08f, 1e-5f);

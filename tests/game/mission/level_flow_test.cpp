@@ -58,7 +58,7 @@ TEST_F(MissionTest, PositionCheckerLogsWhoFacesWhom) {
 
 TEST_F(MissionTest, TutorialPlaysThePickUpAndAttachesTheModel) {
     engine::GameObject* carrier = engine::GameObject::Create("Carrier");
-    carrier->transform()->localPosition = {1.f, 2.f, 3.f};
+    carrier->transform()->SetLocalPosition({1.f, 2.f, 3.f});
     carrier->transform()->SetLocalEulerAngles({0.f, 90.f, 0.f});
     engine::GameObject* model = engine::GameObject::Create("Model");
     auto* anim = model->AddComponent<engine::Animator>();

@@ -232,7 +232,7 @@ TEST_F(Lifecycle, TransformsComposeParentPoses) {
     p->transform()->SetPosition({1, 0, 0});
     p->transform()->SetEulerAngles({0, 90, 0});
     c->transform()->SetParent(p->transform(), false);
-    c->transform()->localPosition = {0, 0, 1};
+    c->transform()->SetLocalPosition({0, 0, 1});
     const glm::vec3 w = c->transform()->position();
     EXPECT_NEAR(w.x, 2.f, 1e-5f);  // +90° about y turns forward (z) into +x
     EXPECT_NEAR(w.z, 0.f, 1e-5f);

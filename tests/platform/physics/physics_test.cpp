@@ -483,7 +483,7 @@ TEST_F(PhysicsTest, ScaleAndRotationShapeTheColliders) {
     float x = 0;
     for (const Case& c : cases) {
         GameObject* g = Make(c.what, {x, 0, 0});
-        g->transform()->localScale = c.scale;
+        g->transform()->SetLocalScale(c.scale);
         g->transform()->SetEulerAngles(c.euler);
         Collider* col = c.make(g);
         const Bounds b = col->bounds();
@@ -500,7 +500,7 @@ TEST_F(PhysicsTest, ScaleAndRotationShapeTheColliders) {
     // The centre offset turns and scales with the object.
     auto* off = With<BoxCollider>("Offset", {100, 0, 0});
     off->center = {0, 0, 1};
-    off->transform()->localScale = glm::vec3(2.f);
+    off->transform()->SetLocalScale(glm::vec3(2.f));
     off->transform()->SetEulerAngles({0, 90, 0});
     EXPECT_NEAR(glm::distance(off->bounds().center, glm::vec3(102, 0, 0)), 0.f, 1e-4f);
 }
