@@ -98,17 +98,18 @@ void PhysicsWorld::PlaceStandalone(ColliderEntry* e) {
     e->wokeAt = steps_;
     e->pose = ShapePose(e);
     if (!Finite(e->pose)) e->pose = BodyPose{};
+    e->poseSeen = kNeverSeen;
     o->setWorldTransform(Bt(e->pose));
     world_->addCollisionObject(o.get());
-    e->object = std::move(o);
+    e->standalone = std::move(o);
     e->placed = true;
     e->childIndex = -1;
 }
 
 void PhysicsWorld::RemoveStandalone(ColliderEntry* e) {
-    if (!e->object) return;
-    world_->removeCollisionObject(e->object.get());
-    e->object.reset();
+    if (!e->standalone) return;
+    world_->removeCollisionObject(e->standalone.get());
+    e->standalone.reset();
     e->placed = false;
 }
 
@@ -142,6 +143,7 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
         if (c->owner != b || c->trigger) continue;
         c->pose = Relative(pose, ShapePose(c.get()));
         if (!Finite(c->pose)) c->pose = BodyPose{};
+        c->poseSeen = kNeverSeen;
         c->childIndex = b->compound->getNumChildShapes();
         b->compound->addChildShape(Bt(c->pose), c->shape.get());
         c->placed = true;
@@ -182,6 +184,7 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
     }
     b->force = b->torque = btVector3(0, 0, 0);
     b->written = pose;
+    b->writtenSeen = kNeverSeen;
     b->dirty = false;
 }
 
@@ -237,14 +240,24 @@ void PhysicsWorld::SyncStructure() {
     for (auto& up : colliders_) {
         ColliderEntry* e = up.get();
         Collider* c = e->collider;
-        BodyEntry* owner = FindOwner(e);
-        const Collider::Shape shape = c->Describe(LossyScale(c->transform()));
+        // Nothing it is made from changed: the same fields, and no transform on its way up (so
+        // no scale, and no parent that could bring another body) nor a body come or gone.
+        const uint64_t seen = e->transform->worldChangeCount();
+        const Collider::Shape fields = c->Fields();
         const bool trigger = c->isTrigger;
-        const int layer = ClampLayer(c->gameObject()->layer);
+        const int layer = ClampLayer(e->object->layer);
+        if (e->shape && e->placed && seen == e->structureSeen && e->structureEpoch == bodyEpoch_ &&
+            fields == e->fields && trigger == e->trigger && layer == e->layer)
+            continue;
+        e->structureSeen = seen;
+        e->structureEpoch = bodyEpoch_;
+        e->fields = fields;
+        BodyEntry* owner = FindOwner(e);
+        const Collider::Shape shape = c->Describe(LossyScale(e->transform));
         if (e->shape && e->placed && owner == e->owner && shape == e->applied &&
             trigger == e->trigger && layer == e->layer)
             continue;
-        if (e->object)
+        if (e->standalone)
             RemoveStandalone(e);
         else if (e->placed && e->owner)
             DropBody(e->owner);
@@ -294,25 +307,34 @@ void PhysicsWorld::SyncPoses() {
             t->SetRotation(b->move.rotation);
             b->hasMove = false;
         }
-        const BodyPose now = WorldPose(t);
-        if (!(now == b->written) && Usable(now, b->body, b->badPose)) {
-            r->setWorldTransform(Bt(now));
-            // A kinematic body sent by MovePosition sweeps there in the step, with the velocity
-            // that takes; anything else is placed.
-            if (!(b->kinematic && moved)) r->setInterpolationWorldTransform(Bt(now));
-            if (!b->kinematic) r->activate(true);
-            b->written = now;
-            world_->updateSingleAabb(r);
+        // The pose as it stands, read only when it may have changed since the last look.
+        const uint64_t seen = t->worldChangeCount();
+        if (seen != b->writtenSeen) {
+            b->writtenSeen = seen;
+            const BodyPose now = WorldPose(t);
+            if (!(now == b->written) && Usable(now, b->body, b->badPose)) {
+                r->setWorldTransform(Bt(now));
+                // A kinematic body sent by MovePosition sweeps there in the step, with the
+                // velocity that takes; anything else is placed.
+                if (!(b->kinematic && moved)) r->setInterpolationWorldTransform(Bt(now));
+                if (!b->kinematic) r->activate(true);
+                b->written = now;
+                world_->updateSingleAabb(r);
+            }
         }
         b->stepVelocity = Glm(r->getLinearVelocity());
         bool childMoved = false;
         for (ColliderEntry* c : b->children) {
+            // Its transform is the body's or below it: unchanged, so is its place on the body.
+            const uint64_t childSeen = c->transform->worldChangeCount();
+            if (childSeen == c->poseSeen) continue;
+            c->poseSeen = childSeen;
             // On a root body's own object the offset is just the scaled centre.
-            const Transform* ct = c->collider->transform();
+            const Transform* ct = c->transform;
             const BodyPose rel =
                 ct == t && !t->parent()
                     ? BodyPose{t->localScale() * c->applied.center, glm::quat(1, 0, 0, 0)}
-                    : Relative(now, ShapePose(c));
+                    : Relative(WorldPose(t), ShapePose(c));
             if (rel == c->pose || !Finite(rel)) continue;
             c->pose = rel;
             b->compound->updateChildTransform(c->childIndex, Bt(rel), false);
@@ -325,21 +347,28 @@ void PhysicsWorld::SyncPoses() {
     }
     for (auto& up : colliders_) {
         ColliderEntry* e = up.get();
-        if (!e->object) continue;
-        const BodyPose p = ShapePose(e);
-        if (p == e->pose || !Usable(p, e->collider, e->badPose)) {
+        if (!e->standalone) continue;
+        const uint64_t seen = e->transform->worldChangeCount();
+        bool still = seen == e->poseSeen;
+        e->poseSeen = seen;
+        BodyPose p;
+        if (!still) {
+            p = ShapePose(e);
+            still = p == e->pose || !Usable(p, e->collider, e->badPose);
+        }
+        if (still) {
             if (e->awake && e->wokeAt < steps_) {
-                e->object->forceActivationState(ISLAND_SLEEPING);
+                e->standalone->forceActivationState(ISLAND_SLEEPING);
                 e->awake = false;
             }
             continue;
         }
         e->pose = p;
-        e->object->setWorldTransform(Bt(p));
-        e->object->forceActivationState(ACTIVE_TAG);
+        e->standalone->setWorldTransform(Bt(p));
+        e->standalone->forceActivationState(ACTIVE_TAG);
         e->awake = true;
         e->wokeAt = steps_;
-        world_->updateSingleAabb(e->object.get());
+        world_->updateSingleAabb(e->standalone.get());
     }
 }
 

@@ -102,6 +102,8 @@ void PhysicsWorld::Register(Collider* c) {
     if (c->entry_) return;
     auto e = std::make_unique<ColliderEntry>();
     e->collider = c;
+    e->transform = c->transform();
+    e->object = c->gameObject();
     e->id = nextId_++;
     c->entry_ = e.get();
     c->world_ = this;
@@ -112,7 +114,7 @@ void PhysicsWorld::Register(Collider* c) {
 void PhysicsWorld::Unregister(Collider* c, bool deliver) {
     ColliderEntry* e = c->entry_;
     if (!e) return;
-    if (e->object)
+    if (e->standalone)
         RemoveStandalone(e);
     else if (e->placed && e->owner)
         DropBody(e->owner);  // its compound holds this collider's shape
@@ -212,6 +214,7 @@ void PhysicsWorld::Step(float dt) {
         t->SetPosition(p.position);
         t->SetRotation(p.rotation);
         b->written = WorldPose(t);
+        b->writtenSeen = t->worldChangeCount();  // its own write is no change to take up
     }
     CollectPairs();
 }
@@ -243,9 +246,9 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     set(b, a);
     // Pairs already found were filtered with the old matrix: find them all again.
     for (auto& e : colliders_)
-        if (e->object) {
-            world_->removeCollisionObject(e->object.get());
-            world_->addCollisionObject(e->object.get());
+        if (e->standalone) {
+            world_->removeCollisionObject(e->standalone.get());
+            world_->addCollisionObject(e->standalone.get());
         }
     for (auto& body : bodies_)
         if (body->rigid) {

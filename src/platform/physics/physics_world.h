@@ -32,26 +32,36 @@ struct Receivers {
 
 // One registered collider. Standalone colliders (static ones, and triggers) have their own
 // Bullet object; the others are children of their body's compound shape.
+// A transform's world change count as last looked at, or never looked at.
+constexpr uint64_t kNeverSeen = ~0ull;
+
 struct ColliderEntry {
     Collider* collider = nullptr;
+    Transform* transform = nullptr;  // the collider's, and its object's
+    GameObject* object = nullptr;
     uint64_t id = 0;  // registration order, also the order contacts are delivered in
     std::unique_ptr<btCollisionShape> shape;
     Collider::Shape applied;
     bool trigger = false;
     int layer = 0;
-    BodyEntry* owner = nullptr;                 // the attached body, once placed
-    bool placed = false;                        // in Bullet, standalone or as a compound child
-    int childIndex = -1;                        // in the owner's compound
-    std::unique_ptr<btCollisionObject> object;  // standalone only
-    BodyPose pose;                              // last pose given to Bullet
-    bool awake = false;                         // standalone, recently placed or moved
-    uint64_t wokeAt = 0;                        // the step count then
-    bool badPose = false;                       // told the log its transform is not a number
+    BodyEntry* owner = nullptr;  // the attached body, once placed
+    bool placed = false;         // in Bullet, standalone or as a compound child
+    int childIndex = -1;         // in the owner's compound
+    std::unique_ptr<btCollisionObject> standalone;
+    BodyPose pose;         // last pose given to Bullet
+    bool awake = false;    // standalone, recently placed or moved
+    uint64_t wokeAt = 0;   // the step count then
+    bool badPose = false;  // told the log its transform is not a number
     // The body found above it and the ancestors it was found through, so an unchanged
     // hierarchy is recognised without looking the bodies up again.
     BodyEntry* found = nullptr;
     uint64_t foundEpoch = 0;
     std::vector<const Transform*> chain;
+    // What the structure was last synchronised from: nothing to do while all of it stands.
+    uint64_t structureSeen = kNeverSeen;  // world change count
+    uint64_t structureEpoch = 0;          // bodyEpoch_
+    Collider::Shape fields;
+    uint64_t poseSeen = kNeverSeen;  // world change count the pose was last taken at
     Receivers onObject, onBody;
     uint64_t heardAt = 0;  // the step `heard` was found for, plus one
     bool heard = false;
@@ -75,8 +85,9 @@ struct BodyEntry {
     // Carried over a rebuild, or set before there is a Bullet body.
     glm::vec3 linearVelocity{0.f}, angularVelocity{0.f};
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
-    BodyPose written;    // the transform as the body last wrote (dynamic) or read it (kinematic)
-    bool slept = false;  // asleep at the last write to the transform
+    BodyPose written;  // the transform as the body last wrote (dynamic) or read it (kinematic)
+    uint64_t writtenSeen = kNeverSeen;  // the world change count then
+    bool slept = false;                 // asleep at the last write to the transform
     bool badPose = false;
     bool hasMove = false;
     BodyPose move;                // MovePosition / MoveRotation target
