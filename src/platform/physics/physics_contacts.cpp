@@ -17,7 +17,8 @@ namespace {
 // its components change.
 const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) {
     const auto& comps = g->components();
-    if (cache.object.get() == g && cache.count == comps.size() && cache.data == comps.data())
+    if (cache.object.handle() == g->handle() && cache.count == comps.size() &&
+        cache.data == comps.data())
         return cache.list;
     cache.object = g;
     cache.count = comps.size();

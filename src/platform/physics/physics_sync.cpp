@@ -235,8 +235,15 @@ btRigidBody* PhysicsWorld::Ensure(BodyEntry* e) {
 // ---- synchronisation ----
 
 void PhysicsWorld::SyncStructure() {
-    for (auto& b : bodies_)
-        if (b->kinematic != b->body->isKinematic || b->mass != b->body->mass) b->dirty = true;
+    SyncStructure(nullptr);
+}
+
+void PhysicsWorld::SyncStructure(std::vector<ColliderEntry*>* poseDue) {
+    // A standalone collider whose pose may need a look: moved, or awake and due to sleep.
+    auto due = [&](ColliderEntry* e, uint64_t seen) {
+        if (poseDue && e->standalone && (e->awake || seen != e->poseSeen)) poseDue->push_back(e);
+    };
+    if (poseDue) poseDue->clear();
     for (auto& up : colliders_) {
         ColliderEntry* e = up.get();
         Collider* c = e->collider;
@@ -246,17 +253,21 @@ void PhysicsWorld::SyncStructure() {
         const Collider::Shape fields = c->Fields();
         const bool trigger = c->isTrigger;
         const int layer = ClampLayer(e->object->layer);
-        if (e->shape && e->placed && seen == e->structureSeen && e->structureEpoch == bodyEpoch_ &&
-            fields == e->fields && trigger == e->trigger && layer == e->layer)
+        if (e->placed && seen == e->structureSeen && e->structureEpoch == bodyEpoch_ &&
+            fields == e->fields && trigger == e->trigger && layer == e->layer) {
+            due(e, seen);
             continue;
+        }
         e->structureSeen = seen;
         e->structureEpoch = bodyEpoch_;
         e->fields = fields;
         BodyEntry* owner = FindOwner(e);
         const Collider::Shape shape = c->Describe(LossyScale(e->transform));
         if (e->shape && e->placed && owner == e->owner && shape == e->applied &&
-            trigger == e->trigger && layer == e->layer)
+            trigger == e->trigger && layer == e->layer) {
+            due(e, seen);
             continue;
+        }
         if (e->standalone)
             RemoveStandalone(e);
         else if (e->placed && e->owner)
@@ -273,8 +284,10 @@ void PhysicsWorld::SyncStructure() {
             owner->dirty = true;  // joins the compound when the body is built
         else
             PlaceStandalone(e);
+        due(e, seen);
     }
     for (auto& b : bodies_) {
+        if (b->kinematic != b->body->isKinematic || b->mass != b->body->mass) b->dirty = true;
         if (b->dirty)
             BuildBody(b.get());
         else
@@ -284,18 +297,24 @@ void PhysicsWorld::SyncStructure() {
 }
 
 void PhysicsWorld::SyncTransforms() {
-    SyncStructure();
-    SyncPoses();
+    SyncStructure(&poseDue_);
+    // A body sent by MovePosition moves the colliders below it: then every one gets a look.
+    if (SyncBodyPoses())
+        SyncStandalonePoses(nullptr);
+    else
+        SyncStandalonePoses(&poseDue_);
 }
 
 void PhysicsWorld::SyncForQuery() {
     // Settings are read again at the next step; what came or went since the last sync is
     // placed now, and everything that moved is followed.
     if (structurePending_) SyncStructure();
-    SyncPoses();
+    SyncBodyPoses();
+    SyncStandalonePoses(nullptr);
 }
 
-void PhysicsWorld::SyncPoses() {
+bool PhysicsWorld::SyncBodyPoses() {
+    bool anyMove = false;
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
         btRigidBody* r = b->rigid.get();
@@ -306,6 +325,7 @@ void PhysicsWorld::SyncPoses() {
             t->SetPosition(b->move.position);
             t->SetRotation(b->move.rotation);
             b->hasMove = false;
+            anyMove = true;
         }
         // The pose as it stands, read only when it may have changed since the last look.
         const uint64_t seen = t->worldChangeCount();
@@ -345,9 +365,11 @@ void PhysicsWorld::SyncPoses() {
             world_->updateSingleAabb(r);
         }
     }
-    for (auto& up : colliders_) {
-        ColliderEntry* e = up.get();
-        if (!e->standalone) continue;
+    return anyMove;
+}
+
+void PhysicsWorld::SyncStandalonePoses(const std::vector<ColliderEntry*>* only) {
+    auto look = [&](ColliderEntry* e) {
         const uint64_t seen = e->transform->worldChangeCount();
         bool still = seen == e->poseSeen;
         e->poseSeen = seen;
@@ -361,7 +383,7 @@ void PhysicsWorld::SyncPoses() {
                 e->standalone->forceActivationState(ISLAND_SLEEPING);
                 e->awake = false;
             }
-            continue;
+            return;
         }
         e->pose = p;
         e->standalone->setWorldTransform(Bt(p));
@@ -369,7 +391,13 @@ void PhysicsWorld::SyncPoses() {
         e->awake = true;
         e->wokeAt = steps_;
         world_->updateSingleAabb(e->standalone.get());
+    };
+    if (only) {
+        for (ColliderEntry* e : *only) look(e);
+        return;
     }
+    for (auto& up : colliders_)
+        if (up->standalone) look(up.get());
 }
 
 }  // namespace engine

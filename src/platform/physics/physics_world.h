@@ -36,20 +36,27 @@ struct Receivers {
 constexpr uint64_t kNeverSeen = ~0ull;
 
 struct ColliderEntry {
+    // What every sync reads, first and together: the step of a scene at rest is these lines.
     Collider* collider = nullptr;
     Transform* transform = nullptr;  // the collider's, and its object's
     GameObject* object = nullptr;
+    // What the structure was last synchronised from: nothing to do while all of it stands.
+    uint64_t structureSeen = kNeverSeen;  // world change count
+    uint64_t structureEpoch = 0;          // bodyEpoch_
+    uint64_t poseSeen = kNeverSeen;       // world change count the pose was last taken at
+    Collider::Shape fields;
+    bool trigger = false;
+    bool placed = false;  // in Bullet, standalone or as a compound child
+    bool awake = false;   // standalone, recently placed or moved
+    int layer = 0;
+    std::unique_ptr<btCollisionObject> standalone;  // its own Bullet object, not in a compound
+    BodyEntry* owner = nullptr;                     // the attached body, once placed
+
     uint64_t id = 0;  // registration order, also the order contacts are delivered in
     std::unique_ptr<btCollisionShape> shape;
     Collider::Shape applied;
-    bool trigger = false;
-    int layer = 0;
-    BodyEntry* owner = nullptr;  // the attached body, once placed
-    bool placed = false;         // in Bullet, standalone or as a compound child
-    int childIndex = -1;         // in the owner's compound
-    std::unique_ptr<btCollisionObject> standalone;
+    int childIndex = -1;   // in the owner's compound
     BodyPose pose;         // last pose given to Bullet
-    bool awake = false;    // standalone, recently placed or moved
     uint64_t wokeAt = 0;   // the step count then
     bool badPose = false;  // told the log its transform is not a number
     // The body found above it and the ancestors it was found through, so an unchanged
@@ -57,11 +64,6 @@ struct ColliderEntry {
     BodyEntry* found = nullptr;
     uint64_t foundEpoch = 0;
     std::vector<const Transform*> chain;
-    // What the structure was last synchronised from: nothing to do while all of it stands.
-    uint64_t structureSeen = kNeverSeen;  // world change count
-    uint64_t structureEpoch = 0;          // bodyEpoch_
-    Collider::Shape fields;
-    uint64_t poseSeen = kNeverSeen;  // world change count the pose was last taken at
     Receivers onObject, onBody;
     uint64_t heardAt = 0;  // the step `heard` was found for, plus one
     bool heard = false;
@@ -167,7 +169,12 @@ class PhysicsWorld : public WorldExtension {
     };
     class Filter;
 
-    void SyncPoses();
+    // Structure; with a list, also the standalone colliders whose pose needs a look.
+    void SyncStructure(std::vector<ColliderEntry*>* poseDue);
+    // Bodies and their compounds; true when a MovePosition or MoveRotation was applied.
+    bool SyncBodyPoses();
+    // Every standalone collider, or only those listed.
+    void SyncStandalonePoses(const std::vector<ColliderEntry*>* only);
     void PlaceStandalone(ColliderEntry* e);
     void RemoveStandalone(ColliderEntry* e);
     void DropBody(BodyEntry* b);  // takes the Bullet body out, keeping its motion
@@ -209,6 +216,7 @@ class PhysicsWorld : public WorldExtension {
     std::vector<ContactPoint> nextContacts_;
     std::vector<Event> events_;
     std::vector<std::unique_ptr<Delivery>> deliveries_;
+    std::vector<ColliderEntry*> poseDue_;
     size_t depth_ = 0;  // deliveries in progress
 };
 
