@@ -94,11 +94,13 @@ void PhysicsWorld::PlaceStandalone(ColliderEntry* e) {
     o->setFriction(0.6f);
     // Awake for its first step, to meet resting bodies it was placed on; asleep after that until
     // it moves, so resting bodies beside it cost no contact tests.
-    e->awake = true;
+    ColliderWatch& w = WatchOf(e);
+    w.awake = true;
+    w.standalone = true;
+    w.poseSeen = kNeverSeen;
     e->wokeAt = steps_;
     e->pose = ShapePose(e);
     if (!Finite(e->pose)) e->pose = BodyPose{};
-    e->poseSeen = kNeverSeen;
     o->setWorldTransform(Bt(e->pose));
     world_->addCollisionObject(o.get());
     e->standalone = std::move(o);
@@ -111,6 +113,8 @@ void PhysicsWorld::RemoveStandalone(ColliderEntry* e) {
     world_->removeCollisionObject(e->standalone.get());
     e->standalone.reset();
     e->placed = false;
+    ColliderWatch& w = WatchOf(e);
+    w.standalone = w.awake = w.synced = false;
 }
 
 void PhysicsWorld::DropBody(BodyEntry* b) {
@@ -126,7 +130,11 @@ void PhysicsWorld::DropBody(BodyEntry* b) {
     world_->removeRigidBody(b->rigid.get());
     b->rigid.reset();
     b->compound.reset();
-    for (ColliderEntry* c : b->children) c->placed = false, c->childIndex = -1;
+    for (ColliderEntry* c : b->children) {
+        c->placed = false;
+        c->childIndex = -1;
+        WatchOf(c).synced = false;
+    }
     b->children.clear();
 }
 
@@ -234,40 +242,14 @@ btRigidBody* PhysicsWorld::Ensure(BodyEntry* e) {
 
 // ---- synchronisation ----
 
-void PhysicsWorld::SyncStructure() {
-    SyncStructure(nullptr);
-}
-
-void PhysicsWorld::SyncStructure(std::vector<ColliderEntry*>* poseDue) {
-    // A standalone collider whose pose may need a look: moved, or awake and due to sleep.
-    auto due = [&](ColliderEntry* e, uint64_t seen) {
-        if (poseDue && e->standalone && (e->awake || seen != e->poseSeen)) poseDue->push_back(e);
-    };
-    if (poseDue) poseDue->clear();
-    for (auto& up : colliders_) {
-        ColliderEntry* e = up.get();
-        Collider* c = e->collider;
-        // Nothing it is made from changed: the same fields, and no transform on its way up (so
-        // no scale, and no parent that could bring another body) nor a body come or gone.
-        const uint64_t seen = e->transform->worldChangeCount();
-        const Collider::Shape fields = c->Fields();
-        const bool trigger = c->isTrigger;
-        const int layer = ClampLayer(e->object->layer);
-        if (e->placed && seen == e->structureSeen && e->structureEpoch == bodyEpoch_ &&
-            fields == e->fields && trigger == e->trigger && layer == e->layer) {
-            due(e, seen);
-            continue;
-        }
-        e->structureSeen = seen;
-        e->structureEpoch = bodyEpoch_;
-        e->fields = fields;
-        BodyEntry* owner = FindOwner(e);
-        const Collider::Shape shape = c->Describe(LossyScale(e->transform));
-        if (e->shape && e->placed && owner == e->owner && shape == e->applied &&
-            trigger == e->trigger && layer == e->layer) {
-            due(e, seen);
-            continue;
-        }
+void PhysicsWorld::SyncCollider(ColliderEntry* e, const Collider::Shape& fields, bool trigger,
+                                int layer, uint64_t seen) {
+    Collider* c = e->collider;
+    BodyEntry* owner = FindOwner(e);
+    const Collider::Shape shape = c->Describe(LossyScale(e->transform));
+    const bool same = e->shape && e->placed && owner == e->owner && shape == e->applied &&
+                      trigger == e->trigger && layer == e->layer;
+    if (!same) {
         if (e->standalone)
             RemoveStandalone(e);
         else if (e->placed && e->owner)
@@ -284,7 +266,35 @@ void PhysicsWorld::SyncStructure(std::vector<ColliderEntry*>* poseDue) {
             owner->dirty = true;  // joins the compound when the body is built
         else
             PlaceStandalone(e);
-        due(e, seen);
+    }
+    ColliderWatch& w = WatchOf(e);
+    w.structureSeen = seen;
+    w.structureEpoch = bodyEpoch_;
+    w.fields = fields;
+    w.trigger = trigger;
+    w.layer = layer;
+    w.synced = true;
+}
+
+void PhysicsWorld::SyncStructure() {
+    SyncStructure(nullptr);
+}
+
+void PhysicsWorld::SyncStructure(std::vector<size_t>* poseDue) {
+    if (poseDue) poseDue->clear();
+    for (size_t i = 0; i < watches_.size(); ++i) {
+        ColliderWatch& w = watches_[i];
+        // Nothing it is made from changed: the same fields, and no transform on its way up (so
+        // no scale, and no parent that could bring another body) nor a body come or gone.
+        const uint64_t seen = w.transform->worldChangeCount();
+        const Collider::Shape fields = w.collider->Fields();
+        const bool trigger = w.collider->isTrigger;
+        const int layer = ClampLayer(w.object->layer);
+        if (!(w.synced && seen == w.structureSeen && w.structureEpoch == bodyEpoch_ &&
+              fields == w.fields && trigger == w.trigger && layer == w.layer))
+            SyncCollider(w.entry, fields, trigger, layer, seen);
+        // A standalone collider whose pose needs a look: moved, or awake and due to sleep.
+        if (poseDue && w.standalone && (w.awake || seen != w.poseSeen)) poseDue->push_back(i);
     }
     for (auto& b : bodies_) {
         if (b->kinematic != b->body->isKinematic || b->mass != b->body->mass) b->dirty = true;
@@ -368,36 +378,37 @@ bool PhysicsWorld::SyncBodyPoses() {
     return anyMove;
 }
 
-void PhysicsWorld::SyncStandalonePoses(const std::vector<ColliderEntry*>* only) {
-    auto look = [&](ColliderEntry* e) {
-        const uint64_t seen = e->transform->worldChangeCount();
-        bool still = seen == e->poseSeen;
-        e->poseSeen = seen;
+void PhysicsWorld::SyncStandalonePoses(const std::vector<size_t>* only) {
+    auto look = [&](ColliderWatch& w) {
+        ColliderEntry* e = w.entry;
+        const uint64_t seen = w.transform->worldChangeCount();
+        bool still = seen == w.poseSeen;
+        w.poseSeen = seen;
         BodyPose p;
         if (!still) {
             p = ShapePose(e);
             still = p == e->pose || !Usable(p, e->collider, e->badPose);
         }
         if (still) {
-            if (e->awake && e->wokeAt < steps_) {
+            if (w.awake && e->wokeAt < steps_) {
                 e->standalone->forceActivationState(ISLAND_SLEEPING);
-                e->awake = false;
+                w.awake = false;
             }
             return;
         }
         e->pose = p;
         e->standalone->setWorldTransform(Bt(p));
         e->standalone->forceActivationState(ACTIVE_TAG);
-        e->awake = true;
+        w.awake = true;
         e->wokeAt = steps_;
         world_->updateSingleAabb(e->standalone.get());
     };
     if (only) {
-        for (ColliderEntry* e : *only) look(e);
+        for (size_t i : *only) look(watches_[i]);
         return;
     }
-    for (auto& up : colliders_)
-        if (up->standalone) look(up.get());
+    for (ColliderWatch& w : watches_)
+        if (w.standalone) look(w);
 }
 
 }  // namespace engine

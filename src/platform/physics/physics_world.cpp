@@ -105,8 +105,15 @@ void PhysicsWorld::Register(Collider* c) {
     e->transform = c->transform();
     e->object = c->gameObject();
     e->id = nextId_++;
+    e->slot = colliders_.size();
     c->entry_ = e.get();
     c->world_ = this;
+    ColliderWatch w;
+    w.entry = e.get();
+    w.transform = e->transform;
+    w.collider = c;
+    w.object = e->object;
+    watches_.push_back(w);
     colliders_.push_back(std::move(e));
     structurePending_ = true;
 }
@@ -127,9 +134,10 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
         }
     c->entry_ = nullptr;
     c->world_ = nullptr;
-    auto it = std::find_if(colliders_.begin(), colliders_.end(),
-                           [e](const auto& x) { return x.get() == e; });
-    if (it != colliders_.end()) colliders_.erase(it);
+    const size_t slot = e->slot;
+    colliders_.erase(colliders_.begin() + static_cast<ptrdiff_t>(slot));
+    watches_.erase(watches_.begin() + static_cast<ptrdiff_t>(slot));
+    for (size_t i = slot; i < colliders_.size(); ++i) colliders_[i]->slot = i;
     if (deliver) Deliver(ended);
 }
 
@@ -156,6 +164,7 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
             RemoveStandalone(c.get());
             c->placed = false;
             c->owner = nullptr;
+            WatchOf(c.get()).synced = false;
         }
     b->entry_ = nullptr;
     b->world_ = nullptr;

@@ -36,29 +36,23 @@ struct Receivers {
 constexpr uint64_t kNeverSeen = ~0ull;
 
 struct ColliderEntry {
-    // What every sync reads, first and together: the step of a scene at rest is these lines.
     Collider* collider = nullptr;
     Transform* transform = nullptr;  // the collider's, and its object's
     GameObject* object = nullptr;
-    // What the structure was last synchronised from: nothing to do while all of it stands.
-    uint64_t structureSeen = kNeverSeen;  // world change count
-    uint64_t structureEpoch = 0;          // bodyEpoch_
-    uint64_t poseSeen = kNeverSeen;       // world change count the pose was last taken at
-    Collider::Shape fields;
-    bool trigger = false;
-    bool placed = false;  // in Bullet, standalone or as a compound child
-    bool awake = false;   // standalone, recently placed or moved
-    int layer = 0;
-    std::unique_ptr<btCollisionObject> standalone;  // its own Bullet object, not in a compound
-    BodyEntry* owner = nullptr;                     // the attached body, once placed
-
+    size_t slot = 0;  // in the world's lists
     uint64_t id = 0;  // registration order, also the order contacts are delivered in
     std::unique_ptr<btCollisionShape> shape;
     Collider::Shape applied;
-    int childIndex = -1;   // in the owner's compound
-    BodyPose pose;         // last pose given to Bullet
-    uint64_t wokeAt = 0;   // the step count then
-    bool badPose = false;  // told the log its transform is not a number
+    bool trigger = false;
+    int layer = 0;
+    BodyEntry* owner = nullptr;  // the attached body, once placed
+    bool placed = false;         // in Bullet, standalone or as a compound child
+    int childIndex = -1;         // in the owner's compound
+    std::unique_ptr<btCollisionObject> standalone;
+    BodyPose pose;                   // last pose given to Bullet
+    uint64_t poseSeen = kNeverSeen;  // in a compound: the world change count it was taken at
+    uint64_t wokeAt = 0;             // standalone: the step it was placed or moved at
+    bool badPose = false;            // told the log its transform is not a number
     // The body found above it and the ancestors it was found through, so an unchanged
     // hierarchy is recognised without looking the bodies up again.
     BodyEntry* found = nullptr;
@@ -67,6 +61,25 @@ struct ColliderEntry {
     Receivers onObject, onBody;
     uint64_t heardAt = 0;  // the step `heard` was found for, plus one
     bool heard = false;
+};
+
+// What every sync reads of a collider, kept apart and side by side in registration order: the
+// step of a scene at rest walks this list and the transforms, and little else.
+struct ColliderWatch {
+    ColliderEntry* entry = nullptr;
+    const Transform* transform = nullptr;
+    const Collider* collider = nullptr;
+    const GameObject* object = nullptr;
+    // What the structure was last synchronised from: nothing to do while all of it stands.
+    uint64_t structureSeen = kNeverSeen;  // world change count
+    uint64_t structureEpoch = 0;          // the body epoch
+    uint64_t poseSeen = kNeverSeen;       // standalone: world change count of the last pose
+    Collider::Shape fields;
+    int layer = 0;
+    bool trigger = false;
+    bool synced = false;      // false forces the next sync to look at it afresh
+    bool standalone = false;  // has a Bullet object of its own
+    bool awake = false;       // standalone, recently placed or moved
 };
 
 struct BodyEntry {
@@ -170,11 +183,14 @@ class PhysicsWorld : public WorldExtension {
     class Filter;
 
     // Structure; with a list, also the standalone colliders whose pose needs a look.
-    void SyncStructure(std::vector<ColliderEntry*>* poseDue);
+    void SyncStructure(std::vector<size_t>* poseDue);
+    // One collider found changed: rebuilt where it needs to be, and remembered as it stands.
+    void SyncCollider(ColliderEntry* e, const Collider::Shape& fields, bool trigger, int layer,
+                      uint64_t seen);
     // Bodies and their compounds; true when a MovePosition or MoveRotation was applied.
     bool SyncBodyPoses();
     // Every standalone collider, or only those listed.
-    void SyncStandalonePoses(const std::vector<ColliderEntry*>* only);
+    void SyncStandalonePoses(const std::vector<size_t>* only);
     void PlaceStandalone(ColliderEntry* e);
     void RemoveStandalone(ColliderEntry* e);
     void DropBody(BodyEntry* b);  // takes the Bullet body out, keeping its motion
@@ -199,6 +215,8 @@ class PhysicsWorld : public WorldExtension {
     std::unique_ptr<btSphereShape> querySphere_;
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order
+    std::vector<ColliderWatch> watches_;                     // the same order
+    ColliderWatch& WatchOf(const ColliderEntry* e) { return watches_[e->slot]; }
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
@@ -216,8 +234,8 @@ class PhysicsWorld : public WorldExtension {
     std::vector<ContactPoint> nextContacts_;
     std::vector<Event> events_;
     std::vector<std::unique_ptr<Delivery>> deliveries_;
-    std::vector<ColliderEntry*> poseDue_;
-    size_t depth_ = 0;  // deliveries in progress
+    std::vector<size_t> poseDue_;  // slots
+    size_t depth_ = 0;             // deliveries in progress
 };
 
 }  // namespace engine
