@@ -1,14 +1,16 @@
-// Scene files at sizes no shipped scene has: unloading many roots and loading deep nesting must
-// stay linear (a hostile or broken file must not hang the next scene change).
+// Scenes at sizes no shipped scene has: unloading many roots, tearing the world down and loading
+// deep nesting must stay linear (a hostile or broken file must not hang the next scene change).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/reflect.h"
 #include "platform/core/world.h"
 
 using namespace engine;
@@ -32,6 +34,25 @@ struct SceneFiles {
     }
 };
 
+// The baseline: freeing as many separately allocated objects as the scene has roots.
+void BM_BareFreeObjects(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<GameObject>> objects;
+        for (int i = 0; i < n; ++i) objects.push_back(std::make_unique<GameObject>("o"));
+        state.ResumeTiming();
+        objects.clear();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_BareFreeObjects)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // The scene change away from a scene of `range(0)` empty root objects.
 void BM_UnloadSceneRoots(benchmark::State& state) {
     Log::SetEcho(false);
@@ -51,8 +72,75 @@ void BM_UnloadSceneRoots(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_UnloadSceneRoots)
-    ->RangeMultiplier(4)
-    ->Range(4096, 262144)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+class BenchTicker : public Behaviour {
+  public:
+    int n = 0;
+    void Tick() { ++n; }
+    void Update() override { ++n; }
+    Routine Wait() {
+        for (;;) co_await WaitForSeconds{10.f};
+    }
+};
+REFLECT(BenchTicker, fields(n), methods(Tick))
+
+// `range(0)` roots, each with a behaviour that has a repeating timed call and a routine, as
+// the enemies of a level have.
+void FillBusyRoots(int n) {
+    for (int i = 0; i < n; ++i) {
+        auto* t = GameObject::Create("busy")->AddComponent<BenchTicker>();
+        t->InvokeRepeating("Tick", 5.f, 5.f);
+        t->StartCoroutine(t->Wait());
+    }
+}
+
+// The scene change away from a scene of such roots.
+void BM_UnloadBusyRoots(benchmark::State& state) {
+    Log::SetEcho(false);
+    const int n = static_cast<int>(state.range(0));
+    SceneFiles files;
+    World w;
+    w.sceneList().Add({"Empty", files.Write("Empty", R"({"objects": []})")});
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.SetActiveScene(w.CreateScene("Busy"));
+        FillBusyRoots(n);
+        w.Step(1.f / 60.f);
+        state.ResumeTiming();
+        (void)w.LoadScene("Empty", LoadSceneMode::Single);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_UnloadBusyRoots)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A world torn down with such roots in it (the game quitting).
+void BM_WorldTeardown(benchmark::State& state) {
+    Log::SetEcho(false);
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<World>();
+        FillBusyRoots(n);
+        w->Step(1.f / 60.f);
+        state.ResumeTiming();
+        w.reset();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_WorldTeardown)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

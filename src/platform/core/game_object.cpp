@@ -1,5 +1,8 @@
 #include "platform/core/game_object.h"
 
+#include <cstddef>
+#include <new>
+
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
@@ -130,6 +133,69 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) 
 }
 
 // ---- Behaviour ----
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // the sanitizer sees every behaviour freed
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Blocks by size in steps of 16 bytes, cut from chunks in order; a freed block is the next one
+// given out at its size. Chunks are never returned. One pool per thread, so no lock: a block
+// freed on another thread simply joins that thread's pool.
+struct BehaviourPool {
+    static constexpr std::size_t kStep = 16;
+    static constexpr std::size_t kLargest = 1024;
+    static constexpr std::size_t kChunk = 64 * 1024;
+    struct Block {
+        Block* next;
+    };
+    Block* free[kLargest / kStep];
+    char* next[kLargest / kStep];
+    char* end[kLargest / kStep];
+
+    void* Take(std::size_t size) {
+        const std::size_t k = (size + kStep - 1) / kStep - 1;
+        if (Block* b = free[k]) {
+            free[k] = b->next;
+            return b;
+        }
+        const std::size_t bytes = (k + 1) * kStep;
+        if (!next[k] || static_cast<std::size_t>(end[k] - next[k]) < bytes) {
+            next[k] = static_cast<char*>(::operator new(kChunk));
+            end[k] = next[k] + kChunk;
+        }
+        void* p = next[k];
+        next[k] += bytes;
+        return p;
+    }
+    void Give(void* p, std::size_t size) {
+        const std::size_t k = (size + kStep - 1) / kStep - 1;
+        free[k] = new (p) Block{free[k]};
+    }
+};
+thread_local BehaviourPool t_pool;  // zero-initialised, trivially destroyed
+}  // namespace
+
+void* Behaviour::operator new(std::size_t size) {
+    if (!kPooled || size == 0 || size > BehaviourPool::kLargest) return ::operator new(size);
+    return t_pool.Take(size);
+}
+
+void Behaviour::operator delete(void* p, std::size_t size) {
+    if (!p) return;
+    if (!kPooled || size == 0 || size > BehaviourPool::kLargest)
+        ::operator delete(p);
+    else
+        t_pool.Give(p, size);
+}
 
 void Behaviour::SetEnabled(bool e) {
     if (enabled_ == e) return;

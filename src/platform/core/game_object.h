@@ -2,10 +2,12 @@
 // Game objects, their transforms and components, and the behaviour lifecycle.
 // The order in which the world calls behaviours is written down in world.h.
 
+#include <cstddef>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -25,6 +27,7 @@ class SceneLoader;
 struct TypeInfo;
 class Collider;    // physics
 struct Collision;  // physics
+struct RoutineRecord;
 
 class Component : public Object {
   public:
@@ -162,6 +165,7 @@ glm::quat QuatFromEuler(glm::vec3 degrees);
 glm::vec3 EulerFromQuat(glm::quat q);
 
 // Bit flags for the callbacks a behaviour class overrides, so the frame loop skips the rest.
+// Bit i is the world's list i of the behaviours having that callback.
 enum CallbackBits : uint32_t {
     kCbUpdate = 1,
     kCbFixedUpdate = 2,
@@ -169,9 +173,22 @@ enum CallbackBits : uint32_t {
     kCbOnGUI = 8,
     kCbContacts = 16,  // any of OnCollision* / OnTrigger*: physics delivers contacts to it
 };
+inline constexpr int kCallbackLists = 4;
 
 class Behaviour : public Component {
   public:
+    // Behaviours of one size are kept side by side, in the order they were made, so the frame's
+    // walks over them read memory in a line rather than all over the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+    // Over-aligned ones are left to the global heap.
+    static void* operator new(std::size_t size, std::align_val_t a) {
+        return ::operator new(size, a);
+    }
+    static void operator delete(void* p, std::size_t size, std::align_val_t a) {
+        ::operator delete(p, size, a);
+    }
+
     bool enabled() const { return enabled_; }
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
@@ -231,7 +248,13 @@ class Behaviour : public Component {
     bool enableCalled_ = false;  // OnEnable delivered and OnDisable not yet
     bool startQueued_ = false;
     uint32_t callbacks_ = ~0u;
-    int32_t listIndex_ = -1;  // slot in the world's behaviour list
+    // Slots in the world's list of every awakened behaviour and in its callback lists; -1 when
+    // not in one.
+    int32_t listIndex_ = -1;
+    int32_t callbackIndex_[kCallbackLists] = {-1, -1, -1, -1};
+    // Its routines still running, oldest first, so stopping them never looks at anyone else's.
+    RoutineRecord* firstRoutine_ = nullptr;
+    RoutineRecord* lastRoutine_ = nullptr;
 };
 
 class GameObject : public Object {

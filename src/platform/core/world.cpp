@@ -31,7 +31,10 @@ World::~World() {
     // Quit order: scenes unload with their callbacks while the world is still current.
     g_current = this;
     sceneOps_.clear();
-    while (!scenes_.empty()) DoUnload(scenes_.back().get());
+    {
+        DestroyBatch batch(*this);
+        while (!scenes_.empty()) DoUnload(scenes_.back().get());
+    }
     for (auto& r : routines_)
         if (r->coro) r->coro.destroy();
     routines_.clear();
@@ -77,17 +80,18 @@ void World::Step(float dt) {
     RunStarts();
     RunFixedSteps();
     RunStarts();
-    CallOnBehaviours(kCbUpdate, &Behaviour::Update);
+    CallOnBehaviours(0, [](Behaviour* b) { b->Update(); });
     RunCalls();
     RunRoutines(false);
-    CallOnBehaviours(kCbLateUpdate, &Behaviour::LateUpdate);
+    CallOnBehaviours(2, [](Behaviour* b) { b->LateUpdate(); });
     RunSceneOps();
     ProcessDestroyQueue();
-    CallOnBehaviours(kCbOnGUI, &Behaviour::OnGUI);
+    CallOnBehaviours(3, [](Behaviour* b) { b->OnGUI(); });
     render_.Run();
     RunRoutines(true);
     frameEnd_.Run();
     ProcessDestroyQueue();
+    CompactLists();
     inFrame_ = false;
     g_current = saved;
 }
@@ -116,7 +120,7 @@ void World::RunFixedSteps() {
         clock.fixedTime += step;
         clock.inFixedStep = true;
         clock.deltaTime = step;
-        CallOnBehaviours(kCbFixedUpdate, &Behaviour::FixedUpdate);
+        CallOnBehaviours(1, [](Behaviour* b) { b->FixedUpdate(); });
         physics_.Run(step);
         clock.inFixedStep = false;
     }
@@ -124,32 +128,64 @@ void World::RunFixedSteps() {
     clock.deltaTime = savedDelta;
 }
 
-void World::CallOnBehaviours(uint32_t bit, void (Behaviour::*fn)()) {
+static_assert(kCbUpdate == 1 << 0 && kCbFixedUpdate == 1 << 1 && kCbLateUpdate == 1 << 2 &&
+              kCbOnGUI == 1 << 3 && kCallbackLists == 4);
+
+// Only the behaviours having the callback are walked, and each is looked at once: its state
+// sits beside the pointer to its class that the call reads anyway.
+template <class F>
+void World::CallOnBehaviours(int list, F&& call) {
     ++iterating_;
-    const size_t n = behaviours_.size();
+    const std::vector<Behaviour*>& items = callbackLists_[list].items;
+    const size_t n = items.size();  // those woken during the walk wait for the next one
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && (b->callbacks_ & bit) && b->started_ && b->enableCalled_) (b->*fn)();
+        Behaviour* b = items[i];
+        if (b && b->started_ && b->enableCalled_) call(b);
     }
-    if (--iterating_ == 0 && behaviourHoles_ > 64 && behaviourHoles_ * 4 > behaviours_.size()) {
-        size_t j = 0;
-        for (Behaviour* b : behaviours_)
-            if (b) {
-                b->listIndex_ = static_cast<int32_t>(j);
-                behaviours_[j++] = b;
-            }
-        behaviours_.resize(j);
-        behaviourHoles_ = 0;
-    }
+    --iterating_;
+}
+
+void World::BehaviourList::Add(Behaviour* b, int32_t& index) {
+    index = static_cast<int32_t>(items.size());
+    items.push_back(b);
+}
+
+void World::BehaviourList::Remove(int32_t& index) {
+    if (index < 0) return;
+    items[static_cast<size_t>(index)] = nullptr;
+    index = -1;
+    ++holes;
+}
+
+// Once holes are a quarter of the list, so each removal pays for a bounded share of the walk.
+template <class F>
+void World::BehaviourList::Compact(F&& indexOf) {
+    if (holes <= 64 || holes * 4 <= items.size()) return;
+    size_t j = 0;
+    for (Behaviour* b : items)
+        if (b) {
+            indexOf(b) = static_cast<int32_t>(j);
+            items[j++] = b;
+        }
+    items.resize(j);
+    holes = 0;
+}
+
+void World::CompactLists() {
+    if (iterating_ != 0) return;
+    behaviours_.Compact([](Behaviour* b) -> int32_t& { return b->listIndex_; });
+    for (int k = 0; k < kCallbackLists; ++k)
+        callbackLists_[k].Compact([k](Behaviour* b) -> int32_t& { return b->callbackIndex_[k]; });
 }
 
 void World::SendApplicationPause(bool paused) {
     World* saved = g_current;
     g_current = this;
     ++iterating_;
-    const size_t n = behaviours_.size();
+    const size_t n = behaviours_.items.size();
     for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = behaviours_[i]; b && b->enableCalled_) b->OnApplicationPause(paused);
+        if (Behaviour* b = behaviours_.items[i]; b && b->enableCalled_)
+            b->OnApplicationPause(paused);
     --iterating_;
     pause_.Run(paused);
     g_current = saved;
@@ -159,9 +195,9 @@ void World::SendApplicationQuit() {
     World* saved = g_current;
     g_current = this;
     ++iterating_;
-    const size_t n = behaviours_.size();
+    const size_t n = behaviours_.items.size();
     for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = behaviours_[i]; b && b->enableCalled_) b->OnApplicationQuit();
+        if (Behaviour* b = behaviours_.items[i]; b && b->enableCalled_) b->OnApplicationQuit();
     --iterating_;
     g_current = saved;
 }
@@ -169,15 +205,14 @@ void World::SendApplicationQuit() {
 // ---- lifecycle ----
 
 void World::AddToList(Behaviour* b) {
-    b->listIndex_ = static_cast<int32_t>(behaviours_.size());
-    behaviours_.push_back(b);
+    behaviours_.Add(b, b->listIndex_);
+    for (int k = 0; k < kCallbackLists; ++k)
+        if (b->callbacks_ & (1u << k)) callbackLists_[k].Add(b, b->callbackIndex_[k]);
 }
 
 void World::RemoveFromList(Behaviour* b) {
-    if (b->listIndex_ < 0) return;
-    behaviours_[static_cast<size_t>(b->listIndex_)] = nullptr;
-    b->listIndex_ = -1;
-    ++behaviourHoles_;
+    behaviours_.Remove(b->listIndex_);
+    for (int k = 0; k < kCallbackLists; ++k) callbackLists_[k].Remove(b->callbackIndex_[k]);
 }
 
 void World::Awaken(Behaviour* b) {

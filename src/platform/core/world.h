@@ -234,7 +234,19 @@ class World {
     bool InSceneList(const SceneRef& which) const;  // logs when it is not
     Scene* DoLoad(const SceneRef& which, LoadSceneMode mode);
     void DoUnload(Scene* s);
-    void CallOnBehaviours(uint32_t bit, void (Behaviour::*fn)());
+    // A list of behaviours in the order they woke; null marks a slot left by one that went,
+    // compacted at the end of a frame once they are many.
+    struct BehaviourList {
+        std::vector<Behaviour*> items;
+        size_t holes = 0;
+        void Add(Behaviour* b, int32_t& index);
+        void Remove(int32_t& index);
+        template <class F>
+        void Compact(F&& indexOf);
+    };
+    template <class F>
+    void CallOnBehaviours(int list, F&& call);
+    void CompactLists();
     void Awaken(Behaviour* b);
     void AwakenAndEnable(const std::vector<Handle>& objects);
     void Enable(Behaviour* b);
@@ -244,6 +256,16 @@ class World {
     void DestroyTree(GameObject* g);
     void DestroyComponent(Component* c);
     void ResumeRoutine(RoutineRecord& r);
+    void UnlinkRoutine(RoutineRecord& r);
+    // Destruction of many objects at once (an unload, the frame's destroy steps, the world's
+    // end): the timed calls of the behaviours that went are dropped in one sweep at the end
+    // rather than looked for once per behaviour.
+    struct DestroyBatch {
+        World& w;
+        explicit DestroyBatch(World& world);
+        ~DestroyBatch();
+    };
+    void DropCallsOf(const Behaviour* b);
     void FinishRoutine(RoutineRecord& r);
     bool RoutineReady(const RoutineRecord& r, bool endOfFrame) const;
     void Unlink(GameObject* g);
@@ -255,13 +277,15 @@ class World {
     bool inFrame_ = false;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Behaviour*> behaviours_;  // awakened behaviours in creation order; holes are null
-    size_t behaviourHoles_ = 0;
+    BehaviourList behaviours_;                     // every awakened behaviour
+    BehaviourList callbackLists_[kCallbackLists];  // those of them having each callback
     int iterating_ = 0;
     std::vector<Handle> startQueue_;
 
     std::vector<TimedCall> calls_;
     uint64_t callSeq_ = 0;
+    int destroyBatch_ = 0;
+    bool callsOfTheGone_ = false;  // calls_ may hold calls whose target went in the batch
     std::vector<PendingDestroy> destroyQueue_;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
@@ -296,6 +320,10 @@ struct RoutineRecord {
     bool stopped = false;
     bool done = false;
     uint64_t waitingOn = 0;  // another routine (child) this one waits for
+    // The owner's chain of routines not done (Behaviour::firstRoutine_).
+    RoutineRecord* prevOfOwner = nullptr;
+    RoutineRecord* nextOfOwner = nullptr;
+    bool linked = false;
 };
 
 // Clocks of the current world.

@@ -51,6 +51,7 @@ void World::RequestDestroy(Object* obj, float delay) {
 }
 
 void World::ProcessDestroyQueue() {
+    DestroyBatch batch(*this);
     for (int round = 0; round < 8 && !destroyQueue_.empty(); ++round) {
         std::vector<Handle> due;
         std::vector<PendingDestroy> keep;
@@ -87,7 +88,7 @@ void World::DestroyComponent(Component* c) {
             Disable(b);
             if (b->awakened_) b->OnDestroy();
         }
-        CancelCalls(b, {});
+        DropCallsOf(b);
         StopRoutinesOf(b);
         RemoveFromList(b);
     }
@@ -122,7 +123,7 @@ void World::DestroyTree(GameObject* root) {
         });
     }
     each([&](GameObject*, Behaviour* b) {
-        CancelCalls(b, {});
+        DropCallsOf(b);
         StopRoutinesOf(b);
         RemoveFromList(b);
     });

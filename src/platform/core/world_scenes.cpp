@@ -129,6 +129,7 @@ Scene* World::DoLoad(const SceneRef& which, LoadSceneMode mode) {
 }
 
 void World::DoUnload(Scene* s) {
+    DestroyBatch batch(*this);
     s->unloading_ = true;
     std::vector<Handle> roots;
     roots.reserve(s->roots_.size());

@@ -16,6 +16,23 @@ void World::ScheduleCall(Behaviour* b, const MethodInfo* m, float delay, float r
     calls_.push_back({b->handle(), m, now + std::max(0.f, delay), repeat, realtime, ++callSeq_});
 }
 
+World::DestroyBatch::DestroyBatch(World& world) : w(world) {
+    ++w.destroyBatch_;
+}
+
+World::DestroyBatch::~DestroyBatch() {
+    if (--w.destroyBatch_ > 0 || !w.callsOfTheGone_) return;
+    w.callsOfTheGone_ = false;
+    std::erase_if(w.calls_, [](const TimedCall& c) { return !Object::Resolve(c.target); });
+}
+
+void World::DropCallsOf(const Behaviour* b) {
+    if (destroyBatch_ > 0)
+        callsOfTheGone_ = true;
+    else
+        CancelCalls(b, {});
+}
+
 void World::CancelCalls(const Object* b, std::string_view method) {
     std::erase_if(calls_, [&](const TimedCall& c) {
         return c.target == b->handle() && (method.empty() || c.method->name == method);
@@ -77,6 +94,10 @@ Coroutine World::StartRoutine(Behaviour* owner, Routine r, std::string name) {
     rec->name = std::move(name);
     rec->coro = r.release();
     rec->coro.promise().record = rec.get();
+    rec->linked = true;
+    rec->prevOfOwner = owner->lastRoutine_;
+    (owner->lastRoutine_ ? owner->lastRoutine_->nextOfOwner : owner->firstRoutine_) = rec.get();
+    owner->lastRoutine_ = rec.get();
     RoutineRecord& ref = *rec;
     routines_.push_back(std::move(rec));
     const uint64_t id = ref.id;
@@ -112,8 +133,24 @@ void World::ResumeRoutine(RoutineRecord& r) {
                       : 0;
 }
 
+void World::UnlinkRoutine(RoutineRecord& r) {
+    if (!r.linked) return;
+    r.linked = false;
+    auto* owner = static_cast<Behaviour*>(Object::Resolve(r.owner));
+    if (r.prevOfOwner)
+        r.prevOfOwner->nextOfOwner = r.nextOfOwner;
+    else if (owner)
+        owner->firstRoutine_ = r.nextOfOwner;
+    if (r.nextOfOwner)
+        r.nextOfOwner->prevOfOwner = r.prevOfOwner;
+    else if (owner)
+        owner->lastRoutine_ = r.prevOfOwner;
+    r.prevOfOwner = r.nextOfOwner = nullptr;
+}
+
 void World::FinishRoutine(RoutineRecord& r) {
     r.done = true;
+    UnlinkRoutine(r);
     if (!r.running && r.coro) {
         r.coro.destroy();
         r.coro = {};
@@ -129,8 +166,13 @@ void World::StopRoutine(uint64_t id) {
 }
 
 void World::StopRoutinesOf(const Behaviour* owner, std::string_view name) {
-    for (auto& r : routines_)
-        if (!r->done && r->owner == owner->handle() && (name.empty() || r->name == name)) {
+    if (!owner->firstRoutine_) return;
+    // Taken first: ending one runs its frame's destructors, which may stop or start others.
+    std::vector<RoutineRecord*> mine;
+    for (RoutineRecord* r = owner->firstRoutine_; r; r = r->nextOfOwner)
+        if (name.empty() || r->name == name) mine.push_back(r);
+    for (RoutineRecord* r : mine)
+        if (!r->done) {
             r->stopped = true;
             FinishRoutine(*r);
         }
