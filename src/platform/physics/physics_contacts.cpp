@@ -63,10 +63,21 @@ bool PhysicsWorld::Heard(ColliderEntry* e) {
 
 void PhysicsWorld::CollectPairs() {
     raws_.clear();
+    // Whether any collider of a Bullet object is heard, so the points of a manifold nobody
+    // hears are never read.
+    auto heardIn = [this](const btCollisionObject* o) {
+        if (o->getUserIndex() == kColliderObject)
+            return Heard(static_cast<ColliderEntry*>(o->getUserPointer()));
+        if (o->getUserIndex() != kBodyObject) return false;
+        for (ColliderEntry* c : static_cast<const BodyEntry*>(o->getUserPointer())->children)
+            if (Heard(c)) return true;
+        return false;
+    };
     const int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
+        if (points == 0 || (!heardIn(m->getBody0()) && !heardIn(m->getBody1()))) continue;
         for (int j = 0; j < points; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             ColliderEntry* ea = Resolve(m->getBody0(), pt.m_index0);
