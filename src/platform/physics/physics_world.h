@@ -30,11 +30,11 @@ struct Receivers {
     std::vector<Ref<Behaviour>> list;
 };
 
-// One registered collider. Standalone colliders (static ones, and triggers) have their own
-// Bullet object; the others are children of their body's compound shape.
 // A transform's world change count as last looked at, or never looked at.
 constexpr uint64_t kNeverSeen = ~0ull;
 
+// One registered collider. Standalone colliders (static ones, and triggers) have their own
+// Bullet object; the others are children of their body's compound shape.
 struct ColliderEntry {
     Collider* collider = nullptr;
     Transform* transform = nullptr;  // the collider's, and its object's
