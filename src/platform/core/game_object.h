@@ -65,7 +65,7 @@ class Transform : public Component {
     // Grows whenever the world pose may have changed: a change of this transform or of any
     // transform above it. Remember it and compare later to learn whether to look again.
     uint32_t worldChangeCount() const {
-        Refresh();
+        Kept(kMatrix);
         return worldChangeCount_;
     }
     bool WorldChangedSince(uint32_t remembered) const { return worldChangeCount() != remembered; }
@@ -88,34 +88,22 @@ class Transform : public Component {
     // renamed or moved.
     const std::string& path() const;
 
-    glm::vec3 position() const {
-        Refresh();
-        return world_.position;
-    }
+    glm::vec3 position() const { return Kept(kPosition).position; }
     void SetPosition(glm::vec3 p);
-    glm::quat rotation() const {
-        Refresh();
-        return world_.rotation;
-    }
+    glm::quat rotation() const { return Kept(kRotation).rotation; }
     void SetRotation(glm::quat q);
     // Degrees; applied z, then x, then y.
     glm::vec3 eulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(glm::vec3 degrees);
-    glm::vec3 lossyScale() const {
-        Refresh();
-        return world_.scale;
-    }
+    glm::vec3 lossyScale() const { return Kept(kScale).scale; }
 
     glm::vec3 forward() const;
     glm::vec3 right() const;
     glm::vec3 up() const;
 
-    const glm::mat4& localToWorldMatrix() const {
-        Refresh();
-        return world_.matrix;
-    }
+    const glm::mat4& localToWorldMatrix() const { return Kept(kMatrix).matrix; }
     const glm::mat4& worldToLocalMatrix() const;
     glm::vec3 TransformPoint(glm::vec3 p) const;
     glm::vec3 InverseTransformPoint(glm::vec3 p) const;
@@ -131,7 +119,7 @@ class Transform : public Component {
     friend class GameObject;
     friend class World;
     friend class SceneLoader;
-    // The world pose, computed from the parent's when first asked for after a change.
+    // The world pose, each part computed from the parent's when first asked for after a change.
     struct WorldPose {
         glm::mat4 matrix{1.f};
         glm::mat4 inverse{1.f};
@@ -139,10 +127,12 @@ class Transform : public Component {
         glm::quat rotation{1.f, 0.f, 0.f, 0.f};
         glm::vec3 scale{1.f};
     };
-    void Refresh() const {
-        if (!worldValid_) Recompute();
+    enum : uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16 };
+    const WorldPose& Kept(uint8_t part) const {
+        if (!(valid_ & part)) Compute(part);
+        return world_;
     }
-    void Recompute() const;
+    void Compute(uint8_t part) const;
     void Changed();
     void Invalidate();
 
@@ -152,11 +142,11 @@ class Transform : public Component {
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint32_t changeCount_ = 0;
-    // A transform whose pose is not valid has none valid below it, and its count has not been
-    // read since it last grew: a change above stops there.
+    // A part is kept only while the parts of the parent it comes from are, so a transform with
+    // nothing kept has nothing kept below it; and reading the count keeps the matrix, so its
+    // count was not read since it last grew either: a change above stops there.
     mutable uint32_t worldChangeCount_ = 0;
-    mutable bool worldValid_ = false;
-    mutable bool inverseValid_ = false;
+    mutable uint8_t valid_ = 0;  // the parts of world_ kept
     mutable WorldPose world_;
     mutable std::string path_;
 };

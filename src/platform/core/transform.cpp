@@ -190,42 +190,50 @@ void Transform::Changed() {
 }
 
 void Transform::Invalidate() {
-    if (!worldValid_) return;  // nothing below is valid either, and no count was read since
-    worldValid_ = false;
-    ++worldChangeCount_;
-    for (Transform* c : children_) c->Invalidate();
+    // Down a run of only children without recursing, as deep chains are.
+    Transform* t = this;
+    for (;;) {
+        if (!t->valid_) return;  // nothing below is kept either, and no count was read since
+        t->valid_ = 0;
+        ++t->worldChangeCount_;
+        if (t->children_.size() != 1) break;
+        t = t->children_.front();
+    }
+    for (Transform* c : t->children_) c->Invalidate();
 }
 
 // The same operations, in the same order, as composing the chain afresh on every query, so a
-// kept pose is the very pose that would be computed.
-void Transform::Recompute() const {
-    const glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) *
-                            glm::mat4_cast(localRotation_) *
-                            glm::scale(glm::mat4(1.f), localScale_);
-    if (parent_) {
-        parent_->Refresh();
-        const WorldPose& p = parent_->world_;
-        world_.matrix = p.matrix * local;
-        world_.position = glm::vec3(p.matrix * glm::vec4(localPosition_, 1.f));
-        world_.rotation = p.rotation * localRotation_;
-        world_.scale = p.scale * localScale_;
-    } else {
-        world_.matrix = local;
-        world_.position = localPosition_;
-        world_.rotation = localRotation_;
-        world_.scale = localScale_;
+// kept part is the very value that would be computed.
+void Transform::Compute(uint8_t part) const {
+    const Transform* p = parent_;
+    switch (part) {
+        case kMatrix: {
+            const glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) *
+                                    glm::mat4_cast(localRotation_) *
+                                    glm::scale(glm::mat4(1.f), localScale_);
+            world_.matrix = p ? p->Kept(kMatrix).matrix * local : local;
+            break;
+        }
+        case kInverse:
+            world_.inverse = glm::inverse(Kept(kMatrix).matrix);
+            break;
+        case kPosition:
+            world_.position =
+                p ? glm::vec3(p->Kept(kMatrix).matrix * glm::vec4(localPosition_, 1.f))
+                  : localPosition_;
+            break;
+        case kRotation:
+            world_.rotation = p ? p->Kept(kRotation).rotation * localRotation_ : localRotation_;
+            break;
+        case kScale:
+            world_.scale = p ? p->Kept(kScale).scale * localScale_ : localScale_;
+            break;
     }
-    worldValid_ = true;
-    inverseValid_ = false;
+    valid_ |= part;
 }
 
 const glm::mat4& Transform::worldToLocalMatrix() const {
-    Refresh();
-    if (!inverseValid_) {
-        world_.inverse = glm::inverse(world_.matrix);
-        inverseValid_ = true;
-    }
-    return world_.inverse;
+    return Kept(kInverse).inverse;
 }
 
 void Transform::SetPosition(glm::vec3 p) {

@@ -2,6 +2,7 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -168,14 +169,25 @@ void World::StopRoutine(uint64_t id) {
 void World::StopRoutinesOf(const Behaviour* owner, std::string_view name) {
     if (!owner->firstRoutine_) return;
     // Taken first: ending one runs its frame's destructors, which may stop or start others.
-    std::vector<RoutineRecord*> mine;
-    for (RoutineRecord* r = owner->firstRoutine_; r; r = r->nextOfOwner)
-        if (name.empty() || r->name == name) mine.push_back(r);
-    for (RoutineRecord* r : mine)
+    // Records are freed only by the routine pass, so the pointers hold meanwhile.
+    RoutineRecord* few[8];
+    std::vector<RoutineRecord*> many;
+    size_t n = 0;
+    for (RoutineRecord* r = owner->firstRoutine_; r; r = r->nextOfOwner) {
+        if (!name.empty() && r->name != name) continue;
+        if (n < std::size(few))
+            few[n] = r;
+        else
+            many.push_back(r);
+        ++n;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        RoutineRecord* r = i < std::size(few) ? few[i] : many[i - std::size(few)];
         if (!r->done) {
             r->stopped = true;
             FinishRoutine(*r);
         }
+    }
 }
 
 bool World::IsRoutineRunning(uint64_t id) const {

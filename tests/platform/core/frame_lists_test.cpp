@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
 #include "platform/core/reflect.h"
 #include "support/world_fixture.h"
 
@@ -159,6 +164,55 @@ TEST_F(FrameLists, TimedCallsOfWhatAnUnloadTakesAreDropped) {
     Seconds(0.6f);
     EXPECT_THAT(Calls(), testing::Contains("T1000"));
     EXPECT_THAT(Calls(), testing::Not(testing::Contains("T2000")));
+}
+
+class Marked : public Behaviour {
+  public:
+    virtual bool Intact() const = 0;
+};
+template <size_t N>
+class Sized : public Marked {
+  public:
+    unsigned char bytes[N];
+    void Awake() override { std::fill(std::begin(bytes), std::end(bytes), Mark()); }
+    unsigned char Mark() const { return static_cast<unsigned char>(N * 31 + 7); }
+    bool Intact() const override {
+        return std::all_of(std::begin(bytes), std::end(bytes),
+                           [&](unsigned char b) { return b == Mark(); });
+    }
+};
+class alignas(64) OverAligned : public Marked {
+  public:
+    double values[3] = {1, 2, 3};
+    bool Intact() const override { return values[0] == 1 && values[1] == 2 && values[2] == 3; }
+};
+
+// Behaviours come from blocks by size: every size, large and over-aligned ones included, must get
+// room of its own, aligned, and a freed block must serve the next one whole.
+TEST_F(FrameLists, BehavioursOfEverySizeKeepTheirOwnBytes) {
+    std::vector<Ref<Behaviour>> live;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            GameObject* g = GameObject::Create("s");
+            live.push_back(g->AddComponent<Sized<1>>());
+            live.push_back(g->AddComponent<Sized<13>>());
+            live.push_back(g->AddComponent<Sized<200>>());
+            live.push_back(g->AddComponent<Sized<1000>>());
+            live.push_back(g->AddComponent<Sized<3000>>());
+            auto* o = g->AddComponent<OverAligned>();
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(o) % 64, 0u);
+            live.push_back(o);
+        }
+        for (size_t i = 0; i < live.size(); i += 3)  // every third freed, its block reused
+            if (auto* b = live[i].get()) DestroyImmediate(b);
+        Frames(1);
+    }
+    for (auto& r : live) {
+        Behaviour* b = r.get();
+        if (!b) continue;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % alignof(std::max_align_t), 0u);
+        EXPECT_TRUE(dynamic_cast<Marked*>(b)->Intact());
+    }
 }
 
 }  // namespace frame_lists_test
