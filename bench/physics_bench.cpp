@@ -1,6 +1,11 @@
-// Costs of the physics layer: a step of a busy scene and sphere queries against it.
+// Costs of the physics layer: a step of a busy scene and sphere queries against it, and the
+// resting step beside bare Bullet holding the same objects.
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,5 +105,192 @@ void BM_Raycast100(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
 }
 BENCHMARK(BM_Raycast100)->Unit(benchmark::kMicrosecond);
+
+// ---- at rest, beside bare Bullet ----
+//
+// The same objects twice: through the components, and as the Bullet objects the physics world
+// makes of them (a compound of one child per body, static colliders as plain collision objects
+// put to sleep after their first step, the same thresholds, friction, damping and frozen
+// rotation), stepped by a bare btDiscreteDynamicsWorld. Run with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=N and compare medians.
+
+constexpr float kStep = 0.02f;
+constexpr int kSettleSteps = 400;
+
+struct Placed {
+    enum Kind { Box, Sphere, Capsule } kind;
+    glm::vec3 at;
+    glm::vec3 size;  // box size
+};
+
+// The ground, `posts` posts, and 50 bodies alternating sphere and capsule, all from one seed.
+struct Layout {
+    std::vector<Placed> statics, bodies;
+    explicit Layout(int posts) {
+        Random::InitState(3);
+        statics.push_back({Placed::Box, {0, -0.5f, 0}, {40, 1, 40}});
+        for (int i = 0; i < posts; ++i)
+            statics.push_back({Placed::Box,
+                               {Random::Range(-15.f, 15.f), 1, Random::Range(-15.f, 15.f)},
+                               {0.5f, 2, 0.5f}});
+        for (int i = 0; i < 50; ++i)
+            bodies.push_back(
+                {i % 2 ? Placed::Capsule : Placed::Sphere,
+                 {Random::Range(-10.f, 10.f), Random::Range(0.5f, 3.f), Random::Range(-10.f, 10.f)},
+                 {}});
+    }
+};
+
+// N static boxes 2 m apart on a square grid, none touching.
+Layout Grid(int n) {
+    Layout l(0);
+    l.statics.clear();
+    l.bodies.clear();
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+    for (int i = 0; i < n; ++i)
+        l.statics.push_back(
+            {Placed::Box,
+             {2.f * static_cast<float>(i % side), 0, 2.f * static_cast<float>(i / side)},
+             {1, 1, 1}});
+    return l;
+}
+
+struct Ours {
+    World w;
+    std::vector<Rigidbody*> bodies;
+    explicit Ours(const Layout& l) {
+        Log::SetEcho(false);
+        Scene* s = w.CreateScene("rest");
+        for (const Placed& p : l.statics) {
+            GameObject* g = GameObject::Create("Static", s);
+            g->transform()->SetPosition(p.at);
+            g->AddComponent<BoxCollider>()->size = p.size;
+        }
+        for (const Placed& p : l.bodies) {
+            GameObject* g = GameObject::Create("Body", s);
+            g->transform()->SetPosition(p.at);
+            if (p.kind == Placed::Capsule)
+                g->AddComponent<CapsuleCollider>();
+            else
+                g->AddComponent<SphereCollider>();
+            auto* rb = g->AddComponent<Rigidbody>();
+            rb->constraints = RigidbodyConstraints::FreezeRotation;
+            bodies.push_back(rb);
+        }
+    }
+    void Step() { PhysicsWorld::Of(w)->Step(kStep); }
+    int awake() const {
+        return static_cast<int>(std::count_if(bodies.begin(), bodies.end(),
+                                              [](Rigidbody* b) { return !b->IsSleeping(); }));
+    }
+};
+
+struct Bare {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    int steps = 0;
+
+    explicit Bare(const Layout& l) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.setForceUpdateAllAabbs(false);
+        auto at = [](glm::vec3 v) {
+            return btTransform(btQuaternion::getIdentity(), {v.x, v.y, v.z});
+        };
+        for (const Placed& p : l.statics) {
+            shapes.push_back(
+                std::make_unique<btBoxShape>(btVector3(p.size.x, p.size.y, p.size.z) * 0.5f));
+            auto o = std::make_unique<btCollisionObject>();
+            o->setCollisionShape(shapes.back().get());
+            o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            o->setFriction(0.6f);
+            o->setWorldTransform(at(p.at));
+            world.addCollisionObject(o.get());
+            statics.push_back(std::move(o));
+        }
+        // Damping as the physics world turns an angular drag of 0.05 per second into one.
+        const float angular = 1.f - std::pow(1.f + 0.05f * kStep, -1.f / kStep);
+        for (const Placed& p : l.bodies) {
+            if (p.kind == Placed::Capsule)
+                shapes.push_back(std::make_unique<btCapsuleShape>(0.5f, 1.f));
+            else
+                shapes.push_back(std::make_unique<btSphereShape>(0.5f));
+            btCollisionShape* child = shapes.back().get();
+            auto compound = std::make_unique<btCompoundShape>(true, 4);
+            compound->addChildShape(btTransform::getIdentity(), child);
+            btVector3 inertia(0, 0, 0);
+            compound->calculateLocalInertia(1.f, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(1.f, nullptr, compound.get(), inertia);
+            info.m_startWorldTransform = at(p.at);
+            info.m_friction = 0.6f;
+            auto b = std::make_unique<btRigidBody>(info);
+            shapes.push_back(std::move(compound));
+            b->setSleepingThresholds(0.1f, 0.1f);
+            b->setDamping(0.f, angular);
+            b->setAngularFactor(btVector3(0, 0, 0));
+            world.addRigidBody(b.get());
+            bodies.push_back(std::move(b));
+        }
+    }
+    void Step() {
+        world.stepSimulation(kStep, 0, kStep);
+        if (++steps == 2)  // as the physics world does: statics sleep once they have been met
+            for (auto& o : statics) o->forceActivationState(ISLAND_SLEEPING);
+    }
+    int awake() const {
+        return static_cast<int>(std::count_if(bodies.begin(), bodies.end(), [](const auto& b) {
+            return b->getActivationState() != ISLAND_SLEEPING;
+        }));
+    }
+};
+
+template <class World>
+void RunResting(benchmark::State& state, const Layout& l, double perCounter) {
+    World w(l);
+    // Bodies come to rest; static colliders alone are asleep after their second step.
+    const int settle = l.bodies.empty() ? 3 : kSettleSteps;
+    for (int i = 0; i < settle; ++i) w.Step();
+    for (auto _ : state) w.Step();
+    state.counters["awake"] = w.awake();
+    if (perCounter > 0)
+        state.counters["per_collider"] =
+            benchmark::Counter(perCounter, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+}
+
+// One step of 50 bodies at rest among 100 static colliders (the ground and 99 posts).
+void BM_RestingStep_Ours(benchmark::State& state) {
+    RunResting<Ours>(state, Layout(99), 0);
+}
+void BM_RestingStep_Bullet(benchmark::State& state) {
+    RunResting<Bare>(state, Layout(99), 0);
+}
+BENCHMARK(BM_RestingStep_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestingStep_Bullet)->Unit(benchmark::kMicrosecond);
+
+// Static colliders that never move: the step's cost per collider, 1k to 100k.
+void BM_StaticCollidersStep_Ours(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RunResting<Ours>(state, Grid(n), n);
+}
+void BM_StaticCollidersStep_Bullet(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RunResting<Bare>(state, Grid(n), n);
+}
+BENCHMARK(BM_StaticCollidersStep_Ours)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StaticCollidersStep_Bullet)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

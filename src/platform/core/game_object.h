@@ -161,6 +161,7 @@ enum CallbackBits : uint32_t {
     kCbFixedUpdate = 2,
     kCbLateUpdate = 4,
     kCbOnGUI = 8,
+    kCbContacts = 16,  // any of OnCollision* / OnTrigger*: physics delivers contacts to it
 };
 inline constexpr int kCallbackLists = 4;
 
@@ -181,6 +182,8 @@ class Behaviour : public Component {
     bool enabled() const { return enabled_; }
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
+    // The CallbackBits of the callbacks its class overrides (all bits when not known).
+    uint32_t callbackMask() const { return callbacks_; }
 
     // Lifecycle, called by the world (see world.h for the order).
     virtual void Awake() {}
@@ -330,6 +333,15 @@ constexpr uint32_t GameObject::CallbackMaskOf() {
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>)
             m |= kCbLateUpdate;
         if constexpr (!std::is_same_v<decltype(&T::OnGUI), void (Behaviour::*)()>) m |= kCbOnGUI;
+        using Hit = void (Behaviour::*)(const Collision&);
+        using Touch = void (Behaviour::*)(Collider*);
+        if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), Hit> ||
+                      !std::is_same_v<decltype(&T::OnCollisionStay), Hit> ||
+                      !std::is_same_v<decltype(&T::OnCollisionExit), Hit> ||
+                      !std::is_same_v<decltype(&T::OnTriggerEnter), Touch> ||
+                      !std::is_same_v<decltype(&T::OnTriggerStay), Touch> ||
+                      !std::is_same_v<decltype(&T::OnTriggerExit), Touch>)
+            m |= kCbContacts;
         return m;
     }
 }

@@ -90,15 +90,23 @@ class Collider : public Behaviour {
         bool operator==(const Shape&) const = default;
     };
     virtual Shape Describe(glm::vec3 lossyScale) const = 0;
+    // The fields Describe reads, as they stand (no scale applied): the same fields give the
+    // same shape. Not virtual, so the physics world can compare them at every step.
+    Shape Fields() const;
+
+  protected:
+    explicit Collider(Shape::Kind kind) : kind_(kind) {}
 
   private:
     friend class PhysicsWorld;
+    Shape::Kind kind_;
     PhysicsWorld* world_ = nullptr;
     ColliderEntry* entry_ = nullptr;  // while registered (enabled on an active object)
 };
 
 class BoxCollider : public Collider {
   public:
+    BoxCollider() : Collider(Shape::Box) {}
     glm::vec3 center{0.f};
     glm::vec3 size{1.f};
     Shape Describe(glm::vec3 lossyScale) const override;
@@ -106,6 +114,7 @@ class BoxCollider : public Collider {
 
 class SphereCollider : public Collider {
   public:
+    SphereCollider() : Collider(Shape::Sphere) {}
     glm::vec3 center{0.f};
     float radius = 0.5f;
     Shape Describe(glm::vec3 lossyScale) const override;
@@ -113,12 +122,40 @@ class SphereCollider : public Collider {
 
 class CapsuleCollider : public Collider {
   public:
+    CapsuleCollider() : Collider(Shape::Capsule) {}
     glm::vec3 center{0.f};
     float radius = 0.5f;
     float height = 2.f;  // end to end, caps included
     int direction = 1;   // 0 x, 1 y, 2 z
     Shape Describe(glm::vec3 lossyScale) const override;
 };
+
+inline Collider::Shape Collider::Fields() const {
+    Shape s;
+    s.kind = kind_;
+    switch (kind_) {
+        case Shape::Box: {
+            const auto* b = static_cast<const BoxCollider*>(this);
+            s.dims = b->size;
+            s.center = b->center;
+            break;
+        }
+        case Shape::Sphere: {
+            const auto* b = static_cast<const SphereCollider*>(this);
+            s.dims.x = b->radius;
+            s.center = b->center;
+            break;
+        }
+        case Shape::Capsule: {
+            const auto* b = static_cast<const CapsuleCollider*>(this);
+            s.dims = {b->radius, b->height, 0.f};
+            s.axis = b->direction;
+            s.center = b->center;
+            break;
+        }
+    }
+    return s;
+}
 
 class Rigidbody : public Behaviour {
   public:

@@ -13,11 +13,12 @@ using namespace physics_internal;
 
 namespace {
 
-// The behaviours of an object other than its physics components, looked for again only when
+// The behaviours of an object that override a contact callback, looked for again only when
 // its components change.
 const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) {
     const auto& comps = g->components();
-    if (cache.object.get() == g && cache.count == comps.size() && cache.data == comps.data())
+    if (cache.object.handle() == g->handle() && cache.count == comps.size() &&
+        cache.data == comps.data())
         return cache.list;
     cache.object = g;
     cache.count = comps.size();
@@ -25,7 +26,8 @@ const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) 
     cache.list.clear();
     for (auto& c : comps) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (b && !dynamic_cast<Collider*>(b) && !dynamic_cast<Rigidbody*>(b))
+        if (b && (b->callbackMask() & kCbContacts) && !dynamic_cast<Collider*>(b) &&
+            !dynamic_cast<Rigidbody*>(b))
             cache.list.emplace_back(b);
     }
     return cache.list;
@@ -47,18 +49,35 @@ ColliderEntry* PhysicsWorld::Resolve(const btCollisionObject* o, int childIndex)
     return b->children.size() == 1 ? b->children[0] : nullptr;
 }
 
+bool PhysicsWorld::Heard(ColliderEntry* e) {
+    if (e->heardAt == steps_ + 1) return e->heard;
+    e->heardAt = steps_ + 1;
+    GameObject* own = e->collider->gameObject();
+    e->heard = !ReceiversOf(own, e->onObject).empty();
+    if (!e->heard && e->owner) {
+        GameObject* bodyObject = e->owner->body->gameObject();
+        e->heard = bodyObject != own && !ReceiversOf(bodyObject, e->onBody).empty();
+    }
+    return e->heard;
+}
+
 void PhysicsWorld::CollectPairs() {
-    struct Raw {
-        uint64_t key;
-        ColliderEntry *a, *b;
-        bool trigger;
-        ContactPoint cp;
+    raws_.clear();
+    // Whether any collider of a Bullet object is heard, so the points of a manifold nobody
+    // hears are never read.
+    auto heardIn = [this](const btCollisionObject* o) {
+        if (o->getUserIndex() == kColliderObject)
+            return Heard(static_cast<ColliderEntry*>(o->getUserPointer()));
+        if (o->getUserIndex() != kBodyObject) return false;
+        for (ColliderEntry* c : static_cast<const BodyEntry*>(o->getUserPointer())->children)
+            if (Heard(c)) return true;
+        return false;
     };
-    std::vector<Raw> raws;
     const int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
+        if (points == 0 || (!heardIn(m->getBody0()) && !heardIn(m->getBody1()))) continue;
         for (int j = 0; j < points; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             ColliderEntry* ea = Resolve(m->getBody0(), pt.m_index0);
@@ -68,6 +87,8 @@ void PhysicsWorld::CollectPairs() {
             if (!LayersCollide(ea->layer, eb->layer)) continue;
             const bool trigger = ea->trigger || eb->trigger;
             if (trigger && pt.getDistance() > 0) continue;
+            // Nobody hears it: nothing to compare or deliver.
+            if (!Heard(ea) && !Heard(eb)) continue;
             // Bullet's normal points from body 1 to body 0; contacts are kept as seen from the
             // entry with the lower id.
             glm::vec3 normal = Glm(pt.m_normalWorldOnB);
@@ -81,14 +102,18 @@ void PhysicsWorld::CollectPairs() {
             cp.separation = pt.getDistance();
             cp.thisCollider = ea->collider;
             cp.otherCollider = eb->collider;
-            raws.push_back({PairKey(ea->id, eb->id), ea, eb, trigger, cp});
+            raws_.push_back({PairKey(ea->id, eb->id), static_cast<uint32_t>(raws_.size()), ea, eb,
+                             trigger, cp});
         }
     }
-    std::stable_sort(raws.begin(), raws.end(),
-                     [](const Raw& x, const Raw& y) { return x.key < y.key; });
-    std::vector<Pair> now;
-    for (const Raw& r : raws) {
-        if (now.empty() || now.back().key != r.key) {
+    if (raws_.empty() && pairs_.empty()) return;
+    std::sort(raws_.begin(), raws_.end(), [](const Raw& x, const Raw& y) {
+        return x.key != y.key ? x.key < y.key : x.order < y.order;
+    });
+    next_.clear();
+    nextContacts_.clear();
+    for (const Raw& r : raws_) {
+        if (next_.empty() || next_.back().key != r.key) {
             Pair p;
             p.key = r.key;
             p.a = r.a;
@@ -96,35 +121,40 @@ void PhysicsWorld::CollectPairs() {
             p.refA = r.a->collider;
             p.refB = r.b->collider;
             p.trigger = r.trigger;
-            now.push_back(std::move(p));
+            p.firstContact = static_cast<uint32_t>(nextContacts_.size());
+            next_.push_back(p);
         }
-        if (!r.trigger) now.back().contacts.push_back(r.cp);
+        if (!r.trigger) {
+            nextContacts_.push_back(r.cp);
+            ++next_.back().contactCount;
+        }
     }
 
     // Compare with the pairs of the step before.
-    std::vector<Pair> exits;
-    std::vector<Event> events;
+    exits_.clear();
+    events_.clear();
     size_t i = 0;
-    for (size_t j = 0; j < now.size(); ++j) {
-        while (i < pairs_.size() && (pairs_[i].removed || pairs_[i].key < now[j].key)) {
-            if (!pairs_[i].removed) exits.push_back(pairs_[i]);
+    for (size_t j = 0; j < next_.size(); ++j) {
+        while (i < pairs_.size() && (pairs_[i].removed || pairs_[i].key < next_[j].key)) {
+            if (!pairs_[i].removed) exits_.push_back(pairs_[i]);
             ++i;
         }
-        if (i < pairs_.size() && pairs_[i].key == now[j].key) {
-            now[j].enteredA = pairs_[i].enteredA;
-            now[j].enteredB = pairs_[i].enteredB;
-            events.push_back({EventKind::Stay, j});
+        if (i < pairs_.size() && pairs_[i].key == next_[j].key) {
+            next_[j].enteredA = pairs_[i].enteredA;
+            next_[j].enteredB = pairs_[i].enteredB;
+            events_.push_back({EventKind::Stay, j});
             ++i;
         } else {
-            events.push_back({EventKind::Enter, j});
+            events_.push_back({EventKind::Enter, j});
         }
     }
     for (; i < pairs_.size(); ++i)
-        if (!pairs_[i].removed) exits.push_back(pairs_[i]);
-    pairs_ = std::move(now);
+        if (!pairs_[i].removed) exits_.push_back(pairs_[i]);
+    pairs_.swap(next_);
+    contacts_.swap(nextContacts_);
 
-    Deliver(exits);
-    for (const Event& ev : events) {
+    Deliver(exits_);
+    for (const Event& ev : events_) {
         for (bool sideA : {true, false}) {
             Pair& p = pairs_[ev.pair];  // callbacks may end it, never move it
             if (p.removed || !p.refA || !p.refB) break;
@@ -165,14 +195,30 @@ void PhysicsWorld::DeliverTo(const Pair& p, bool sideA, EventKind kind) {
     const auto& onObject = ReceiversOf(own, entry ? entry->onObject : spareObject);
     const bool bodyElsewhere = selfBody && selfBody->gameObject() != own;
     if (onObject.empty() && !bodyElsewhere) return;
-    std::vector<Ref<Behaviour>> receivers = onObject;
+
+    // The lists of this level are the previous delivery's, cleared: no allocation once warm.
+    if (depth_ == deliveries_.size()) deliveries_.push_back(std::make_unique<Delivery>());
+    Delivery& d = *deliveries_[depth_];
+    struct Level {
+        size_t& depth;
+        explicit Level(size_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(depth_);
+    std::vector<Ref<Behaviour>>& receivers = d.receivers;
+    receivers.assign(onObject.begin(), onObject.end());
     if (bodyElsewhere) {
         const auto& more = ReceiversOf(selfBody->gameObject(), entry ? entry->onBody : spareBody);
         receivers.insert(receivers.end(), more.begin(), more.end());
     }
     if (receivers.empty()) return;
 
-    Collision col;
+    Collision& col = d.collision;
+    col.collider = nullptr;
+    col.gameObject = nullptr;
+    col.transform = nullptr;
+    col.rigidbody = nullptr;
+    col.relativeVelocity = glm::vec3(0.f);
+    col.contacts.clear();
     if (!p.trigger) {
         col.collider = other;
         col.gameObject = other->gameObject();
@@ -183,7 +229,8 @@ void PhysicsWorld::DeliverTo(const Pair& p, bool sideA, EventKind kind) {
         };
         col.relativeVelocity = velocityOf(col.rigidbody) - velocityOf(selfBody);
         if (kind != EventKind::Exit) {
-            col.contacts = p.contacts;
+            const auto first = contacts_.begin() + p.firstContact;
+            col.contacts.assign(first, first + p.contactCount);
             if (!sideA)
                 for (ContactPoint& cp : col.contacts) {
                     cp.normal = -cp.normal;

@@ -94,22 +94,27 @@ void PhysicsWorld::PlaceStandalone(ColliderEntry* e) {
     o->setFriction(0.6f);
     // Awake for its first step, to meet resting bodies it was placed on; asleep after that until
     // it moves, so resting bodies beside it cost no contact tests.
-    e->awake = true;
+    ColliderWatch& w = WatchOf(e);
+    w.awake = true;
+    w.standalone = true;
+    w.poseSeen = kNeverSeen;
     e->wokeAt = steps_;
     e->pose = ShapePose(e);
     if (!Finite(e->pose)) e->pose = BodyPose{};
     o->setWorldTransform(Bt(e->pose));
     world_->addCollisionObject(o.get());
-    e->object = std::move(o);
+    e->standalone = std::move(o);
     e->placed = true;
     e->childIndex = -1;
 }
 
 void PhysicsWorld::RemoveStandalone(ColliderEntry* e) {
-    if (!e->object) return;
-    world_->removeCollisionObject(e->object.get());
-    e->object.reset();
+    if (!e->standalone) return;
+    world_->removeCollisionObject(e->standalone.get());
+    e->standalone.reset();
     e->placed = false;
+    ColliderWatch& w = WatchOf(e);
+    w.standalone = w.awake = w.synced = false;
 }
 
 void PhysicsWorld::DropBody(BodyEntry* b) {
@@ -125,7 +130,11 @@ void PhysicsWorld::DropBody(BodyEntry* b) {
     world_->removeRigidBody(b->rigid.get());
     b->rigid.reset();
     b->compound.reset();
-    for (ColliderEntry* c : b->children) c->placed = false, c->childIndex = -1;
+    for (ColliderEntry* c : b->children) {
+        c->placed = false;
+        c->childIndex = -1;
+        WatchOf(c).synced = false;
+    }
     b->children.clear();
 }
 
@@ -142,6 +151,7 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
         if (c->owner != b || c->trigger) continue;
         c->pose = Relative(pose, ShapePose(c.get()));
         if (!Finite(c->pose)) c->pose = BodyPose{};
+        c->poseSeen = kNeverSeen;
         c->childIndex = b->compound->getNumChildShapes();
         b->compound->addChildShape(Bt(c->pose), c->shape.get());
         c->placed = true;
@@ -182,6 +192,7 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
     }
     b->force = b->torque = btVector3(0, 0, 0);
     b->written = pose;
+    b->writtenSeen = kNeverSeen;
     b->dirty = false;
 }
 
@@ -231,20 +242,15 @@ btRigidBody* PhysicsWorld::Ensure(BodyEntry* e) {
 
 // ---- synchronisation ----
 
-void PhysicsWorld::SyncStructure() {
-    for (auto& b : bodies_)
-        if (b->kinematic != b->body->isKinematic || b->mass != b->body->mass) b->dirty = true;
-    for (auto& up : colliders_) {
-        ColliderEntry* e = up.get();
-        Collider* c = e->collider;
-        BodyEntry* owner = FindOwner(e);
-        const Collider::Shape shape = c->Describe(LossyScale(c->transform()));
-        const bool trigger = c->isTrigger;
-        const int layer = ClampLayer(c->gameObject()->layer);
-        if (e->shape && e->placed && owner == e->owner && shape == e->applied &&
-            trigger == e->trigger && layer == e->layer)
-            continue;
-        if (e->object)
+void PhysicsWorld::SyncCollider(ColliderEntry* e, const Collider::Shape& fields, bool trigger,
+                                int layer, uint64_t seen) {
+    Collider* c = e->collider;
+    BodyEntry* owner = FindOwner(e);
+    const Collider::Shape shape = c->Describe(LossyScale(e->transform));
+    const bool same = e->shape && e->placed && owner == e->owner && shape == e->applied &&
+                      trigger == e->trigger && layer == e->layer;
+    if (!same) {
+        if (e->standalone)
             RemoveStandalone(e);
         else if (e->placed && e->owner)
             DropBody(e->owner);
@@ -261,7 +267,37 @@ void PhysicsWorld::SyncStructure() {
         else
             PlaceStandalone(e);
     }
+    ColliderWatch& w = WatchOf(e);
+    w.structureSeen = seen;
+    w.structureEpoch = bodyEpoch_;
+    w.fields = fields;
+    w.trigger = trigger;
+    w.layer = layer;
+    w.synced = true;
+}
+
+void PhysicsWorld::SyncStructure() {
+    SyncStructure(nullptr);
+}
+
+void PhysicsWorld::SyncStructure(std::vector<size_t>* poseDue) {
+    if (poseDue) poseDue->clear();
+    for (size_t i = 0; i < watches_.size(); ++i) {
+        ColliderWatch& w = watches_[i];
+        // Nothing it is made from changed: the same fields, and no transform on its way up (so
+        // no scale, and no parent that could bring another body) nor a body come or gone.
+        const uint64_t seen = w.transform->worldChangeCount();
+        const Collider::Shape fields = w.collider->Fields();
+        const bool trigger = w.collider->isTrigger;
+        const int layer = ClampLayer(w.object->layer);
+        if (!(w.synced && seen == w.structureSeen && w.structureEpoch == bodyEpoch_ &&
+              fields == w.fields && trigger == w.trigger && layer == w.layer))
+            SyncCollider(w.entry, fields, trigger, layer, seen);
+        // A standalone collider whose pose needs a look: moved, or awake and due to sleep.
+        if (poseDue && w.standalone && (w.awake || seen != w.poseSeen)) poseDue->push_back(i);
+    }
     for (auto& b : bodies_) {
+        if (b->kinematic != b->body->isKinematic || b->mass != b->body->mass) b->dirty = true;
         if (b->dirty)
             BuildBody(b.get());
         else
@@ -271,18 +307,24 @@ void PhysicsWorld::SyncStructure() {
 }
 
 void PhysicsWorld::SyncTransforms() {
-    SyncStructure();
-    SyncPoses();
+    SyncStructure(&poseDue_);
+    // A body sent by MovePosition moves the colliders below it: then every one gets a look.
+    if (SyncBodyPoses())
+        SyncStandalonePoses(nullptr);
+    else
+        SyncStandalonePoses(&poseDue_);
 }
 
 void PhysicsWorld::SyncForQuery() {
     // Settings are read again at the next step; what came or went since the last sync is
     // placed now, and everything that moved is followed.
     if (structurePending_) SyncStructure();
-    SyncPoses();
+    SyncBodyPoses();
+    SyncStandalonePoses(nullptr);
 }
 
-void PhysicsWorld::SyncPoses() {
+bool PhysicsWorld::SyncBodyPoses() {
+    bool anyMove = false;
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
         btRigidBody* r = b->rigid.get();
@@ -293,26 +335,36 @@ void PhysicsWorld::SyncPoses() {
             t->SetPosition(b->move.position);
             t->SetRotation(b->move.rotation);
             b->hasMove = false;
+            anyMove = true;
         }
-        const BodyPose now = WorldPose(t);
-        if (!(now == b->written) && Usable(now, b->body, b->badPose)) {
-            r->setWorldTransform(Bt(now));
-            // A kinematic body sent by MovePosition sweeps there in the step, with the velocity
-            // that takes; anything else is placed.
-            if (!(b->kinematic && moved)) r->setInterpolationWorldTransform(Bt(now));
-            if (!b->kinematic) r->activate(true);
-            b->written = now;
-            world_->updateSingleAabb(r);
+        // The pose as it stands, read only when it may have changed since the last look.
+        const uint64_t seen = t->worldChangeCount();
+        if (seen != b->writtenSeen) {
+            b->writtenSeen = seen;
+            const BodyPose now = WorldPose(t);
+            if (!(now == b->written) && Usable(now, b->body, b->badPose)) {
+                r->setWorldTransform(Bt(now));
+                // A kinematic body sent by MovePosition sweeps there in the step, with the
+                // velocity that takes; anything else is placed.
+                if (!(b->kinematic && moved)) r->setInterpolationWorldTransform(Bt(now));
+                if (!b->kinematic) r->activate(true);
+                b->written = now;
+                world_->updateSingleAabb(r);
+            }
         }
         b->stepVelocity = Glm(r->getLinearVelocity());
         bool childMoved = false;
         for (ColliderEntry* c : b->children) {
+            // Its transform is the body's or below it: unchanged, so is its place on the body.
+            const uint64_t childSeen = c->transform->worldChangeCount();
+            if (childSeen == c->poseSeen) continue;
+            c->poseSeen = childSeen;
             // On a root body's own object the offset is just the scaled centre.
-            const Transform* ct = c->collider->transform();
+            const Transform* ct = c->transform;
             const BodyPose rel =
                 ct == t && !t->parent()
                     ? BodyPose{t->localScale() * c->applied.center, glm::quat(1, 0, 0, 0)}
-                    : Relative(now, ShapePose(c));
+                    : Relative(WorldPose(t), ShapePose(c));
             if (rel == c->pose || !Finite(rel)) continue;
             c->pose = rel;
             b->compound->updateChildTransform(c->childIndex, Bt(rel), false);
@@ -323,24 +375,40 @@ void PhysicsWorld::SyncPoses() {
             world_->updateSingleAabb(r);
         }
     }
-    for (auto& up : colliders_) {
-        ColliderEntry* e = up.get();
-        if (!e->object) continue;
-        const BodyPose p = ShapePose(e);
-        if (p == e->pose || !Usable(p, e->collider, e->badPose)) {
-            if (e->awake && e->wokeAt < steps_) {
-                e->object->forceActivationState(ISLAND_SLEEPING);
-                e->awake = false;
+    return anyMove;
+}
+
+void PhysicsWorld::SyncStandalonePoses(const std::vector<size_t>* only) {
+    auto look = [&](ColliderWatch& w) {
+        ColliderEntry* e = w.entry;
+        const uint64_t seen = w.transform->worldChangeCount();
+        bool still = seen == w.poseSeen;
+        w.poseSeen = seen;
+        BodyPose p;
+        if (!still) {
+            p = ShapePose(e);
+            still = p == e->pose || !Usable(p, e->collider, e->badPose);
+        }
+        if (still) {
+            if (w.awake && e->wokeAt < steps_) {
+                e->standalone->forceActivationState(ISLAND_SLEEPING);
+                w.awake = false;
             }
-            continue;
+            return;
         }
         e->pose = p;
-        e->object->setWorldTransform(Bt(p));
-        e->object->forceActivationState(ACTIVE_TAG);
-        e->awake = true;
+        e->standalone->setWorldTransform(Bt(p));
+        e->standalone->forceActivationState(ACTIVE_TAG);
+        w.awake = true;
         e->wokeAt = steps_;
-        world_->updateSingleAabb(e->object.get());
+        world_->updateSingleAabb(e->standalone.get());
+    };
+    if (only) {
+        for (size_t i : *only) look(watches_[i]);
+        return;
     }
+    for (ColliderWatch& w : watches_)
+        if (w.standalone) look(w);
 }
 
 }  // namespace engine

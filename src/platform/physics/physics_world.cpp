@@ -102,9 +102,18 @@ void PhysicsWorld::Register(Collider* c) {
     if (c->entry_) return;
     auto e = std::make_unique<ColliderEntry>();
     e->collider = c;
+    e->transform = c->transform();
+    e->object = c->gameObject();
     e->id = nextId_++;
+    e->slot = colliders_.size();
     c->entry_ = e.get();
     c->world_ = this;
+    ColliderWatch w;
+    w.entry = e.get();
+    w.transform = e->transform;
+    w.collider = c;
+    w.object = e->object;
+    watches_.push_back(w);
     colliders_.push_back(std::move(e));
     structurePending_ = true;
 }
@@ -112,7 +121,7 @@ void PhysicsWorld::Register(Collider* c) {
 void PhysicsWorld::Unregister(Collider* c, bool deliver) {
     ColliderEntry* e = c->entry_;
     if (!e) return;
-    if (e->object)
+    if (e->standalone)
         RemoveStandalone(e);
     else if (e->placed && e->owner)
         DropBody(e->owner);  // its compound holds this collider's shape
@@ -125,9 +134,10 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
         }
     c->entry_ = nullptr;
     c->world_ = nullptr;
-    auto it = std::find_if(colliders_.begin(), colliders_.end(),
-                           [e](const auto& x) { return x.get() == e; });
-    if (it != colliders_.end()) colliders_.erase(it);
+    const size_t slot = e->slot;
+    colliders_.erase(colliders_.begin() + static_cast<ptrdiff_t>(slot));
+    watches_.erase(watches_.begin() + static_cast<ptrdiff_t>(slot));
+    for (size_t i = slot; i < colliders_.size(); ++i) colliders_[i]->slot = i;
     if (deliver) Deliver(ended);
 }
 
@@ -154,6 +164,7 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
             RemoveStandalone(c.get());
             c->placed = false;
             c->owner = nullptr;
+            WatchOf(c.get()).synced = false;
         }
     b->entry_ = nullptr;
     b->world_ = nullptr;
@@ -212,6 +223,7 @@ void PhysicsWorld::Step(float dt) {
         t->SetPosition(p.position);
         t->SetRotation(p.rotation);
         b->written = WorldPose(t);
+        b->writtenSeen = t->worldChangeCount();  // its own write is no change to take up
     }
     CollectPairs();
 }
@@ -243,9 +255,9 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     set(b, a);
     // Pairs already found were filtered with the old matrix: find them all again.
     for (auto& e : colliders_)
-        if (e->object) {
-            world_->removeCollisionObject(e->object.get());
-            world_->addCollisionObject(e->object.get());
+        if (e->standalone) {
+            world_->removeCollisionObject(e->standalone.get());
+            world_->addCollisionObject(e->standalone.get());
         }
     for (auto& body : bodies_)
         if (body->rigid) {

@@ -30,29 +30,56 @@ struct Receivers {
     std::vector<Ref<Behaviour>> list;
 };
 
+// A transform's world change count as last looked at, or never looked at.
+constexpr uint64_t kNeverSeen = ~0ull;
+
 // One registered collider. Standalone colliders (static ones, and triggers) have their own
 // Bullet object; the others are children of their body's compound shape.
 struct ColliderEntry {
     Collider* collider = nullptr;
+    Transform* transform = nullptr;  // the collider's, and its object's
+    GameObject* object = nullptr;
+    size_t slot = 0;  // in the world's lists
     uint64_t id = 0;  // registration order, also the order contacts are delivered in
     std::unique_ptr<btCollisionShape> shape;
     Collider::Shape applied;
     bool trigger = false;
     int layer = 0;
-    BodyEntry* owner = nullptr;                 // the attached body, once placed
-    bool placed = false;                        // in Bullet, standalone or as a compound child
-    int childIndex = -1;                        // in the owner's compound
-    std::unique_ptr<btCollisionObject> object;  // standalone only
-    BodyPose pose;                              // last pose given to Bullet
-    bool awake = false;                         // standalone, recently placed or moved
-    uint64_t wokeAt = 0;                        // the step count then
-    bool badPose = false;                       // told the log its transform is not a number
+    BodyEntry* owner = nullptr;  // the attached body, once placed
+    bool placed = false;         // in Bullet, standalone or as a compound child
+    int childIndex = -1;         // in the owner's compound
+    std::unique_ptr<btCollisionObject> standalone;
+    BodyPose pose;                   // last pose given to Bullet
+    uint64_t poseSeen = kNeverSeen;  // in a compound: the world change count it was taken at
+    uint64_t wokeAt = 0;             // standalone: the step it was placed or moved at
+    bool badPose = false;            // told the log its transform is not a number
     // The body found above it and the ancestors it was found through, so an unchanged
     // hierarchy is recognised without looking the bodies up again.
     BodyEntry* found = nullptr;
     uint64_t foundEpoch = 0;
     std::vector<const Transform*> chain;
     Receivers onObject, onBody;
+    uint64_t heardAt = 0;  // the step `heard` was found for, plus one
+    bool heard = false;
+};
+
+// What every sync reads of a collider, kept apart and side by side in registration order: the
+// step of a scene at rest walks this list and the transforms, and little else.
+struct ColliderWatch {
+    ColliderEntry* entry = nullptr;
+    const Transform* transform = nullptr;
+    const Collider* collider = nullptr;
+    const GameObject* object = nullptr;
+    // What the structure was last synchronised from: nothing to do while all of it stands.
+    uint64_t structureSeen = kNeverSeen;  // world change count
+    uint64_t structureEpoch = 0;          // the body epoch
+    uint64_t poseSeen = kNeverSeen;       // standalone: world change count of the last pose
+    Collider::Shape fields;
+    int layer = 0;
+    bool trigger = false;
+    bool synced = false;      // false forces the next sync to look at it afresh
+    bool standalone = false;  // has a Bullet object of its own
+    bool awake = false;       // standalone, recently placed or moved
 };
 
 struct BodyEntry {
@@ -73,8 +100,9 @@ struct BodyEntry {
     // Carried over a rebuild, or set before there is a Bullet body.
     glm::vec3 linearVelocity{0.f}, angularVelocity{0.f};
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
-    BodyPose written;    // the transform as the body last wrote (dynamic) or read it (kinematic)
-    bool slept = false;  // asleep at the last write to the transform
+    BodyPose written;  // the transform as the body last wrote (dynamic) or read it (kinematic)
+    uint64_t writtenSeen = kNeverSeen;  // the world change count then
+    bool slept = false;                 // asleep at the last write to the transform
     bool badPose = false;
     bool hasMove = false;
     BodyPose move;                // MovePosition / MoveRotation target
@@ -131,16 +159,38 @@ class PhysicsWorld : public WorldExtension {
         bool trigger = false;
         bool enteredA = false, enteredB = false;  // Enter delivered to that side
         bool removed = false;
-        std::vector<ContactPoint> contacts;  // seen from a
+        uint32_t firstContact = 0, contactCount = 0;  // in contacts_, seen from a
     };
     enum class EventKind { Enter, Stay, Exit };
     struct Event {
         EventKind kind;
         size_t pair;  // index into pairs_ (Enter, Stay) or exits_ (Exit)
     };
+    // One touching point of a step, before the points are gathered into pairs.
+    struct Raw {
+        uint64_t key;
+        uint32_t order;  // found order, so equal keys keep it through the sort
+        ColliderEntry *a, *b;
+        bool trigger;
+        ContactPoint cp;
+    };
+    // What one delivery hands out, kept for the next one; a callback that ends contacts
+    // delivers again from inside, one level deeper.
+    struct Delivery {
+        std::vector<Ref<Behaviour>> receivers;
+        Collision collision;
+    };
     class Filter;
 
-    void SyncPoses();
+    // Structure; with a list, also the standalone colliders whose pose needs a look.
+    void SyncStructure(std::vector<size_t>* poseDue);
+    // One collider found changed: rebuilt where it needs to be, and remembered as it stands.
+    void SyncCollider(ColliderEntry* e, const Collider::Shape& fields, bool trigger, int layer,
+                      uint64_t seen);
+    // Bodies and their compounds; true when a MovePosition or MoveRotation was applied.
+    bool SyncBodyPoses();
+    // Every standalone collider, or only those listed.
+    void SyncStandalonePoses(const std::vector<size_t>* only);
     void PlaceStandalone(ColliderEntry* e);
     void RemoveStandalone(ColliderEntry* e);
     void DropBody(BodyEntry* b);  // takes the Bullet body out, keeping its motion
@@ -149,6 +199,8 @@ class PhysicsWorld : public WorldExtension {
     ColliderEntry* Resolve(const btCollisionObject* o, int childIndex) const;
     bool Accepts(const ColliderEntry* e, int mask, QueryTriggerInteraction q) const;
     void CollectPairs();
+    // Whether a behaviour hears this collider's contacts (checked once a step).
+    bool Heard(ColliderEntry* e);
     void Deliver(std::vector<Pair>& exits);
     void DeliverTo(const Pair& p, bool sideA, EventKind kind);
     BodyEntry* FindOwner(ColliderEntry* e);
@@ -163,6 +215,8 @@ class PhysicsWorld : public WorldExtension {
     std::unique_ptr<btSphereShape> querySphere_;
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order
+    std::vector<ColliderWatch> watches_;                     // the same order
+    ColliderWatch& WatchOf(const ColliderEntry* e) { return watches_[e->slot]; }
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
@@ -171,7 +225,17 @@ class PhysicsWorld : public WorldExtension {
     uint64_t nextId_ = 1;
     glm::vec3 gravity_{0.f, -9.81f, 0.f};
     std::array<uint32_t, 32> layerMasks_;
-    std::vector<Pair> pairs_;  // touching after the last step, by key
+    // Touching after the last step, by key; only pairs a behaviour hears on one side at least.
+    std::vector<Pair> pairs_;
+    std::vector<ContactPoint> contacts_;  // of pairs_
+    // Scratch of the step, kept so a step allocates nothing once it has seen its largest.
+    std::vector<Raw> raws_;
+    std::vector<Pair> next_, exits_;
+    std::vector<ContactPoint> nextContacts_;
+    std::vector<Event> events_;
+    std::vector<std::unique_ptr<Delivery>> deliveries_;
+    std::vector<size_t> poseDue_;  // slots
+    size_t depth_ = 0;             // deliveries in progress
 };
 
 }  // namespace engine

@@ -129,6 +129,84 @@ TEST_F(PhysicsTest, TriggerEnterStayExitAlongAPath) {
     }
 }
 
+// A static zone that has long gone to sleep, changed in each way it can be: the next step
+// takes the change up. Only the mover listens.
+TEST_F(PhysicsTest, ChangesToAStaticColliderAreTakenUpAtTheNextStep) {
+    const int head = LayerMask::NameToLayer("Head"), bodyLayer = LayerMask::NameToLayer("Body");
+    Physics::IgnoreLayerCollision(head, bodyLayer);
+    GameObject* holder = Make("Holder", {0, 0, 0});
+    GameObject* zoneObject = Make("Zone", {0, 0, 0});
+    zoneObject->transform()->SetParent(holder->transform());
+    auto* zone = zoneObject->AddComponent<BoxCollider>();
+    zone->isTrigger = true;
+    GameObject* mover = Make("Mover", {3.6f, 0, 0});  // just inside the zone's edge once there
+    mover->layer = bodyLayer;
+    mover->AddComponent<SphereCollider>()->radius = 0.25f;
+    mover->AddComponent<Rigidbody>()->isKinematic = true;
+    ProbeOn(mover, "mover");
+    Frames(10);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> events;
+    };
+    const std::vector<std::string> enter = {"mover:TriggerEnter:Zone"};
+    const std::vector<std::string> exit = {"mover:TriggerExit:Zone"};
+    const std::vector<Case> cases = {
+        {"parent moved onto the mover",
+         [&] {
+             holder->transform()->SetPosition({3, 0, 0});
+         },
+         enter},
+        {"shrunk off it",
+         [&] {
+             zone->center = {0, 2, 0};
+         },
+         exit},
+        {"back",
+         [&] {
+             zone->center = {0, 0, 0};
+         },
+         enter},
+        {"on a layer the mover's ignores", [&] { zoneObject->layer = head; }, exit},
+        {"on its own layer again", [&] { zoneObject->layer = 0; }, enter},
+        {"no longer a trigger", [&] { zone->isTrigger = false; }, exit},  // static meets kinematic
+        {"a trigger again", [&] { zone->isTrigger = true; }, enter},
+        {"parent scaled down", [&] { holder->transform()->SetLocalScale(glm::vec3(0.5f)); }, exit},
+        {"grown to make up for it", [&] { zone->size = glm::vec3(2.f); }, enter},
+        {"left alone", [] {}, {"mover:TriggerStay:Zone"}},
+        {"disabled", [&] { zone->SetEnabled(false); }, exit},
+    };
+    for (const Case& c : cases) {
+        Frames(10);  // long asleep before each change
+        Events().clear();
+        c.act();
+        Frames(1);
+        EXPECT_EQ(Events(), c.events) << c.what;
+    }
+}
+
+// A listener added to an object that had none hears from the next step; removed, it hears no
+// more, and the other side's contacts go on.
+TEST_F(PhysicsTest, ContactsReachListenersAddedLater) {
+    GameObject* ground = Make("Ground", {});
+    Ground(ground);
+    GameObject* ball = Make("Ball", {0, 0.5f, 0});
+    ball->AddComponent<SphereCollider>();
+    auto* rb = ball->AddComponent<Rigidbody>();
+    Seconds(3.f);
+    ASSERT_TRUE(rb->IsSleeping());
+    EXPECT_THAT(Step(), IsEmpty());
+    Probe* late = ProbeOn(ball, "ball");
+    EXPECT_THAT(Step(), ElementsAre("ball:CollisionEnter:Ground"));
+    EXPECT_THAT(Step(), ElementsAre("ball:CollisionStay:Ground"));
+    ProbeOn(ground, "ground");
+    EXPECT_THAT(Step(), ElementsAre("ground:CollisionStay:Ball", "ball:CollisionStay:Ground"));
+    DestroyImmediate(late);
+    EXPECT_THAT(Step(), ElementsAre("ground:CollisionStay:Ball"));
+}
+
 TEST_F(PhysicsTest, TriggersNeedABodyOnOneSideAndSkipTheirOwnBody) {
     auto* zone = With<SphereCollider>("Zone", {0, 0, 0});
     zone->isTrigger = true;

@@ -1,0 +1,114 @@
+// A step of a world at rest allocates nothing, contacts delivered included. A program of its own:
+// it replaces the global allocator (and Bullet's) with counting ones.
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+
+namespace {
+
+thread_local long allocations = 0;
+
+void* Count(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* BulletAlloc(size_t n) {
+    ++allocations;
+    return std::malloc(n);
+}
+void BulletFree(void* p) {
+    std::free(p);
+}
+// Before any Bullet object exists: worlds are made inside the tests.
+const bool bulletCounted = (btAlignedAllocSetCustom(BulletAlloc, BulletFree), true);
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    return Count(n);
+}
+void* operator new[](std::size_t n) {
+    return Count(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace engine;
+
+class Listener : public Behaviour {
+  public:
+    int stays = 0, others = 0;
+    void OnCollisionEnter(const Collision&) override { ++others; }
+    void OnCollisionStay(const Collision& c) override { stays += c.contactCount() > 0; }
+    void OnCollisionExit(const Collision&) override { ++others; }
+    void OnTriggerEnter(Collider*) override { ++others; }
+    void OnTriggerStay(Collider*) override { ++stays; }
+    void OnTriggerExit(Collider*) override { ++others; }
+};
+
+TEST(RestingStep, AllocatesNothingOnceWarmWithContactsDelivered) {
+    ASSERT_TRUE(bulletCounted);
+    Log::SetEcho(false);
+    World w;
+    Scene* s = w.CreateScene("rest");
+    GameObject* ground = GameObject::Create("Ground", s);
+    ground->transform()->SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->size = {40, 1, 40};
+    auto* groundHears = ground->AddComponent<Listener>();
+    for (int i = 0; i < 20; ++i) {  // nobody hears these
+        GameObject* post = GameObject::Create("Post" + std::to_string(i), s);
+        post->transform()->SetPosition({-10.f + float(i), 1, 8});
+        post->AddComponent<BoxCollider>()->size = {0.5f, 2, 0.5f};
+    }
+    for (int i = 0; i < 10; ++i) {
+        GameObject* g = GameObject::Create("Body" + std::to_string(i), s);
+        g->transform()->SetPosition({-10.f + 2.f * float(i), 0.5f, 0});
+        if (i % 2)
+            g->AddComponent<CapsuleCollider>();
+        else
+            g->AddComponent<SphereCollider>();
+        g->AddComponent<Rigidbody>()->constraints = RigidbodyConstraints::FreezeRotation;
+        if (i == 3) g->AddComponent<Listener>();
+    }
+    // A trigger round the first body, heard from its side.
+    GameObject* zone = GameObject::Create("Zone", s);
+    zone->transform()->SetPosition({-10, 0.5f, 0});
+    zone->AddComponent<SphereCollider>()->isTrigger = true;
+    auto* zoneHears = zone->AddComponent<Listener>();
+    for (int i = 0; i < 300; ++i) w.Step(0.02f);  // settled and asleep
+    PhysicsWorld& physics = *PhysicsWorld::Of(w);
+    physics.Step(0.02f);  // warm
+
+    const int groundBefore = groundHears->stays, zoneBefore = zoneHears->stays;
+    const int othersBefore = groundHears->others + zoneHears->others;
+    const long before = allocations;
+    for (int i = 0; i < 50; ++i) physics.Step(0.02f);
+    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(groundHears->stays - groundBefore, 50 * 10);  // every body, every step
+    EXPECT_EQ(zoneHears->stays - zoneBefore, 50);
+    EXPECT_EQ(groundHears->others + zoneHears->others, othersBefore);
+}
+
+}  // namespace
