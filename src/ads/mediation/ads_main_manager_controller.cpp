@@ -143,6 +143,25 @@ void VideoStep(const char* form, const char* network, bool ready) {
     Decide({{"decision", "video"}, {"form", form}, {"network", network}, {"ready", ready}});
 }
 
+// The end both request forms share: IronSource, then AppLovin, else AppLovin is asked to load.
+void VideoFromIronSourceOrApplovin(const char* form) {
+    if (IronSourceVideoReady()) {
+        VideoStep(form, "ironsource", true);
+        LogAdEvent("RewardVideo ironsource");
+        Networks()->ironsource().ShowRewardedVideo();
+        return;
+    }
+    VideoStep(form, "ironsource", false);
+    if (ApplovinVideoReady()) {
+        VideoStep(form, "applovin", true);
+        LogAdEvent("RewardVideo Applovin");
+        if (auto* a = Applovin()) a->ShowRewardedInterstitial();
+        return;
+    }
+    VideoStep(form, "applovin", false);
+    ApplovinVideoLoad();
+}
+
 }  // namespace
 
 AdsMainManagerController* AdsMainManagerController::instance = nullptr;
@@ -629,21 +648,7 @@ void AdsMainManagerController::loadReward_VideoAd() {
     const bool startApp = StartAppVideoReady();
     VideoStep(kForm, "startapp", startApp);
     if (startApp) LogAdEvent("RewardVideo StartApp");
-    if (IronSourceVideoReady()) {
-        VideoStep(kForm, "ironsource", true);
-        LogAdEvent("RewardVideo ironsource");
-        Networks()->ironsource().ShowRewardedVideo();
-        return;
-    }
-    VideoStep(kForm, "ironsource", false);
-    if (ApplovinVideoReady()) {
-        VideoStep(kForm, "applovin", true);
-        LogAdEvent("RewardVideo Applovin");
-        if (auto* a = Applovin()) a->ShowRewardedInterstitial();
-        return;
-    }
-    VideoStep(kForm, "applovin", false);
-    ApplovinVideoLoad();
+    VideoFromIronSourceOrApplovin(kForm);
 }
 
 void AdsMainManagerController::Load_RewardedVideoAd() {
@@ -671,21 +676,7 @@ void AdsMainManagerController::Load_RewardedVideoAd() {
         return;
     }
     VideoStep(kForm, "admob", false);
-    if (IronSourceVideoReady()) {
-        VideoStep(kForm, "ironsource", true);
-        LogAdEvent("RewardVideo ironsource");
-        Networks()->ironsource().ShowRewardedVideo();
-        return;
-    }
-    VideoStep(kForm, "ironsource", false);
-    if (ApplovinVideoReady()) {
-        VideoStep(kForm, "applovin", true);
-        LogAdEvent("RewardVideo Applovin");
-        if (auto* a = Applovin()) a->ShowRewardedInterstitial();
-        return;
-    }
-    VideoStep(kForm, "applovin", false);
-    ApplovinVideoLoad();
+    VideoFromIronSourceOrApplovin(kForm);
 }
 
 void AdsMainManagerController::Request_RewardedVideoAd() {
