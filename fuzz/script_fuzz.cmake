@@ -2,4 +2,4 @@
 target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src/app/script.cpp
                                ${CMAKE_SOURCE_DIR}/src/app/lookup.cpp)
 target_link_libraries(${name} PRIVATE
-  "$<LINK_LIBRARY:WHOLE_ARCHIVE,platform_input,platform_prefs>")
+  "$<LINK_LIBRARY:WHOLE_ARCHIVE,platform_input,platform_services>")  # services brings the store

@@ -175,8 +175,9 @@ class Behaviour : public Component {
     static void* operator new(std::size_t size, std::align_val_t a) {
         return ::operator new(size, a);
     }
-    static void operator delete(void* p, std::size_t size, std::align_val_t a) {
-        ::operator delete(p, size, a);
+    // The unsized form: clang declares the sized aligned one only with -fsized-deallocation.
+    static void operator delete(void* p, std::size_t, std::align_val_t a) {
+        ::operator delete(p, a);
     }
 
     bool enabled() const { return enabled_; }
