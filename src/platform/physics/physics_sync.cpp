@@ -127,7 +127,7 @@ void PhysicsWorld::DropBody(BodyEntry* b) {
         b->force = b->rigid->getTotalForce();
         b->torque = b->rigid->getTotalTorque();
     }
-    world_->removeRigidBody(b->rigid.get());
+    RemoveRigid(b->rigid.get());
     b->rigid.reset();
     b->compound.reset();
     for (ColliderEntry* c : b->children) {
@@ -183,7 +183,7 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
                                     btCollisionObject::CF_KINEMATIC_OBJECT);
         b->rigid->setActivationState(DISABLE_DEACTIVATION);
     }
-    world_->addRigidBody(b->rigid.get());
+    AddRigid(b->rigid.get());
     b->gravity = !rb->useGravity;  // force the first update
     b->drag = b->angularDrag = -1.f;
     b->constraints = -1;

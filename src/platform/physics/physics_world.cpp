@@ -86,7 +86,7 @@ PhysicsWorld::~PhysicsWorld() {
     }
     for (auto& b : bodies_) {
         if (!b) continue;
-        if (b->rigid) world_->removeRigidBody(b->rigid.get());
+        if (b->rigid) RemoveRigid(b->rigid.get());
         if (b->body) b->body->entry_ = nullptr, b->body->world_ = nullptr;
     }
     bodies_.clear();
@@ -194,6 +194,38 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
     }
     bodies_[e->slot].reset();
     ++deadBodies_;
+}
+
+namespace {
+constexpr int kNotMoving = -2;
+}  // namespace
+
+void PhysicsWorld::AddRigid(btRigidBody* r) {
+    world_->addRigidBody(r);
+    const auto& moving = world_->getNonStaticRigidBodies();
+    // kNotMoving: Bullet keeps it among the static ones (a kinematic body has no mass).
+    r->setUserIndex2(moving.size() && moving[moving.size() - 1] == r ? moving.size() - 1
+                                                                     : kNotMoving);
+}
+
+void PhysicsWorld::RemoveRigid(btRigidBody* r) {
+    auto& moving = world_->getNonStaticRigidBodies();
+    const int i = r->getUserIndex2();
+    if (i == kNotMoving) {
+        world_->btCollisionWorld::removeCollisionObject(r);
+        return;
+    }
+    if (i < 0 || i >= moving.size() || moving[i] != r) {
+        world_->removeRigidBody(r);  // not placed by AddRigid
+        return;
+    }
+    // As Bullet's removal does: the last takes its place.
+    const int last = moving.size() - 1;
+    moving.swap(i, last);
+    moving[i]->setUserIndex2(i);
+    moving.pop_back();
+    r->setUserIndex2(-1);
+    world_->btCollisionWorld::removeCollisionObject(r);
 }
 
 void PhysicsWorld::SetOwner(ColliderEntry* e, BodyEntry* b) {
@@ -318,8 +350,8 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
         }
     for (auto& body : bodies_)
         if (body && body->rigid) {
-            world_->removeRigidBody(body->rigid.get());
-            world_->addRigidBody(body->rigid.get());
+            RemoveRigid(body->rigid.get());
+            AddRigid(body->rigid.get());
             body->gravity = !body->body->useGravity;
             ApplySettings(body.get());
         }

@@ -200,6 +200,10 @@ class PhysicsWorld : public WorldExtension {
     void PlaceStandalone(ColliderEntry* e);
     void RemoveStandalone(ColliderEntry* e);
     void DropBody(BodyEntry* b);  // takes the Bullet body out, keeping its motion
+    // Bullet's own removal searches its moving bodies from the front; these keep each body's
+    // place there in its second user index, so leaving costs the same however many there are.
+    void AddRigid(btRigidBody* r);
+    void RemoveRigid(btRigidBody* r);
     void BuildBody(BodyEntry* b);
     void ApplySettings(BodyEntry* b);
     ColliderEntry* Resolve(const btCollisionObject* o, int childIndex) const;
