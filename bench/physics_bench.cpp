@@ -349,7 +349,7 @@ void BM_UnloadBullet(benchmark::State& state) {
     btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
     for (auto _ : state) {
         state.PauseTiming();
-        auto bare = std::make_unique<Bare>(Layout(0));
+        auto bare = std::make_unique<Bare>(Grid(0));  // no ground: nothing meets
         std::vector<std::unique_ptr<btCollisionObject>> objects;
         for (int i = 0; i < n; ++i) {
             auto o = std::make_unique<btCollisionObject>();
@@ -363,9 +363,8 @@ void BM_UnloadBullet(benchmark::State& state) {
         }
         bare->Step();
         state.ResumeTiming();
-        // Last first, as Bullet takes its objects out of an array by swapping.
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            bare->world.removeCollisionObject(it->get());
+        // In the order they came, as a scene's objects go.
+        for (auto& o : objects) bare->world.removeCollisionObject(o.get());
         objects.clear();
     }
     state.SetComplexityN(n);
