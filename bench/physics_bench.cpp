@@ -1,10 +1,14 @@
-// Costs of the physics layer: a step of a busy scene and sphere queries against it, and the
-// resting step beside bare Bullet holding the same objects.
+// Costs of the physics layer: a step of a busy scene and sphere queries against it, the
+// resting step beside bare Bullet holding the same objects, and unloading a scene of colliders.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,5 +296,96 @@ BENCHMARK(BM_StaticCollidersStep_Bullet)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
+
+// ---- unloading a scene of colliders ----
+
+// `range(0)` objects 2 m apart on a grid, each with a box collider, and with a body on it when
+// `bodies`: static colliders, or colliders on bodies.
+void FillColliders(Scene* s, int n, bool bodies) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+    for (int i = 0; i < n; ++i) {
+        GameObject* g = GameObject::Create("c", s);
+        g->transform()->SetPosition(
+            {2.f * static_cast<float>(i % side), 0, 2.f * static_cast<float>(i / side)});
+        g->AddComponent<BoxCollider>();
+        if (bodies) g->AddComponent<Rigidbody>()->useGravity = false;
+    }
+}
+
+// The scene change away from such a scene, once its colliders are in Bullet.
+void RunUnload(benchmark::State& state, bool bodies) {
+    Log::SetEcho(false);
+    const int n = static_cast<int>(state.range(0));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "phys-bench-XXXXXX").string();
+    const std::string dir = mkdtemp(tmpl.data()) ? tmpl : ".";
+    const std::string empty = dir + "/Empty.json";
+    std::ofstream(empty) << R"({"objects": []})";
+    World w;
+    w.sceneList().Add({"Empty", empty});
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene* s = w.CreateScene("Colliders");
+        w.SetActiveScene(s);
+        FillColliders(s, n, bodies);
+        PhysicsWorld::Of(w)->Step(kStep);
+        state.ResumeTiming();
+        (void)w.LoadScene("Empty", LoadSceneMode::Single);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    state.SetComplexityN(n);
+}
+void BM_UnloadStaticColliders(benchmark::State& state) {
+    RunUnload(state, false);
+}
+void BM_UnloadBodyColliders(benchmark::State& state) {
+    RunUnload(state, true);
+}
+
+// The baseline: bare Bullet taking out and freeing as many static collision objects.
+void BM_UnloadBullet(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+    btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bare = std::make_unique<Bare>(Grid(0));  // no ground: nothing meets
+        std::vector<std::unique_ptr<btCollisionObject>> objects;
+        for (int i = 0; i < n; ++i) {
+            auto o = std::make_unique<btCollisionObject>();
+            o->setCollisionShape(&shape);
+            o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            o->setWorldTransform(btTransform(btQuaternion::getIdentity(),
+                                             btVector3(2.f * static_cast<float>(i % side), 0,
+                                                       2.f * static_cast<float>(i / side))));
+            bare->world.addCollisionObject(o.get());
+            objects.push_back(std::move(o));
+        }
+        bare->Step();
+        state.ResumeTiming();
+        // In the order they came, as a scene's objects go.
+        for (auto& o : objects) bare->world.removeCollisionObject(o.get());
+        objects.clear();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_UnloadStaticColliders)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_UnloadBodyColliders)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_UnloadBullet)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

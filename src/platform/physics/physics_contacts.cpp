@@ -152,6 +152,8 @@ void PhysicsWorld::CollectPairs() {
         if (!pairs_[i].removed) exits_.push_back(pairs_[i]);
     pairs_.swap(next_);
     contacts_.swap(nextContacts_);
+    ++pairsGeneration_;
+    for (const Pair& p : pairs_) p.a->pairedIn = p.b->pairedIn = pairsGeneration_;
 
     Deliver(exits_);
     for (const Event& ev : events_) {

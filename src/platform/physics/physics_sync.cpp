@@ -127,7 +127,7 @@ void PhysicsWorld::DropBody(BodyEntry* b) {
         b->force = b->rigid->getTotalForce();
         b->torque = b->rigid->getTotalTorque();
     }
-    world_->removeRigidBody(b->rigid.get());
+    RemoveRigid(b->rigid.get());
     b->rigid.reset();
     b->compound.reset();
     for (ColliderEntry* c : b->children) {
@@ -147,15 +147,19 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
     b->mass = rb->mass;
     b->groupBits = 0;
     b->compound = std::make_unique<btCompoundShape>(true, 4);
-    for (auto& c : colliders_) {
-        if (c->owner != b || c->trigger) continue;
-        c->pose = Relative(pose, ShapePose(c.get()));
+    // Children in registration order, as they were enabled.
+    std::sort(b->members.begin(), b->members.end(),
+              [](const ColliderEntry* x, const ColliderEntry* y) { return x->id < y->id; });
+    for (size_t i = 0; i < b->members.size(); ++i) b->members[i]->member = i;
+    for (ColliderEntry* c : b->members) {
+        if (c->trigger) continue;
+        c->pose = Relative(pose, ShapePose(c));
         if (!Finite(c->pose)) c->pose = BodyPose{};
         c->poseSeen = kNeverSeen;
         c->childIndex = b->compound->getNumChildShapes();
         b->compound->addChildShape(Bt(c->pose), c->shape.get());
         c->placed = true;
-        b->children.push_back(c.get());
+        b->children.push_back(c);
         b->groupBits |= static_cast<int>(1u << c->layer);
     }
     btCollisionShape* shape = b->compound.get();
@@ -179,7 +183,7 @@ void PhysicsWorld::BuildBody(BodyEntry* b) {
                                     btCollisionObject::CF_KINEMATIC_OBJECT);
         b->rigid->setActivationState(DISABLE_DEACTIVATION);
     }
-    world_->addRigidBody(b->rigid.get());
+    AddRigid(b->rigid.get());
     b->gravity = !rb->useGravity;  // force the first update
     b->drag = b->angularDrag = -1.f;
     b->constraints = -1;
@@ -261,7 +265,7 @@ void PhysicsWorld::SyncCollider(ColliderEntry* e, const Collider::Shape& fields,
         }
         e->trigger = trigger;
         e->layer = layer;
-        e->owner = owner;
+        SetOwner(e, owner);
         if (owner && !trigger)
             owner->dirty = true;  // joins the compound when the body is built
         else
@@ -284,6 +288,7 @@ void PhysicsWorld::SyncStructure(std::vector<size_t>* poseDue) {
     if (poseDue) poseDue->clear();
     for (size_t i = 0; i < watches_.size(); ++i) {
         ColliderWatch& w = watches_[i];
+        if (!w.entry) continue;  // gone since the last step
         // Nothing it is made from changed: the same fields, and no transform on its way up (so
         // no scale, and no parent that could bring another body) nor a body come or gone.
         const uint64_t seen = w.transform->worldChangeCount();
@@ -297,6 +302,7 @@ void PhysicsWorld::SyncStructure(std::vector<size_t>* poseDue) {
         if (poseDue && w.standalone && (w.awake || seen != w.poseSeen)) poseDue->push_back(i);
     }
     for (auto& b : bodies_) {
+        if (!b) continue;
         if (b->kinematic != b->body->isKinematic || b->mass != b->body->mass) b->dirty = true;
         if (b->dirty)
             BuildBody(b.get());
@@ -307,6 +313,7 @@ void PhysicsWorld::SyncStructure(std::vector<size_t>* poseDue) {
 }
 
 void PhysicsWorld::SyncTransforms() {
+    Compact();
     SyncStructure(&poseDue_);
     // A body sent by MovePosition moves the colliders below it: then every one gets a look.
     if (SyncBodyPoses())
@@ -327,6 +334,7 @@ bool PhysicsWorld::SyncBodyPoses() {
     bool anyMove = false;
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
+        if (!b) continue;
         btRigidBody* r = b->rigid.get();
         if (!r) continue;
         Transform* t = b->body->transform();
@@ -408,7 +416,7 @@ void PhysicsWorld::SyncStandalonePoses(const std::vector<size_t>* only) {
         return;
     }
     for (ColliderWatch& w : watches_)
-        if (w.standalone) look(w);
+        if (w.entry && w.standalone) look(w);
 }
 
 }  // namespace engine

@@ -80,11 +80,13 @@ PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
 PhysicsWorld::~PhysicsWorld() {
     // The Bullet world must lose its objects before they are freed.
     for (auto& e : colliders_) {
+        if (!e) continue;
         RemoveStandalone(e.get());
         if (e->collider) e->collider->entry_ = nullptr, e->collider->world_ = nullptr;
     }
     for (auto& b : bodies_) {
-        if (b->rigid) world_->removeRigidBody(b->rigid.get());
+        if (!b) continue;
+        if (b->rigid) RemoveRigid(b->rigid.get());
         if (b->body) b->body->entry_ = nullptr, b->body->world_ = nullptr;
     }
     bodies_.clear();
@@ -125,20 +127,22 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
         RemoveStandalone(e);
     else if (e->placed && e->owner)
         DropBody(e->owner);  // its compound holds this collider's shape
+    SetOwner(e, nullptr);
     // The contacts it had end now, while both sides still exist.
     std::vector<Pair> ended;
-    for (Pair& p : pairs_)
-        if (!p.removed && (p.a == e || p.b == e)) {
-            p.removed = true;
-            ended.push_back(p);
-        }
+    if (e->pairedIn == pairsGeneration_)
+        for (Pair& p : pairs_)
+            if (!p.removed && (p.a == e || p.b == e)) {
+                p.removed = true;
+                ended.push_back(p);
+            }
     c->entry_ = nullptr;
     c->world_ = nullptr;
     const size_t slot = e->slot;
-    colliders_.erase(colliders_.begin() + static_cast<ptrdiff_t>(slot));
-    watches_.erase(watches_.begin() + static_cast<ptrdiff_t>(slot));
-    for (size_t i = slot; i < colliders_.size(); ++i) colliders_[i]->slot = i;
-    if (deliver) Deliver(ended);
+    watches_[slot] = ColliderWatch{};
+    colliders_[slot].reset();
+    ++deadColliders_;
+    if (deliver && !ended.empty()) Deliver(ended);
 }
 
 void PhysicsWorld::Register(Rigidbody* b) {
@@ -146,9 +150,14 @@ void PhysicsWorld::Register(Rigidbody* b) {
     auto e = std::make_unique<BodyEntry>();
     e->body = b;
     e->id = nextId_++;
+    e->slot = bodies_.size();
     b->entry_ = e.get();
     b->world_ = this;
-    bodyOf_.emplace(b->gameObject(), e.get());
+    if (auto [it, first] = bodyOf_.emplace(b->gameObject(), e.get()); !first) {
+        BodyEntry* last = it->second;
+        while (last->nextOnObject) last = last->nextOnObject;
+        last->nextOnObject = e.get();
+    }
     bodies_.push_back(std::move(e));
     ++bodyEpoch_;
     structurePending_ = true;
@@ -159,27 +168,107 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
     if (!e) return;
     DropBody(e);
     // Its colliders become static (or join a body further up) at the next sync.
-    for (auto& c : colliders_)
-        if (c->owner == e) {
-            RemoveStandalone(c.get());
-            c->placed = false;
-            c->owner = nullptr;
-            WatchOf(c.get()).synced = false;
-        }
+    for (ColliderEntry* c : e->members) {
+        RemoveStandalone(c);
+        c->placed = false;
+        c->owner = nullptr;
+        WatchOf(c).synced = false;
+    }
+    e->members.clear();
     b->entry_ = nullptr;
     b->world_ = nullptr;
-    auto it =
-        std::find_if(bodies_.begin(), bodies_.end(), [e](const auto& x) { return x.get() == e; });
-    if (it != bodies_.end()) bodies_.erase(it);
     ++bodyEpoch_;
     structurePending_ = true;
-    if (auto found = bodyOf_.find(b->gameObject()); found != bodyOf_.end() && found->second == e) {
-        bodyOf_.erase(found);
-        for (auto& other : bodies_)  // a second body on the same object takes over
-            if (other->body->gameObject() == b->gameObject()) {
-                bodyOf_.emplace(b->gameObject(), other.get());
-                break;
+    // A later body on the same object takes over.
+    if (auto found = bodyOf_.find(b->gameObject()); found != bodyOf_.end()) {
+        if (found->second == e) {
+            if (e->nextOnObject)
+                found->second = e->nextOnObject;
+            else
+                bodyOf_.erase(found);
+        } else {
+            BodyEntry* before = found->second;
+            while (before->nextOnObject && before->nextOnObject != e) before = before->nextOnObject;
+            if (before->nextOnObject == e) before->nextOnObject = e->nextOnObject;
+        }
+    }
+    bodies_[e->slot].reset();
+    ++deadBodies_;
+}
+
+namespace {
+constexpr int kNotMoving = -2;
+}  // namespace
+
+void PhysicsWorld::AddRigid(btRigidBody* r) {
+    world_->addRigidBody(r);
+    const auto& moving = world_->getNonStaticRigidBodies();
+    // kNotMoving: Bullet keeps it among the static ones (a kinematic body has no mass).
+    r->setUserIndex2(moving.size() && moving[moving.size() - 1] == r ? moving.size() - 1
+                                                                     : kNotMoving);
+}
+
+void PhysicsWorld::RemoveRigid(btRigidBody* r) {
+    auto& moving = world_->getNonStaticRigidBodies();
+    const int i = r->getUserIndex2();
+    if (i == kNotMoving) {
+        world_->btCollisionWorld::removeCollisionObject(r);
+        return;
+    }
+    if (i < 0 || i >= moving.size() || moving[i] != r) {
+        world_->removeRigidBody(r);  // not placed by AddRigid
+        return;
+    }
+    // As Bullet's removal does: the last takes its place.
+    const int last = moving.size() - 1;
+    moving.swap(i, last);
+    moving[i]->setUserIndex2(i);
+    moving.pop_back();
+    r->setUserIndex2(-1);
+    world_->btCollisionWorld::removeCollisionObject(r);
+}
+
+void PhysicsWorld::SetOwner(ColliderEntry* e, BodyEntry* b) {
+    if (e->owner == b) return;
+    if (BodyEntry* old = e->owner) {
+        ColliderEntry* last = old->members.back();
+        old->members[e->member] = last;
+        last->member = e->member;
+        old->members.pop_back();
+    }
+    e->owner = b;
+    if (b) {
+        e->member = b->members.size();
+        b->members.push_back(e);
+    }
+}
+
+void PhysicsWorld::Compact() {
+    if (deadColliders_) {
+        size_t to = 0;
+        for (size_t from = 0; from < colliders_.size(); ++from) {
+            if (!colliders_[from]) continue;
+            if (to != from) {
+                colliders_[to] = std::move(colliders_[from]);
+                watches_[to] = watches_[from];
             }
+            colliders_[to]->slot = to;
+            ++to;
+        }
+        colliders_.resize(to);
+        watches_.resize(to);
+        deadColliders_ = 0;
+    }
+    if (deadBodies_) {
+        size_t to = 0;
+        for (size_t from = 0; from < bodies_.size(); ++from) {
+            if (!bodies_[from]) continue;
+            if (to != from) bodies_[to] = std::move(bodies_[from]);
+            bodies_[to]->slot = to;
+            ++to;
+        }
+        bodies_.resize(to);
+        deadBodies_ = 0;
     }
 }
 
@@ -213,7 +302,7 @@ void PhysicsWorld::Step(float dt) {
     ++steps_;
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
-        if (!b->rigid || b->kinematic) continue;
+        if (!b || !b->rigid || b->kinematic) continue;
         // Asleep since the last write: nothing moved.
         const bool asleep = b->rigid->getActivationState() == ISLAND_SLEEPING;
         if (asleep && b->slept) continue;
@@ -234,7 +323,7 @@ void PhysicsWorld::SetGravity(glm::vec3 g) {
     gravity_ = g;
     world_->setGravity(Bt(g));
     for (auto& b : bodies_)
-        if (b->rigid && !b->kinematic && b->gravity) {
+        if (b && b->rigid && !b->kinematic && b->gravity) {
             b->rigid->setGravity(Bt(g));
             b->rigid->activate(true);
         }
@@ -255,14 +344,14 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     set(b, a);
     // Pairs already found were filtered with the old matrix: find them all again.
     for (auto& e : colliders_)
-        if (e->standalone) {
+        if (e && e->standalone) {
             world_->removeCollisionObject(e->standalone.get());
             world_->addCollisionObject(e->standalone.get());
         }
     for (auto& body : bodies_)
-        if (body->rigid) {
-            world_->removeRigidBody(body->rigid.get());
-            world_->addRigidBody(body->rigid.get());
+        if (body && body->rigid) {
+            RemoveRigid(body->rigid.get());
+            AddRigid(body->rigid.get());
             body->gravity = !body->body->useGravity;
             ApplySettings(body.get());
         }

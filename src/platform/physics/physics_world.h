@@ -46,6 +46,7 @@ struct ColliderEntry {
     bool trigger = false;
     int layer = 0;
     BodyEntry* owner = nullptr;  // the attached body, once placed
+    size_t member = 0;           // in the owner's members
     bool placed = false;         // in Bullet, standalone or as a compound child
     int childIndex = -1;         // in the owner's compound
     std::unique_ptr<btCollisionObject> standalone;
@@ -61,6 +62,7 @@ struct ColliderEntry {
     Receivers onObject, onBody;
     uint64_t heardAt = 0;  // the step `heard` was found for, plus one
     bool heard = false;
+    uint64_t pairedIn = 0;  // the pair list it was last in, so one it is not in is not searched
 };
 
 // What every sync reads of a collider, kept apart and side by side in registration order: the
@@ -85,6 +87,10 @@ struct ColliderWatch {
 struct BodyEntry {
     Rigidbody* body = nullptr;
     uint64_t id = 0;
+    size_t slot = 0;                    // in the world's list
+    BodyEntry* nextOnObject = nullptr;  // a later body on the same object, taking over after it
+    // The colliders it owns, triggers included, in no order: a build sorts them by id.
+    std::vector<ColliderEntry*> members;
     std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;  // shape of a body without colliders
@@ -147,8 +153,8 @@ class PhysicsWorld : public WorldExtension {
     BodyEntry* OwnerOf(const Collider* c) const;
 
     btDiscreteDynamicsWorld& bullet() { return *world_; }
-    size_t colliderCount() const { return colliders_.size(); }
-    size_t bodyCount() const { return bodies_.size(); }
+    size_t colliderCount() const { return colliders_.size() - deadColliders_; }
+    size_t bodyCount() const { return bodies_.size() - deadBodies_; }
 
   private:
     struct Pair {
@@ -194,6 +200,10 @@ class PhysicsWorld : public WorldExtension {
     void PlaceStandalone(ColliderEntry* e);
     void RemoveStandalone(ColliderEntry* e);
     void DropBody(BodyEntry* b);  // takes the Bullet body out, keeping its motion
+    // Bullet's own removal searches its moving bodies from the front; these keep each body's
+    // place there in its second user index, so leaving costs the same however many there are.
+    void AddRigid(btRigidBody* r);
+    void RemoveRigid(btRigidBody* r);
     void BuildBody(BodyEntry* b);
     void ApplySettings(BodyEntry* b);
     ColliderEntry* Resolve(const btCollisionObject* o, int childIndex) const;
@@ -204,6 +214,9 @@ class PhysicsWorld : public WorldExtension {
     void Deliver(std::vector<Pair>& exits);
     void DeliverTo(const Pair& p, bool sideA, EventKind kind);
     BodyEntry* FindOwner(ColliderEntry* e);
+    void SetOwner(ColliderEntry* e, BodyEntry* b);
+    // Closes the gaps left by what went since the last step, keeping the order of the rest.
+    void Compact();
 
     World& w_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -214,11 +227,14 @@ class PhysicsWorld : public WorldExtension {
     std::unique_ptr<Filter> filter_;
     std::unique_ptr<btSphereShape> querySphere_;
 
-    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order
-    std::vector<ColliderWatch> watches_;                     // the same order
+    // In registration order; what goes leaves a gap (a null entry) until the next step closes
+    // it, so leaving costs the same however many there are.
+    std::vector<std::unique_ptr<ColliderEntry>> colliders_;
+    std::vector<ColliderWatch> watches_;  // the same order and gaps
     ColliderWatch& WatchOf(const ColliderEntry* e) { return watches_[e->slot]; }
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;
-    std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;  // the same, for bodies
+    size_t deadColliders_ = 0, deadBodies_ = 0;
+    std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;  // the first of the object's bodies
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
     uint64_t steps_ = 0;
     bool structurePending_ = true;
@@ -227,6 +243,7 @@ class PhysicsWorld : public WorldExtension {
     std::array<uint32_t, 32> layerMasks_;
     // Touching after the last step, by key; only pairs a behaviour hears on one side at least.
     std::vector<Pair> pairs_;
+    uint64_t pairsGeneration_ = 1;        // grows with every new pairs_
     std::vector<ContactPoint> contacts_;  // of pairs_
     // Scratch of the step, kept so a step allocates nothing once it has seen its largest.
     std::vector<Raw> raws_;

@@ -8,6 +8,7 @@
 #include "platform/core/reflect.h"
 #include "platform/core/scene_loader.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
 #include "support/world_fixture.h"
 
 using namespace engine;
@@ -720,6 +721,88 @@ std::vector<glm::vec3> RunPile(uint32_t seed) {
     std::vector<glm::vec3> out;
     for (Rigidbody* b : bodies) out.push_back(b->transform()->position());
     return out;
+}
+
+// Colliders that leave between steps leave gaps the others keep their delivery order through,
+// and one that comes back is delivered after them, as the last enabled.
+TEST_F(PhysicsTest, CollidersLeavingAndComingBackKeepTheDeliveryOrder) {
+    Ground(Make("Ground", {}));
+    std::vector<SphereCollider*> balls;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        balls.push_back(
+            With<SphereCollider>(name, {3.f * static_cast<float>(balls.size()), 0.5f, 0}));
+        balls.back()->gameObject()->AddComponent<Rigidbody>();
+        ProbeOn(balls.back()->gameObject(), name);
+    }
+    PhysicsWorld* pw = PhysicsWorld::Of(world);
+    Frames(30);
+    EXPECT_THAT(Step(), ElementsAre("A:CollisionStay:Ground", "B:CollisionStay:Ground",
+                                    "C:CollisionStay:Ground", "D:CollisionStay:Ground"));
+    Events().clear();
+    balls[1]->SetEnabled(false);
+    EXPECT_THAT(Events(), ElementsAre("B:CollisionExit:Ground"));
+    EXPECT_EQ(pw->colliderCount(), 4u);
+    EXPECT_THAT(Step(), ElementsAre("A:CollisionStay:Ground", "C:CollisionStay:Ground",
+                                    "D:CollisionStay:Ground"));
+    balls[1]->SetEnabled(true);
+    EXPECT_THAT(Step(), ElementsAre("A:CollisionStay:Ground", "C:CollisionStay:Ground",
+                                    "D:CollisionStay:Ground", "B:CollisionEnter:Ground"));
+    // Two gaps in one step, one at the front.
+    Events().clear();
+    balls[0]->SetEnabled(false);
+    DestroyImmediate(balls[2]->gameObject());
+    EXPECT_THAT(Events(), ElementsAre("A:CollisionExit:Ground"));  // C's object is gone
+    EXPECT_EQ(pw->colliderCount(), 3u);
+    EXPECT_EQ(pw->bodyCount(), 3u);
+    EXPECT_THAT(Step(), ElementsAre("D:CollisionStay:Ground", "B:CollisionStay:Ground"));
+}
+
+// An object's colliders belong to its first body; when that goes, the next one it got takes
+// over, whichever of them went before.
+TEST_F(PhysicsTest, TheNextBodyOnAnObjectTakesOverItsColliders) {
+    GameObject* g = Make("Thing", {});
+    auto* box = g->AddComponent<BoxCollider>();
+    auto* first = g->AddComponent<Rigidbody>();
+    auto* second = g->AddComponent<Rigidbody>();
+    auto* third = g->AddComponent<Rigidbody>();
+    Frames(1);
+    EXPECT_EQ(box->attachedRigidbody(), first);
+    DestroyImmediate(second);
+    EXPECT_EQ(box->attachedRigidbody(), first);
+    DestroyImmediate(first);
+    EXPECT_EQ(box->attachedRigidbody(), third);
+    Frames(1);
+    DestroyImmediate(third);
+    EXPECT_EQ(box->attachedRigidbody(), nullptr);
+    Frames(1);
+    EXPECT_EQ(PhysicsWorld::Of(world)->bodyCount(), 0u);
+}
+
+// A body that loses some of its colliders, and then goes, leaves the rest as static colliders.
+TEST_F(PhysicsTest, ABodysCollidersOutliveItsPartsAndItself) {
+    Ground(Make("Ground", {}));
+    GameObject* root = Make("Body", {0, 2, 0});
+    auto* rb = root->AddComponent<Rigidbody>();
+    std::vector<BoxCollider*> parts;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* part = Make("Part" + std::to_string(i), {static_cast<float>(i) - 1.f, 2, 0});
+        part->transform()->SetParent(root->transform());
+        parts.push_back(part->AddComponent<BoxCollider>());
+        parts.back()->size = glm::vec3(0.5f);
+    }
+    Frames(1);
+    parts[1]->SetEnabled(false);
+    Frames(100);
+    // Resting on the two boxes left: their bottoms on the ground.
+    EXPECT_NEAR(parts[0]->transform()->position().y, 0.25f, 0.03f);
+    EXPECT_NEAR(parts[2]->transform()->position().y, 0.25f, 0.03f);
+    DestroyImmediate(rb);
+    Frames(1);
+    EXPECT_EQ(parts[0]->attachedRigidbody(), nullptr);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 10.f));
+    EXPECT_EQ(hit.collider, parts[2]);
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 4.6f));  // the disabled middle
 }
 
 TEST_F(PhysicsTest, SameSeedSamePositions) {
