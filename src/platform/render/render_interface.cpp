@@ -138,7 +138,8 @@ void Renderer::Impl::UiFocusFrame(const Rect& r, float scale) {
     UiRect({outer.x + outer.width - t, outer.y + t, t, outer.height - 2.f * t}, c, nullptr);
 }
 
-void Renderer::Impl::DrawInterface(glm::ivec2 size) {
+// The flat 2D pass the interface and the overlay share: no depth, alpha blending, window pixels.
+void Renderer::Impl::BeginUi(glm::ivec2 size) {
     screen = glm::vec2(size);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -149,6 +150,10 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+}
+
+void Renderer::Impl::DrawInterface(glm::ivec2 size) {
+    BeginUi(size);
     const Button* hovered = Input::hoveredButton();
     const Button* pressed = Input::pressedButton();
     const GameObject* focused = MenuNavigation::focused();
@@ -186,16 +191,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
 
 void Renderer::Impl::DrawOverlay(const std::vector<Renderer::OverlayBox>& boxes, glm::ivec2 size) {
     if (boxes.empty()) return;
-    screen = glm::vec2(size);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(ui);
-    glUniform2f(Loc(ui, "uScreen"), screen.x, screen.y);
-    glUniform1i(Loc(ui, "uTex"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    BeginUi(size);
     for (const Renderer::OverlayBox& b : boxes) {
         const Rect r{b.rect.x, b.rect.y, b.rect.z, b.rect.w};
         if (b.color.a > 0) UiRect(r, b.color, nullptr);

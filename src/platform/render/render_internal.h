@@ -123,6 +123,7 @@ struct Renderer::Impl {
                   glm::vec4 uvST = {1, 1, 0, 0}, bool lit = true);
     void DrawFigure(const GameObject& g, Color color);
 
+    void BeginUi(glm::ivec2 size);
     void DrawInterface(glm::ivec2 size);
     void DrawOverlay(const std::vector<Renderer::OverlayBox>& boxes, glm::ivec2 size);
     void UiTriangles(const std::vector<UiVertex>& v, Color color, const Texture* tex);
