@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
+
+#include <fmt/format.h>
 #include "app/desktop_play.h"
 
 #include "platform/audio/audio.h"
+#include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
@@ -132,8 +136,36 @@ bool WindowedPlayer::Tick(engine::World& world) {
     return true;
 }
 
+FrameCaps FrameCaps::FromSettings() {
+    FrameCaps caps;
+    auto read = [](const char* key, int fallback) {
+        const int v = engine::Settings::GetInt(key, fallback);  // a wrong type says so itself
+        if (v >= 0 && v <= 1000) return v;
+        engine::Debug::LogWarning(
+            fmt::format("Setting \"{}\" must be from 0 to 1000 frames a second, found {}; using {}",
+                        key, v, fallback));
+        return fallback;
+    };
+    caps.playing = read("frameCap", caps.playing);
+    caps.background = read("backgroundFrameCap", caps.background);
+    return caps;
+}
+
+double FramePacer::Next(double now, int cap) {
+    if (cap <= 0) return next_ = now;
+    const double interval = 1.0 / cap;
+    next_ = next_ < 0 ? now + interval : std::max(next_ + interval, now);
+    return next_;
+}
+
 void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::function<bool()>& stop) {
-    Begin(world);
+    using Steady = std::chrono::steady_clock;
+    auto seconds = [] {
+        return std::chrono::duration<double>(Steady::now().time_since_epoch()).count();
+    };
+    Begin(world, seconds);
+    const FrameCaps caps = FrameCaps::FromSettings();
+    FramePacer pacer;
     // Sound only for a person playing; screenshots and headless runs stay silent.
     (void)engine::audio::OpenDevice();  // without a device (logged) the game plays silent
     for (int64_t n = 0; frames < 0 || n < frames;) {
@@ -142,6 +174,10 @@ void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::funct
         if (window_->paused() || window_->minimized()) window_->WaitForEvent(100);
         if (!Tick(world)) break;
         ++n;  // paused passes count too, so a run of --frames ends even without the focus
+        const bool background = !window_->focused() || MissionPaused();
+        const double until = pacer.Next(seconds(), background ? caps.background : caps.playing);
+        const double wait = until - seconds();
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     engine::audio::CloseDevice();
 }
