@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -10,9 +12,11 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/services/ad_presenter.h"
@@ -47,12 +51,20 @@ std::unique_ptr<WindowedPlayer> WindowedPlayer::Open(engine::World& world, std::
     p->renderer_ = std::make_unique<engine::Renderer>();
     engine::Window* w = p->window_.get();
     p->renderer_->Attach(world, [w] { return w->size(); });
-    // The ads of the presenter service, over the interface.
-    p->renderer_->SetOverlay([](glm::ivec2 size) {
+    // The ads of the presenter service over the interface, and the screenshot notice.
+    WindowedPlayer* self = p.get();
+    p->renderer_->SetOverlay([self](glm::ivec2 size) {
         std::vector<engine::Renderer::OverlayBox> boxes;
         if (auto* presenter = engine::Services::Get<engine::AdPresenter>())
             for (const engine::AdPresenter::Box& b : presenter->Layout(size))
                 boxes.push_back({b.rect, b.color, b.text, b.textPixels, b.textColor});
+        if (!self->notice_.empty() && self->clock_ &&
+            self->clock_->seconds() < self->noticeUntil_) {
+            const float h = std::max(24.f, static_cast<float>(size.y) / 24.f);
+            boxes.push_back(
+                {glm::vec4(0.f, static_cast<float>(size.y) - h, static_cast<float>(size.x), h),
+                 glm::vec4(0.f, 0.f, 0.f, 0.6f), self->notice_, h * 0.6f});
+        }
         return boxes;
     });
     // While a full-screen ad is up the clicks and keys are its own.
@@ -132,8 +144,36 @@ bool WindowedPlayer::Tick(engine::World& world) {
     world.Step(static_cast<float>(t - c.last));
     c.last = t;
     DesktopPlayFrame(*window_);
+    // Read before the swap: the picture as the player sees it, without the notice of this one.
+    if (engine::Input::GetKeyDown("f12")) (void)SaveScreenshot();
     window_->Swap();
     return true;
+}
+
+std::string WindowedPlayer::SaveScreenshot() {
+    namespace fs = std::filesystem;
+    const std::string folder = engine::PlayerFolders::Pictures();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    std::string path = folder + "/brawler-" + stamp + ".png";
+    for (int n = 2; fs::exists(path, ec); ++n)  // two in one second
+        path = folder + "/brawler-" + stamp + "-" + std::to_string(n) + ".png";
+    std::string why;
+    if (!window_->SavePng(path, why)) {
+        engine::Debug::LogError("Screenshot not written to " + path + ": " + why);
+        notice_ = "Screenshot not written: " + why;
+        path.clear();
+    } else {
+        engine::Debug::Log("Screenshot written: " + path);
+        notice_ = "Screenshot saved: " + path;
+    }
+    if (clock_) noticeUntil_ = clock_->seconds() + 3.0;
+    return path;
 }
 
 FrameCaps FrameCaps::FromSettings() {

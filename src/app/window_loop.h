@@ -75,6 +75,12 @@ class WindowedPlayer {
 
     engine::Window& window() { return *window_; }
 
+    // F12 in a stepped frame: the picture as drawn, to the player's pictures folder
+    // (PlayerFolders::Pictures) as brawler-YYYY-MM-DD_HH-MM-SS.png, and a line on the screen
+    // for a few seconds saying where. The path written, or empty (logged) on failure.
+    std::string SaveScreenshot();
+    const std::string& notice() const { return notice_; }
+
   private:
     struct Clock;
     WindowedPlayer() = default;
@@ -82,6 +88,8 @@ class WindowedPlayer {
     std::unique_ptr<engine::Renderer> renderer_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<const engine::Window::Modal> modal_;
+    std::string notice_;  // shown over the game until noticeUntil_ (real seconds)
+    double noticeUntil_ = 0;
 };
 
 }  // namespace app
