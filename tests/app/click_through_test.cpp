@@ -364,6 +364,23 @@ TEST_F(ClickThroughTest, F11IsRememberedForTheNextStart) {
     EXPECT_THAT(PlayerFile(), testing::HasSubstr("\"fullscreen\": false"));
 }
 
+// A mapping file in the player's folder teaches SDL a controller it does not know.
+TEST_F(ClickThroughTest, TheControllerMappingFileIsLoaded) {
+    if (RanElsewhere()) return;
+    const char* guid = "03000000aaaa0000bbbb000000000000";
+    const std::string folder = fmt::format("{}/player-{}", dataDir.path(), installs + 1);
+    std::filesystem::create_directories(folder);
+    testing_support::WriteFile(folder + "/gamecontrollerdb.txt",
+                               std::string("# the player's\n") + guid +
+                                   ",Home-made Pad,a:b0,b:b1,start:b7,platform:Linux,\n");
+    Open({800, 600});
+    ASSERT_FALSE(HasFatalFailure());
+    char* mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guid));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_NE(std::string(mapping).find("Home-made Pad"), std::string::npos);
+    SDL_free(mapping);
+}
+
 // F12 writes the picture as drawn to the player's pictures folder and says so on the screen.
 TEST_F(ClickThroughTest, F12WritesAScreenshotAndSaysWhere) {
     if (RanElsewhere()) return;
