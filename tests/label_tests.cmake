@@ -28,6 +28,9 @@ if(suite_count GREATER 0)
     foreach(j RANGE ${last_test})
       string(JSON test_name GET "${suite}" testsuite ${j} name)
       string(JSON test_file GET "${suite}" testsuite ${j} file)
+      # A compiler launcher may have passed the source relative to the folder it compiled in,
+      # which is the folder this runs in.
+      get_filename_component(test_file "${test_file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
       file(RELATIVE_PATH relative "${SOURCE_ROOT}" "${test_file}")
       get_filename_component(folder "${relative}" DIRECTORY)
       if(folder STREQUAL "" OR folder MATCHES "^\\.\\.")
