@@ -105,6 +105,12 @@ else
     [ "$(wc -l <<<"$out")" = 1 ] || fail "the error is not one line: $out"
     grep -qF -e "--assets" <<<"$out" || fail "the error does not name --assets: $out"
 fi
+set +e
+out=$(run env BRAWLER_ASSETS="$tmp/none" ./brawler --headless --frames 1 --data-dir "$tmp/data" 2>&1)
+code=$?
+set -e
+[ "$code" = 1 ] && [ "$(wc -l <<<"$out")" = 1 ] && grep -qF "$tmp/none" <<<"$out" ||
+    fail "BRAWLER_ASSETS naming no folder: exit $code, not one line naming it: $out"
 out=$(run ./brawler --assets "$prefix/$data" --headless --frames 1 --data-dir "$tmp/data" 2>&1) ||
     fail "--assets run exited $?: $out"
 grep -qxF "Asset folder: $prefix/$data" <<<"$out" || fail "--assets is not used: $out"

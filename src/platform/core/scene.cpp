@@ -97,14 +97,19 @@ AppPaths& paths() {
 #define BRAWLER_DATA_INSTALLED ""
 #endif
 
-// BRAWLER_ASSETS, else a folder holding settings.json: beside the executable as installed
-// (<games>/brawler, <tools>/x -> <data>) or in a build tree (<build>/brawler and <build>/tools/x,
-// <build>/tests/x -> <build>/assets), else the configured install folder. Empty, after one line
-// on standard error saying where it looked, when there is none.
+// BRAWLER_ASSETS (a folder), else a folder holding settings.json: beside the executable as
+// installed (<games>/brawler, <tools>/x -> <data>) or in a build tree (<build>/brawler and
+// <build>/tools/x, <build>/tests/x -> <build>/assets), else the configured install folder. Empty,
+// after one line on standard error saying where it looked, when there is none.
 std::string FindAssetFolder() {
     namespace fs = std::filesystem;
-    if (const char* e = std::getenv("BRAWLER_ASSETS"); e && *e) return e;
     std::error_code ec;
+    if (const char* e = std::getenv("BRAWLER_ASSETS"); e && *e) {
+        if (fs::is_directory(e, ec)) return e;
+        std::cerr << "brawler: BRAWLER_ASSETS names " << e
+                  << ", which is not a folder; set it to the asset folder or pass --assets DIR\n";
+        return {};
+    }
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) {
         std::cerr << "brawler: cannot tell where the executable is (" << ec.message()
