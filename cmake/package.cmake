@@ -27,8 +27,10 @@ set(CPACK_PACKAGE_VENDOR "the brawler developers")
 set(CPACK_PACKAGE_CONTACT "${BRAWLER_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_HOMEPAGE_URL "${BRAWLER_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRAWLER_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
+# Not CPACK_STRIP_FILES: the debug-symbol packages are split from the unstripped programs, which
+# strips them.
 set(CPACK_THREADS 1)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -46,27 +48,31 @@ set(CPACK_DEBIAN_GAME_PACKAGE_NAME brawler)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 # The interface font the game opens by its path; the libraries come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Descriptions: the synopsis, then paragraphs of plain lines (CPack indents them and turns an
+# empty line into " ."); a line that starts with a space stays as written.
 set(CPACK_COMPONENT_GAME_DESCRIPTION "single-player 3D action game
- Pick one of four heroes and one of twelve missions and fight through
- it in third-person melee combat against police, gangsters and
- monsters: keys, gates, rescues, and a power mode that turns the hero
- into a giant or lets it fly, against objectives and a clock.
- .
- Winning a mission unlocks the next one; progress is kept on the
- player's machine. The game also runs without a window (--headless),
- stepping simulated frames, which is how its scripts are played.")
+Pick one of four heroes and one of twelve missions and fight through
+it in third-person melee combat against police, gangsters and
+monsters: keys, gates, rescues, and a power mode that turns the hero
+into a giant or lets it fly, against objectives and a clock.
+
+Winning a mission unlocks the next one; progress is kept on the
+player's machine. The game also runs without a window (--headless),
+stepping simulated frames, which is how its scripts are played.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME brawler-tools)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "brawler (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "tools for the brawler game's data and promotion server
- The programs that make and check the data of brawler, a single-player
- 3D action game:
-  * vekdoc makes, opens and reads the game's enciphered configuration
-    documents;
-  * scenecheck loads every scene and template file with the game's
-    loader and reports unknown types, fields and broken references;
-  * promo-server serves a folder on 127.0.0.1 as the game's promotion
-    server does.")
+The programs that make and check the data of brawler, a single-player
+3D action game:
+ * vekdoc makes, opens and reads the game's enciphered configuration
+   documents;
+ * scenecheck loads every scene and template file with the game's
+   loader and reports unknown types, fields and broken references;
+ * promo-server serves a folder on 127.0.0.1 as the game's promotion
+   server does.
+
+Each program answers --help and --version and has a man page.")
 
 include(CPack)

@@ -13,17 +13,25 @@ foreach(file ${files})
   get_filename_component(folder "${file}" DIRECTORY)
   list(APPEND folders "${folder}")
 endforeach()
-# Deepest first, and only the game's own folders (a ".../brawler" folder and what it holds): the
-# shared ones (bin, share/applications, the icon theme) stay even when empty.
+# Deepest first, and only the game's own folders: one named brawler or brawler-tools in a share,
+# games or doc folder (the data and the docs), and what they hold. The shared ones (bin,
+# share/applications, the icon theme) stay even when empty.
 list(REMOVE_DUPLICATES folders)
 list(SORT folders ORDER DESCENDING)
 foreach(folder ${folders})
-  while(IS_DIRECTORY "${folder}" AND folder MATCHES "/brawler(/|$)")
+  if(NOT folder MATCHES "^(.*/(share|games|doc)/brawler(-tools)?)(/|$)")
+    continue()
+  endif()
+  set(own "${CMAKE_MATCH_1}")
+  while(IS_DIRECTORY "${folder}")
     file(GLOB left "${folder}/*" "${folder}/.*")
     if(left)
       break()
     endif()
-    file(REMOVE "${folder}")
+    file(REMOVE_RECURSE "${folder}")  # empty, as just seen
+    if(folder STREQUAL own)
+      break()
+    endif()
     get_filename_component(folder "${folder}" DIRECTORY)
   endwhile()
 endforeach()

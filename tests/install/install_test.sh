@@ -135,4 +135,15 @@ else
         "$prefix/$data/StreamingAssets/${game_id}UserDetails.xml" 2>&1) ||
         fail "without the checkout vekdoc cannot open the packaged document: $out"
 fi
-echo "install test: installed, moved and run from $prefix"
+# make uninstall's script on this install's manifest (its paths moved with the prefix): no file is
+# left, nor the game's own folders; the shared ones stay.
+sed "s|^$tmp/staged/|$prefix/|" "$tmp/install_manifest.txt" >"$tmp/moved_manifest.txt"
+cmake -D MANIFEST="$tmp/moved_manifest.txt" -P "$source/cmake/uninstall.cmake" >/dev/null ||
+    fail "the uninstall script failed"
+left=$(find "$prefix" -type f)
+[ -z "$left" ] || fail "uninstall left files: $left"
+for d in "$data" share/doc/brawler share/doc/brawler-tools; do
+    [ ! -e "$prefix/$d" ] || fail "uninstall left the folder $d"
+done
+[ -d "$prefix/share/applications" ] || fail "uninstall took out the shared share/applications"
+echo "install test: installed, moved, run from $prefix and uninstalled"

@@ -48,9 +48,8 @@ done
 for f in /usr/share/doc/brawler-tools/copyright /usr/share/doc/brawler-tools/changelog.gz; do
     grep -qxF "$f" "$tmp/tools.list" || fail "brawler-tools does not hold $f"
 done
-if grep -E '^/usr/(bin|games)/' "$tmp/game.list" | grep -vxF /usr/games/brawler | grep -q .; then
-    fail "brawler holds programs other than the game: $(grep -E '^/usr/(bin|games)/.' "$tmp/game.list")"
-fi
+programs=$(grep -E '^/usr/(bin|games)/[^/]+$' "$tmp/game.list")
+[ "$programs" = /usr/games/brawler ] || fail "brawler holds other programs than the game: $programs"
 if grep -q '^/usr/share/games/' "$tmp/tools.list"; then fail "brawler-tools holds game data"; fi
 
 depends=$(dpkg-deb --field "$game" Depends)
