@@ -28,6 +28,9 @@ if(suite_count GREATER 0)
     foreach(j RANGE ${last_test})
       string(JSON test_name GET "${suite}" testsuite ${j} name)
       string(JSON test_file GET "${suite}" testsuite ${j} file)
+      # A compiler launcher with a base folder (ccache) records sources relative to the build
+      # folder of the test, where this runs.
+      get_filename_component(test_file "${test_file}" ABSOLUTE)
       file(RELATIVE_PATH relative "${SOURCE_ROOT}" "${test_file}")
       get_filename_component(folder "${relative}" DIRECTORY)
       if(folder STREQUAL "" OR folder MATCHES "^\\.\\.")
