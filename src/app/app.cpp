@@ -6,7 +6,6 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +17,7 @@
 #include "frontend/settings_panel.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/stop_signal.h"
 #include "platform/core/world.h"
 #include "platform/net/web_request.h"
 #include "platform/prefs/folder_lock.h"
@@ -28,16 +28,10 @@
 namespace app {
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-void OnStopSignal(int sig) {
-    g_stopSignal = sig;
-}
-
 // Steps until `frames` are done (all of them when < 0) or the game or a signal asks to stop.
 void StepFrames(engine::World& world, int64_t frames, float delta) {
     for (int64_t n = 0; frames < 0 || n < frames; ++n) {
-        if (engine::Application::quitRequested() || g_stopSignal) return;
+        if (engine::Application::quitRequested() || engine::StopSignalled()) return;
         // Under a full-screen ad the game stands still and the ad's time runs.
         (void)engine::StepOrHold(world, delta);
     }
@@ -224,9 +218,8 @@ int Run(const Options& o) {
             : static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     engine::Random::InitState(seed);
 
-    g_stopSignal = 0;
-    auto oldInt = std::signal(SIGINT, OnStopSignal);
-    auto oldTerm = std::signal(SIGTERM, OnStopSignal);
+    // Before the window opens, so SDL leaves these two to us.
+    engine::InstallStopSignals();
 
     // The store outlives the world: behaviours may still write preferences while it unloads.
     engine::PrefStore store(dataDir + "/prefs.sqlite",
@@ -260,7 +253,7 @@ int Run(const Options& o) {
         }
         // The player's volumes and fullscreen, as the settings panel stored them.
         frontend::ApplyStoredSettings(o.screenshot.empty());
-        auto stop = [] { return g_stopSignal != 0; };
+        auto stop = [] { return engine::StopSignalled() != 0; };
 
         if (!o.headless && !player) {
             code = 1;
@@ -291,8 +284,7 @@ int Run(const Options& o) {
     store.Flush();
     engine::PlayerPrefs::Use(nullptr);
     engine::Services::Reset();
-    std::signal(SIGINT, oldInt);
-    std::signal(SIGTERM, oldTerm);
+    engine::UninstallStopSignals();
     return code;
 }
 

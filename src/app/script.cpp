@@ -13,6 +13,7 @@
 #include "app/lookup.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/core/stop_signal.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
@@ -317,6 +318,11 @@ int ScriptRunner::RunText(std::string_view text, const std::string& name) {
             return 1;
         }
         if (!words.empty() && !Execute(words)) return 1;
+        if (engine::StopSignalled()) {
+            failure_ = fmt::format("{}:{}: stopped by a signal", file_, line_);
+            err_ << failure_ << '\n';
+            return 1;
+        }
     }
     return 0;
 }
@@ -377,7 +383,8 @@ bool ScriptRunner::Frames(const std::vector<Token>& a) {
     const auto n = ParseInt(a[0]);
     if (!n || *n < 0) return Fail("a whole number of frames, 0 or more", Show(a[0]));
     if (!TakeFrames(static_cast<uint64_t>(*n))) return false;
-    for (int i = 0; i < *n; ++i) (void)engine::StepOrHold(world_, delta_);
+    for (int i = 0; i < *n && !engine::StopSignalled(); ++i)
+        (void)engine::StepOrHold(world_, delta_);
     return true;
 }
 
@@ -390,7 +397,7 @@ bool ScriptRunner::Wait(const std::vector<Token>& a) {
     if (!TakeFrames(frames < 1e19 ? static_cast<uint64_t>(frames) : UINT64_MAX)) return false;
     // Frames under a full-screen ad do not move the world's clock, but they take their time.
     double held = 0;
-    while (world_.clock.unscaledTime + held < end)
+    while (world_.clock.unscaledTime + held < end && !engine::StopSignalled())
         if (!engine::StepOrHold(world_, delta_)) held += delta_;
     return true;
 }
