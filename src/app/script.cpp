@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/lookup.h"
+#include "platform/core/bounded_read.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/stop_signal.h"
@@ -285,18 +286,13 @@ bool ScriptRunner::Tokenize(std::string_view line, std::vector<Token>& out, std:
 }
 
 int ScriptRunner::RunFile(const std::string& path) {
-    std::error_code ec;
-    // A folder opens as a stream that reads as empty: it would run nothing and pass.
-    const bool folder = std::filesystem::is_directory(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    if (!in || folder) {
-        failure_ = path + ": cannot read the script" + (folder ? " (a folder)" : "");
+    std::string text, why;
+    if (!engine::ReadBounded(path, kMaxScriptBytes, engine::ReadKind::Any, text, why)) {
+        failure_ = path + ": cannot read the script (" + why + ")";
         err_ << failure_ << '\n';
-        return 2;
+        return engine::StopSignalled() ? 1 : 2;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return RunText(ss.str(), path);
+    return RunText(text, path);
 }
 
 int ScriptRunner::RunText(std::string_view text, const std::string& name) {
