@@ -132,8 +132,8 @@ TEST_F(ConsentScreenTest, PicturesAreLookedUpUnderTheGameIdPrefixAlsoInAFolderWi
         AdsConsentFirstController::firstcount = 1;
         ads::keys::kGameId.SetText(k.gameId);
         const bool relative = k.folder == tempDir + "/rel";
-        engine::Application::SetAssetPath(
-            relative ? std::filesystem::relative(k.folder).string() : k.folder);
+        engine::Application::SetAssetPath(relative ? std::filesystem::relative(k.folder).string()
+                                                   : k.folder);
         std::filesystem::create_directories(k.folder + "/StreamingAssets");
         testing_support::WriteFile(k.folder + "/StreamingAssets/" + k.first, "picture bytes");
         AdsConsentFirstController* c = Open();
