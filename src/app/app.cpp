@@ -191,24 +191,26 @@ int Run(const Options& o) {
     const std::string dataDir = engine::Application::persistentDataPath();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (ec)  // the store falls back to memory and says so
-        std::cerr << "brawler: cannot create " << dataDir << ": " << ec.message() << '\n';
-    // A second copy writing the same store would overwrite the first one's newer progress.
+    const std::string createWhy = ec ? "cannot create it: " + ec.message() : "";
+    // A second copy writing the same store would overwrite the first one's newer progress, and
+    // a copy that cannot take the lock cannot tell whether one runs: no lock, no run.
     std::unique_ptr<engine::FolderLock> lock;
     std::string lockWhy;
-    switch (engine::FolderLock::Take(dataDir, lock, lockWhy)) {
-        case engine::FolderLock::Result::Taken:
-            break;
-        case engine::FolderLock::Result::HeldElsewhere:
-            std::cerr << "brawler: the data folder "
-                      << std::filesystem::absolute(dataDir, ec).lexically_normal().string()
+    const auto locked = engine::FolderLock::Take(dataDir, lock, lockWhy);
+    if (locked != engine::FolderLock::Result::Taken) {
+        const std::string shown =
+            std::filesystem::absolute(dataDir, ec).lexically_normal().string();
+        if (locked == engine::FolderLock::Result::HeldElsewhere)
+            std::cerr << "brawler: the data folder " << shown
                       << " is in use by another copy of the game; close it first, or give this "
                          "one another folder with --data-dir DIR\n";
-            engine::Services::Reset();
-            return 1;
-        case engine::FolderLock::Result::Unavailable:
-            if (!ec) std::cerr << "brawler: cannot lock the data folder: " << lockWhy << '\n';
-            break;
+        else
+            std::cerr << "brawler: cannot lock the data folder " << shown << " ("
+                      << (createWhy.empty() ? lockWhy : createWhy)
+                      << "), so another copy could be using it; give this one another folder "
+                         "with --data-dir DIR\n";
+        engine::Services::Reset();
+        return 1;
     }
     engine::Application::ResetQuit();
 

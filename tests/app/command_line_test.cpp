@@ -233,6 +233,36 @@ TEST_F(CommandLineTest, TermAndIntEndTheGameWithinASecondAlsoWhileBlocked) {
     }
 }
 
+// The lock is the only guard against two copies overwriting each other's progress: whatever
+// keeps it from being taken, the game does not run.
+TEST_F(CommandLineTest, ALockThatCannotBeTakenIsARefusal) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [](const std::string& d) { fs::create_directories(d + "/brawler.lock"); }},
+        {"a dangling symlink",
+         [](const std::string& d) {
+             fs::create_directories(d);
+             fs::create_symlink(d + "/no/such/target", d + "/brawler.lock");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = dir + "/locked-" + std::to_string(&c - cases);
+        c.make(data);
+        const ProcessResult r = Brawler("--headless --frames 1 --data-dir " + data);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("brawler: cannot lock the data folder " + data), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("Scene loaded"), std::string::npos) << "no run without the lock";
+        EXPECT_FALSE(fs::exists(data + "/prefs.sqlite"));
+    }
+}
+
 // A headless run that reaches the rating dialog's store link logs it and starts nothing: the
 // opener on the PATH would leave a mark.
 TEST_F(CommandLineTest, HeadlessStoreLinksStartNoProgram) {
