@@ -28,6 +28,12 @@ if(suite_count GREATER 0)
     foreach(j RANGE ${last_test})
       string(JSON test_name GET "${suite}" testsuite ${j} name)
       string(JSON test_file GET "${suite}" testsuite ${j} file)
+      # A compiler launcher that rewrites paths under a base folder leaves them relative to
+      # where the test program was compiled, which is beside it.
+      if(NOT IS_ABSOLUTE "${test_file}")
+        get_filename_component(exe_dir "${TEST_EXECUTABLE}" DIRECTORY)
+        get_filename_component(test_file "${test_file}" ABSOLUTE BASE_DIR "${exe_dir}")
+      endif()
       file(RELATIVE_PATH relative "${SOURCE_ROOT}" "${test_file}")
       get_filename_component(folder "${relative}" DIRECTORY)
       if(folder STREQUAL "" OR folder MATCHES "^\\.\\.")
