@@ -16,6 +16,7 @@
 #include "app/window_loop.h"
 #include "frontend/settings_panel.h"
 #include "platform/core/log.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/random.h"
 #include "platform/core/stop_signal.h"
 #include "platform/core/world.h"
@@ -180,6 +181,7 @@ void AttachStore(engine::World& world, engine::PrefStore& store) {
 int Run(const Options& o) {
     if (!o.assets.empty()) engine::Application::SetAssetPath(o.assets);
     if (engine::Application::assetPath().empty()) return 1;  // the lookup said where it looked
+    engine::PlayerFolders::UseDataFolder(o.dataDir);
     LoadSettings();
     // Screenshot runs are made by tools and tests, not watched: no browser for them either.
     ProvideDesktopServices(o.headless || !o.screenshot.empty());
@@ -254,6 +256,7 @@ int Run(const Options& o) {
                           << " (xvfb-run -a gives one)\n";
         }
         // The player's volumes and fullscreen, as the settings panel stored them.
+        frontend::MoveStoredSettings();
         frontend::ApplyStoredSettings(o.screenshot.empty());
         auto stop = [] { return engine::StopSignalled() != 0; };
 
