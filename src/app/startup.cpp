@@ -7,6 +7,8 @@
 #include "ads/mediation/host_ad_routes.h"
 #include "game/combat/combat_links.h"
 #include "game/combat/health.h"
+#include "game/enemies/hero_form.h"
+#include "game/enemies/shooters.h"
 #include "game/mission/objective_handler.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"
@@ -23,7 +25,6 @@
 #include "platform/services/store_links.h"
 #include "props/explosions.h"
 #include "props/prop_hooks.h"
-#include "props/shooters.h"
 #include "props/spawners.h"
 
 namespace app {
@@ -56,6 +57,11 @@ void ProvideAdNetworks(engine::World& world, uint32_t seed) {
 
 void ConnectLayers() {
     engine::Input::SetDeviceNameCheck(&engine::Window::IsDeviceName);
+    // The shooters' health asks the power modes, a layer above it, whether the hero is big.
+    static engine::Subscription heroForm;
+    heroForm = game::HeroForm::askTransformed.Add([](bool& transformed) {
+        if (game::CombatLinks::HeroInBigForm()) transformed = true;
+    });
     // Figures stand as their animator plays (the model may sit below the figure): the state it
     // is in or fading into, how far it has played, an attack by its "HitTag" when its name says
     // nothing, and the big form ("Hulk") drawn larger.
@@ -80,7 +86,7 @@ void ConnectProps() {
     links.clear();
     links.push_back(props::PropHooks::explosionStruck.Add([](engine::GameObject& struck) {
         if (auto* box = struck.GetComponent<game::HitBoxEnemy>()) box->ondamage();
-        if (auto* shooter = struck.GetComponent<props::ShooterHealth>()) shooter->EnemyHealth();
+        if (auto* shooter = struck.GetComponent<game::ShooterHealth>()) shooter->EnemyHealth();
     }));
     links.push_back(props::PropHooks::objectiveTextShown.Add(
         [](engine::GameObject& controller, const std::string& text) {

@@ -18,8 +18,9 @@ void ProvideDesktopServices(bool headless = false);
 // seeded from the run's `seed`, delivering on `world`'s frames, and the desktop presentation of
 // their ads.
 void ProvideAdNetworks(engine::World& world, uint32_t seed);
-// Hooks between the platform layers that do not know each other (animation → figures' poses,
-// the window's device names → the key map's check), and ConnectProps.
+// Hooks between the layers that do not know each other (animation → figures' poses, the
+// window's device names → the key map's check, the hero's power form → the shooters' health), and
+// ConnectProps.
 void ConnectLayers();
 // The props' calls up into the game (an explosion striking hit boxes and shooters, the objective
 // text, the rescue destination) and combat's links into the props (a kicked car explodes, the

@@ -9,10 +9,10 @@
 #include "game/combat/combat_links.h"
 #include "game/combat/health.h"
 #include "game/combat/hero_controller.h"
+#include "game/enemies/shooters.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "props/explosions.h"
-#include "props/shooters.h"
 #include "props/spawners.h"
 #include "support/world_fixture.h"
 
@@ -91,7 +91,7 @@ TEST_F(PropLinks, AnExplosionStrikesHitBoxesAndShooters) {
     Seconds(0.3f);  // its fuse
     EXPECT_EQ(GameObject::Find("Bomb"), nullptr);
     EXPECT_EQ(Obj("/Police")->GetComponent<game::HealthManager>()->hp, 0);
-    EXPECT_FLOAT_EQ(Obj("/Shooter")->GetComponent<props::ShooterHealth>()->fill(), 0.8f);
+    EXPECT_FLOAT_EQ(Obj("/Shooter")->GetComponent<game::ShooterHealth>()->fill(), 0.8f);
 }
 
 TEST_F(PropLinks, TheChaseFlagIsTheWalkersFlag) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <algorithm>
+#include <cmath>
+
 #include <glm/geometric.hpp>
 
 #include "platform/anim/tween.h"

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <glm/geometric.hpp>
 
+#include "platform/core/reflect.h"
 #include "platform/render/components.h"
 #include "props/decoration.h"
 #include "support/world_fixture.h"

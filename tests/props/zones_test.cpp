@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "platform/render/components.h"
 #include "props/prop_hooks.h"
 #include "support/world_fixture.h"
