@@ -1,5 +1,6 @@
 // The props as the composition root connects them: a kick blows up the level's traffic car, an
-// explosion strikes hit boxes and shooters, and the chase flag is the walkers' flag.
+// explosion strikes hit boxes and shooters, a text zone sets the objective tracker's hint line,
+// and the chase flag is the walkers' flag.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "game/enemies/shooters.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/widgets.h"
 #include "props/explosions.h"
 #include "props/spawners.h"
 #include "support/world_fixture.h"
@@ -92,6 +94,22 @@ TEST_F(PropLinks, AnExplosionStrikesHitBoxesAndShooters) {
     EXPECT_EQ(GameObject::Find("Bomb"), nullptr);
     EXPECT_EQ(Obj("/Police")->GetComponent<game::HealthManager>()->hp, 0);
     EXPECT_FLOAT_EQ(Obj("/Shooter")->GetComponent<game::ShooterHealth>()->fill(), 0.8f);
+}
+
+TEST_F(PropLinks, ATextZoneSetsTheObjectiveTrackersHintLine) {
+    LoadSceneJson("Yard", R"({"name": "Yard", "objects": [
+      {"name": "GameManager", "tag": "GameController", "components": [
+        {"type": "ObjectiveHandler_LS3", "lastcheckpointtext": "/Canvas/Hint/Line"}]},
+      {"name": "Canvas", "children": [{"name": "Hint", "children": [
+        {"name": "Line", "components": [{"type": "Text"}]}]}]},
+      {"name": "Zone", "components": [{"type": "BoxCollider", "isTrigger": true},
+        {"type": "Textshower", "Text": "Free the prisoners"}]},
+      {"name": "Hero", "tag": "Player", "position": [0, 0, 9], "components": [
+        {"type": "Rigidbody", "isKinematic": true}, {"type": "SphereCollider", "radius": 0.3}]}]})");
+    Frames(1);
+    Obj("/Hero")->transform()->SetPosition({0, 0, 0});
+    Frames(2);
+    EXPECT_EQ(Obj("/Canvas/Hint/Line")->GetComponent<engine::Text>()->text, "Free the prisoners");
 }
 
 TEST_F(PropLinks, TheChaseFlagIsTheWalkersFlag) {
