@@ -7,6 +7,7 @@
 #include "game/combat/combat_links.h"
 #include "game/enemies/hero_form.h"
 #include "platform/anim/animator.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/input/input.h"
@@ -25,6 +26,9 @@ namespace app {
 void LoadSettings() {
     // A missing or broken file is logged; every setting then takes its fallback.
     (void)engine::Settings::LoadFile(engine::Application::assetPath() + "/settings.json");
+    // The player's own choices over the installed ones, key by key.
+    engine::PlayerSettings::Load(engine::PlayerFolders::Config() + "/settings.json",
+                                 &engine::Window::IsDeviceName);
     ads::AGameUtils::LoadNames();
 }
 
