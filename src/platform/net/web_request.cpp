@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "platform/core/stop_signal.h"
 
 namespace engine {
 namespace {
@@ -94,7 +95,7 @@ WebRequests::WebRequests(World& world) {
     multi_ = curl_multi_init();
     Keep(world.AddFrameBeginHook([this] {
         if (settle_)
-            while (!active_.empty() && !paused_) {
+            while (!active_.empty() && !paused_ && !StopSignalled()) {
                 WaitForActivity(100);
                 Poll();
             }
