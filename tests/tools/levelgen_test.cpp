@@ -94,8 +94,9 @@ TEST_F(Levelgen, DescriptionFaultsNameTheirLine) {
         {"gap=6.5:2", "gap=12:2", ":13: wall: the gap 12:2 does not lie on it"},
         {"enemy 0 Police1 Police 0 0", "enemy 0 Police1 Robot 0 0",
          ":22: no enemytype line for the template \"Robot\""},
-        {"secure Shed", "secure Key", ":26: mission 0: the checkpoint \"Key\" already completes "
-                                      "the objective on line 25"},
+        {"secure Shed", "secure Key",
+         ":26: mission 0: the checkpoint \"Key\" already completes "
+         "the objective on line 25"},
         {"start 0 0 -6", "start 1 0 -6", ":23: mission 0 has no start line"},
         {"", "enemy 1 Police2 Police 1 1", "enemies of group 1 belong to no mission"},
         {"kill Police1", "kill Police2", ":24: mission 0: no enemy named \"Police2\""},
