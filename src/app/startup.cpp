@@ -43,8 +43,8 @@ void ProvideDesktopServices(bool headless) {
     if (headless)
         engine::Services::Provide<engine::StoreLinks>(std::make_shared<engine::LoggedStoreLinks>());
     else
-        engine::Services::Provide<engine::StoreLinks>(std::make_shared<engine::DesktopStoreLinks>(
-            engine::Settings::GetString("desktopOpener", "xdg-open")));
+        engine::Services::Provide<engine::StoreLinks>(
+            std::make_shared<engine::DesktopStoreLinks>());
     engine::Services::Provide<engine::HostActivity>(
         std::make_shared<engine::DesktopHostActivity>());
     engine::Services::Provide<engine::Analytics>(std::make_shared<engine::DesktopAnalytics>());
