@@ -17,13 +17,18 @@ brawler_tool(promo-server "serve a folder on 127.0.0.1 as the game's promotion s
 install(TARGETS brawler RUNTIME DESTINATION ${BRAWLER_INSTALL_GAMEDIR} COMPONENT game)
 install(TARGETS ${BRAWLER_TOOLS} RUNTIME DESTINATION ${BRAWLER_INSTALL_TOOLSDIR} COMPONENT tools)
 
-# The data: the committed assets (the plain documents are build inputs, the READMEs are for
-# developers), the pass-phrase setting the game opens its packaged documents with, and the
-# enciphered documents (tools/CMakeLists.txt).
+# The data: the committed assets (the plain documents, the level descriptions and the scenes'
+# base files are build inputs, the READMEs are for developers), the pass-phrase setting the game
+# opens its packaged documents with, and what the build makes from the inputs
+# (tools/CMakeLists.txt: the enciphered documents, the scenes built from their levels).
+set(brawler_install_excludes PATTERN source EXCLUDE PATTERN levels EXCLUDE PATTERN README.md EXCLUDE)
+foreach(scene ${BRAWLER_GENERATED_SCENES})
+  list(APPEND brawler_install_excludes PATTERN ${scene}.json EXCLUDE)
+endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${BRAWLER_INSTALL_DATADIR}
         COMPONENT game
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-        PATTERN source EXCLUDE PATTERN README.md EXCLUDE)
+        ${brawler_install_excludes})
 install(FILES ${CMAKE_SOURCE_DIR}/config/cipher-passphrase
         DESTINATION ${BRAWLER_INSTALL_DATADIR}/config COMPONENT game)
 

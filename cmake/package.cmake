@@ -46,8 +46,10 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME brawler)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-# The interface font the game opens by its path; the libraries come from dpkg-shlibdeps.
+# The fonts the game asks fontconfig for: DejaVu Sans for every text, WenQuanYi Micro Hei for the
+# letters DejaVu lacks (without it those show as boxes). The libraries come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "fonts-wqy-microhei")
 # Descriptions: the synopsis, then paragraphs of plain lines (CPack indents them and turns an
 # empty line into " ."); a line that starts with a space stays as written.
 set(CPACK_COMPONENT_GAME_DESCRIPTION "single-player 3D action game

@@ -33,7 +33,8 @@ contents() { dpkg-deb --contents "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
 contents "$game" >"$tmp/game.list"
 contents "$tools" >"$tmp/tools.list"
 for f in /usr/games/brawler /usr/share/games/brawler/settings.json \
-    /usr/share/games/brawler/scenes/Splash.json /usr/share/games/brawler/StreamingAssets/LoadText.txt \
+    /usr/share/games/brawler/scenes/Splash.json /usr/share/games/brawler/scenes/Scene_LS3.json \
+    /usr/share/games/brawler/StreamingAssets/LoadText.txt \
     /usr/share/games/brawler/config/cipher-passphrase /usr/share/applications/brawler.desktop \
     /usr/share/icons/hicolor/48x48/apps/brawler.png /usr/share/icons/hicolor/256x256/apps/brawler.png \
     /usr/share/metainfo/com.brawlerstudio.brawler.metainfo.xml /usr/share/man/man6/brawler.6.gz \
@@ -51,7 +52,12 @@ done
 programs=$(grep -E '^/usr/(bin|games)/[^/]+$' "$tmp/game.list")
 [ "$programs" = /usr/games/brawler ] || fail "brawler holds other programs than the game: $programs"
 if grep -q '^/usr/share/games/' "$tmp/tools.list"; then fail "brawler-tools holds game data"; fi
+if grep -qE '^/usr/share/games/brawler/(source|levels)/' "$tmp/game.list"; then
+    fail "brawler holds build inputs: $(grep -E '/brawler/(source|levels)/' "$tmp/game.list")"
+fi
 
+recommends=$(dpkg-deb --field "$game" Recommends)
+grep -q fonts-wqy-microhei <<<"$recommends" || fail "brawler does not recommend the CJK font"
 depends=$(dpkg-deb --field "$game" Depends)
 for d in libc6 libsdl2 libbullet fonts-dejavu-core; do
     grep -q "$d" <<<"$depends" || fail "brawler does not depend on $d: $depends"

@@ -85,6 +85,17 @@ AppPaths& paths() {
     return p;
 }
 
+// Packaged files are read through file addresses, which have no current folder: a relative
+// folder would be looked up from the root.
+std::string Absolute(const std::string& p) {
+    if (p.empty()) return p;
+    std::error_code ec;
+    std::string out = std::filesystem::absolute(p, ec).lexically_normal().string();
+    if (ec) return p;
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
 // Where an install puts the data, as the build was configured: relative to the game's and the
 // tools' folders (so a moved install still finds it), and the configured folder itself.
 #ifndef BRAWLER_DATA_FROM_GAME
@@ -105,7 +116,7 @@ std::string FindAssetFolder() {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (const char* e = std::getenv("BRAWLER_ASSETS"); e && *e) {
-        if (fs::is_directory(e, ec)) return e;
+        if (fs::is_directory(e, ec)) return Absolute(e);
         std::cerr << "brawler: BRAWLER_ASSETS names " << e
                   << ", which is not a folder; set it to the asset folder or pass --assets DIR\n";
         return {};
@@ -141,7 +152,7 @@ const std::string& Application::assetPath() {
     return *p.assets;
 }
 void Application::SetAssetPath(std::string p) {
-    paths().assets = std::move(p);
+    paths().assets = Absolute(p);
 }
 const std::string& Application::persistentDataPath() {
     auto& p = paths();
