@@ -7,6 +7,8 @@ set(ENV{HOME} "~")
 unset(ENV{XDG_DATA_HOME})
 unset(ENV{BRAWLER_ASSETS})
 set(ENV{LC_ALL} C.UTF-8)
+# In a sanitizer build the page is made all the same; what the program keeps at exit is no fault.
+set(ENV{ASAN_OPTIONS} detect_leaks=0)
 get_filename_component(dir "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${dir}")
 set(include_args)
