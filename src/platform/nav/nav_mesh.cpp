@@ -383,6 +383,46 @@ bool NavWorld::SamplePosition(glm::vec3 p, float maxDistance, glm::vec3& out) co
     return glm::distance(out, p) <= maxDistance;
 }
 
+bool NavWorld::FindPath(glm::vec3 from, glm::vec3 to, std::vector<glm::vec3>& corners,
+                        bool* complete) const {
+    corners.clear();
+    if (complete) *complete = false;
+    if (!query_) return false;
+    const float ext[3] = {2.f, 4.f, 2.f};
+    dtQueryFilter filter;
+    dtPolyRef startRef = 0, endRef = 0;
+    float start[3], end[3];
+    if (dtStatusFailed(query_->findNearestPoly(&from.x, ext, &filter, &startRef, start)) ||
+        !startRef || dtStatusFailed(query_->findNearestPoly(&to.x, ext, &filter, &endRef, end)) ||
+        !endRef)
+        return false;
+    constexpr int kMaxPolys = 256;
+    dtPolyRef polys[kMaxPolys];
+    int polyCount = 0;
+    if (dtStatusFailed(query_->findPath(startRef, endRef, start, end, &filter, polys, &polyCount,
+                                        kMaxPolys)) ||
+        polyCount == 0)
+        return false;
+    float target[3] = {end[0], end[1], end[2]};
+    if (polys[polyCount - 1] != endRef) {
+        // Short of the goal: walk to the point of the last polygon nearest it.
+        if (dtStatusFailed(query_->closestPointOnPoly(polys[polyCount - 1], end, target, nullptr)))
+            return false;
+    } else if (complete) {
+        *complete = true;
+    }
+    constexpr int kMaxCorners = 256;
+    float straight[kMaxCorners * 3];
+    int count = 0;
+    if (dtStatusFailed(query_->findStraightPath(start, target, polys, polyCount, straight, nullptr,
+                                                nullptr, &count, kMaxCorners)) ||
+        count == 0)
+        return false;
+    corners.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) corners.push_back(V(straight + i * 3));
+    return true;
+}
+
 void NavWorld::Register(NavMeshAgent* a) {
     a->nav_ = this;
     agents_.push_back(a);

@@ -75,6 +75,13 @@ class NavWorld : public WorldExtension {
 
     // The nearest point of the mesh within `maxDistance` (horizontally and vertically).
     [[nodiscard]] bool SamplePosition(glm::vec3 p, float maxDistance, glm::vec3& out) const;
+    // The corners of the shortest walk over the mesh from `from` to `to` (each first taken to
+    // the nearest mesh point within 2 sideways and 4 up or down), ending at the mesh point
+    // nearest `to`. False, with `corners` empty, when either end is off the mesh or no walk
+    // joins them; a walk that gets only part of the way ends where it stops, and `complete`
+    // says whether it reached `to`'s polygon.
+    [[nodiscard]] bool FindPath(glm::vec3 from, glm::vec3 to, std::vector<glm::vec3>& corners,
+                                bool* complete = nullptr) const;
 
     // Moves every agent by `dt` seconds. The world calls it at the start of each frame.
     void Update(float dt);
