@@ -435,8 +435,7 @@ void Pilot::Walk(glm::vec3 goal, glm::vec3 hero, bool hurry) {
     const double now = GameTime();
     if (FlatDistance(goal, pathGoal_) > 0.75f || now - pathAt_ > 0.5) {
         path_.clear();
-        if (engine::NavWorld* nav = engine::NavWorld::Of(world_))
-            (void)nav->FindPath(hero, goal, path_);
+        if (engine::NavWorld* nav = engine::NavWorld::Of(world_)) path_ = nav->FindPath(hero, goal);
         // The first corner is where the hero stood.
         if (!path_.empty()) path_.erase(path_.begin());
         pathGoal_ = goal;

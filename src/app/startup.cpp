@@ -4,7 +4,10 @@
 
 #include "ads/config/agame_utils.h"
 #include "ads/mediation/host_ad_routes.h"
+#include "game/combat/combat_links.h"
+#include "game/enemies/hero_form.h"
 #include "platform/anim/animator.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/input/input.h"
@@ -23,6 +26,9 @@ namespace app {
 void LoadSettings() {
     // A missing or broken file is logged; every setting then takes its fallback.
     (void)engine::Settings::LoadFile(engine::Application::assetPath() + "/settings.json");
+    // The player's own choices over the installed ones, key by key.
+    engine::PlayerSettings::Load(engine::PlayerFolders::Config() + "/settings.json",
+                                 &engine::Window::IsDeviceName);
     ads::AGameUtils::LoadNames();
 }
 
@@ -48,6 +54,11 @@ void ProvideAdNetworks(engine::World& world, uint32_t seed) {
 
 void ConnectLayers() {
     engine::Input::SetDeviceNameCheck(&engine::Window::IsDeviceName);
+    // The shooters' health asks the power modes, a layer above it, whether the hero is big.
+    static engine::Subscription heroForm;
+    heroForm = game::HeroForm::askTransformed.Add([](bool& transformed) {
+        if (game::CombatLinks::HeroInBigForm()) transformed = true;
+    });
     // Figures stand as their animator plays (the model may sit below the figure): the state it
     // is in or fading into, how far it has played, an attack by its "HitTag" when its name says
     // nothing, and the big form ("Hulk") drawn larger.

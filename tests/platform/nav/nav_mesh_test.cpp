@@ -338,10 +338,7 @@ namespace nav_test {
 TEST_F(Nav, FindPathGivesTheCornersRoundTheWall) {
     LoadSceneJson("Nav", Arena(""));
     NavWorld* nav = NavWorld::Of(world);
-    std::vector<glm::vec3> corners;
-    bool complete = false;
-    ASSERT_TRUE(nav->FindPath({-6, 0, 0}, {6, 0, 0}, corners, &complete));
-    EXPECT_TRUE(complete);
+    const std::vector<glm::vec3> corners = nav->FindPath({-6, 0, 0}, {6, 0, 0});
     ASSERT_GE(corners.size(), 3u);
     EXPECT_LT(glm::distance(corners.front(), glm::vec3(-6, 0, 0)), 0.3f);
     EXPECT_LT(glm::distance(corners.back(), glm::vec3(6, 0, 0)), 0.3f);
@@ -355,10 +352,9 @@ TEST_F(Nav, FindPathGivesTheCornersRoundTheWall) {
         EXPECT_GT(std::abs(z), 6.f);
     }
 
-    EXPECT_FALSE(nav->FindPath({-6, 0, 0}, {40, 0, 0}, corners)) << "the goal off the mesh";
-    EXPECT_TRUE(corners.empty());
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {40, 0, 0}).empty()) << "the goal off the mesh";
     LoadSceneJson("Nav", Arena("", /*ground=*/false));
-    EXPECT_FALSE(nav->FindPath({-6, 0, 0}, {6, 0, 0}, corners)) << "no mesh";
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {6, 0, 0}).empty()) << "no mesh";
 }
 
 }  // namespace nav_test
