@@ -287,6 +287,7 @@ void Pilot::Mission() {
         Say(fmt::format("play pressed, mission {}, clock {:.0f} s", index, limit));
     }
     if (world_.clock.timeScale == 0.f) return;  // paused or held: nothing to steer
+    Look();
     if (game::ObjectiveHandler_LS3* oh = game::ObjectiveHandler_LS3::instance.get();
         oh && (oh->Progress != beamsSeenAt_ || world_.clock.frameCount % 30 == 0)) {
         beamsSeenAt_ = oh->Progress;
@@ -294,6 +295,12 @@ void Pilot::Mission() {
     }
     Report();
     Play();
+}
+
+// One look round a frame: the hero and the enemies in sight.
+void Pilot::Look() {
+    hero_ = GameObject::FindWithTag("Player");
+    enemies_ = GameObject::FindGameObjectsWithTag("Enemy");
 }
 
 void Pilot::Report() {
@@ -306,7 +313,7 @@ void Pilot::Report() {
             Say(fmt::format("objective {} done at {:.1f} s, time left {}", p, t, left));
         reportedProgress_ = oh->Progress;
     }
-    for (GameObject* e : GameObject::FindGameObjectsWithTag("Enemy"))
+    for (GameObject* e : enemies_)
         if (Standing(e)) {
             const engine::Handle h = e->handle();
             living_.try_emplace({h.index, h.generation}, h, e->name);
@@ -320,7 +327,7 @@ void Pilot::Report() {
         Say(fmt::format("kill {} at {:.1f} s", it->second.second, t));
         it = living_.erase(it);
     }
-    if (GameObject* hero = GameObject::FindWithTag("Player"))
+    if (GameObject* hero = hero_)
         if (const auto* h = hero->GetComponent<game::HealthManager>(); h && h->hp != reportedHp_) {
             Say(fmt::format("hero hit points {}/{} at {:.1f} s", h->hp, h->HP, t));
             reportedHp_ = h->hp;
@@ -335,6 +342,7 @@ void Pilot::Finish(Outcome o) {
     outcome_ = o;
     resultTime_ = playing_ ? GameTime() - playStart_ : 0.0;
     finishedAt_ = world_.clock.unscaledTime;
+    Look();
     Report();
     playedMission_ = frontend::GlobalScripts::CurrLevelIndex - (o == Outcome::Won ? 1 : 0);
     if (o == Outcome::TimedOut) done_ = true;
@@ -351,7 +359,7 @@ std::string Pilot::ResultLine(double wallSeconds) const {
 }
 
 void Pilot::Play() {
-    GameObject* hero = GameObject::FindWithTag("Player");
+    GameObject* hero = hero_;
     if (!hero) return;
     const glm::vec3 at = hero->transform()->position();
     const double now = GameTime();
@@ -360,7 +368,7 @@ void Pilot::Play() {
     if (auto* power = hero->GetComponent<game::HulkTransformManager>()) {
         game::HulkTransformManager::Form f;
         bool enemies = false;
-        for (GameObject* e : GameObject::FindGameObjectsWithTag("Enemy"))
+        for (GameObject* e : enemies_)
             if (Standing(e) && FlatDistance(e->transform()->position(), at) < 12.f) enemies = true;
         if (power->ChosenForm(f) && Shown(f.button) && enemies) next_.transform.pressed = true;
     }
@@ -384,7 +392,7 @@ void Pilot::Play() {
             enemy = e;
         }
     };
-    for (GameObject* e : GameObject::FindGameObjectsWithTag("Enemy")) consider(e, kDefendRadius);
+    for (GameObject* e : enemies_) consider(e, kDefendRadius);
     if (!enemy && objective && objective->type == game::ObjectiveTypes::Kill)
         for (const game::AssociatedObject& a : objective->AsociatedObjects)
             consider(a.AObject.get(), 1e30f);
@@ -410,7 +418,7 @@ void Pilot::Play() {
 }
 
 void Pilot::Face(glm::vec3 direction) {
-    GameObject* hero = GameObject::FindWithTag("Player");
+    GameObject* hero = hero_;
     const auto* basic = hero ? hero->GetComponent<game::BasicBehaviour>() : nullptr;
     const glm::vec3 d = Flat(direction);
     if (!basic || d == glm::vec3(0.f)) return;
@@ -420,7 +428,7 @@ void Pilot::Face(glm::vec3 direction) {
 }
 
 void Pilot::Steer(glm::vec3 direction, bool run, bool sprint) {
-    GameObject* hero = GameObject::FindWithTag("Player");
+    GameObject* hero = hero_;
     const auto* basic = hero ? hero->GetComponent<game::BasicBehaviour>() : nullptr;
     const glm::vec3 d = Flat(direction);
     if (!basic || d == glm::vec3(0.f)) return;
@@ -516,7 +524,7 @@ void Pilot::Fight(GameObject* enemy, glm::vec3 hero) {
     const double now = GameTime();
     const glm::vec3 there = enemy->transform()->position();
     const float dist = FlatDistance(there, hero);
-    GameObject* me = GameObject::FindWithTag("Player");
+    GameObject* me = hero_;
     const auto* health = me ? me->GetComponent<game::HealthManager>() : nullptr;
     const auto* anim = me ? me->GetComponent<engine::Animator>() : nullptr;
     Face(there - hero);

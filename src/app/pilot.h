@@ -67,6 +67,7 @@ class Pilot : public game::ControlsSource {
     void SeeBeams();
     // The next place to head for on the way to `toward` that keeps off the beams.
     glm::vec3 AroundBeams(glm::vec3 hero, glm::vec3 toward) const;
+    void Look();
     void Report();
     void Finish(Outcome o);
     [[nodiscard]] bool Click(engine::GameObject* button);
@@ -108,6 +109,8 @@ class Pilot : public game::ControlsSource {
     double stuckSince_ = 0;
     double sidestepUntil_ = -1;
     float sidestepSign_ = 1.f;
+    engine::GameObject* hero_ = nullptr;
+    std::vector<engine::GameObject*> enemies_;
     std::vector<std::pair<glm::vec3, glm::vec3>> beams_;
     int beamsSeenAt_ = -1;
     // Fighting.

@@ -51,8 +51,8 @@ std::string MissionArgs(const std::string& data, int mission, int seed) {
 
 class PilotMission : public testing::TestWithParam<int> {};
 
-// Missions the level cannot be won on as it stands, with what stops a player; each is a level
-// fault to mend, not the pilot's.
+// Missions the level cannot be won on as it stands, with what stops a player: a level fault to
+// mend, not the pilot's. Such a mission is still played, and a win still checked in full.
 const char* LevelFault(int mission) {
     switch (mission) {
         case 10:
@@ -67,13 +67,14 @@ const char* LevelFault(int mission) {
 
 TEST_P(PilotMission, WinsUnderTheClockWithTheSuccessDialogAndTheUnlocks) {
     const int mission = GetParam();
-    if (const char* fault = LevelFault(mission)) GTEST_SKIP() << fault;
     for (int seed = 1; seed <= kSeeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         testing_support::TempDir temp;
         const std::string data = temp.path() + "/data";
         const ProcessResult r =
             RunProgram(BRAWLER_BIN, MissionArgs(data, mission, seed), temp.path());
+        if (const char* fault = LevelFault(mission); fault && r.code != 0)
+            GTEST_SKIP() << "not won on this level: " << fault << "\n" << LastLine(r.out);
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(LastLine(r.out).rfind(
                       "pilot: result: won mission " + std::to_string(mission) + " in ", 0),
