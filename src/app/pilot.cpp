@@ -11,16 +11,19 @@
 #include "game/combat/health.h"
 #include "game/combat/hero_controller.h"
 #include "game/combat/power_modes.h"
+#include "game/enemies/fighting_ped.h"
+#include "game/enemies/shooters.h"
 #include "game/mission/game_dialogs.h"
 #include "game/mission/game_manager.h"
+#include "game/mission/level_flow.h"
 #include "game/mission/objective_handler.h"
 #include "game/mission/time_controller.h"
-#include "platform/core/reflect.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/services/ad_presenter.h"
 #include "platform/ui/widgets.h"
+#include "props/weapons.h"
 
 namespace app {
 
@@ -64,33 +67,16 @@ bool Shown(const GameObject* g) {
     return g && g->activeInHierarchy();
 }
 
-const engine::Component* ComponentNamed(const GameObject* g, std::string_view type) {
-    for (const auto& c : g->components())
-        for (const engine::TypeInfo* t = c->type(); t; t = t->Base())
-            if (t->name == type) return c.get();
-    return nullptr;
-}
-
-// A reflected bool field of any behaviour on `g`; false when none has it.
-bool FlagOn(const GameObject* g, std::string_view field) {
-    for (const auto& c : g->components()) {
-        const engine::TypeInfo* t = c->type();
-        if (!t) continue;
-        if (const engine::FieldInfo* f = t->FindField(field)) {
-            const engine::json v = f->write(c.get(), engine::SaveContext{});
-            if (v.is_boolean() && v.get<bool>()) return true;
-        }
-    }
-    return false;
-}
-
 // Still standing and fighting, as a player tells it: up on its feet with its health bar left.
 bool Standing(const GameObject* g) {
     if (!Shown(g)) return false;
-    if (const auto* h = g->GetComponent<game::HealthManager>())
-        return !h->deathReported() && !FlagOn(g, "dead");  // an empty bar falls at the next blow
+    if (const auto* h = g->GetComponent<game::HealthManager>()) {
+        if (h->deathReported()) return false;  // an empty bar falls at the next blow
+        const auto* walker = g->GetComponent<game::FightingPed>();
+        return !walker || !walker->dead;
+    }
     // A shooter's health leaves it with its last blow.
-    return ComponentNamed(g, "ShooterHealth") != nullptr;
+    return g->GetComponent<game::ShooterHealth>() != nullptr;
 }
 
 bool IdleState(const engine::Animator* a) {
@@ -103,14 +89,6 @@ bool IdleState(const engine::Animator* a) {
 game::TimeController_LS3* Clock() {
     GameObject* g = GameObject::Find("/Canvas/HUD/Clock");
     return Shown(g) ? g->GetComponent<game::TimeController_LS3>() : nullptr;
-}
-
-float FieldFloat(const engine::Component* c, std::string_view field, float otherwise) {
-    const engine::TypeInfo* t = c->type();
-    const engine::FieldInfo* f = t ? t->FindField(field) : nullptr;
-    if (!f) return otherwise;
-    const engine::json v = f->write(c, engine::SaveContext{});
-    return v.is_number() ? v.get<float>() : otherwise;
 }
 
 // Where segments a-b and c-d cross on the ground, as the fraction along a-b; < 0 when not.
@@ -402,7 +380,7 @@ void Pilot::Play() {
     GameObject* goal = nullptr;
     if (objective && objective->type != game::ObjectiveTypes::Kill) {
         for (const game::AssociatedObject& a : objective->AsociatedObjects)
-            if (Shown(a.AObject.get()) && ComponentNamed(a.AObject.get(), "CheckPoint")) {
+            if (Shown(a.AObject.get()) && a.AObject->GetComponent<game::CheckPoint>()) {
                 goal = a.AObject.get();
                 break;
             }
@@ -480,10 +458,9 @@ void Pilot::SeeBeams() {
     beams_.clear();
     auto visit = [this](auto& self, GameObject* g) -> void {
         if (!g->activeInHierarchy()) return;
-        if (const engine::Component* beam = ComponentNamed(g, "LaserBeam")) {
+        if (const auto* beam = g->GetComponent<props::LaserBeam>()) {
             const glm::vec3 from = g->transform()->position();
-            beams_.push_back(
-                {from, from + g->transform()->forward() * FieldFloat(beam, "length", 6.f)});
+            beams_.push_back({from, from + g->transform()->forward() * beam->length});
         }
         for (engine::Transform* t : g->transform()->children()) self(self, t->gameObject());
     };
