@@ -10,6 +10,7 @@
 #include "frontend/screen_helpers.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/core/saturating.h"
 #include "platform/services/daily_reward_calendar.h"
 
 namespace frontend {
@@ -184,10 +185,14 @@ void DailyRewardCalendarPanel::Close() {
 
 // --- WatchVideoCaller ------------------------------------------------------------------------
 
+WatchVideoCaller* WatchVideoCaller::current_ = nullptr;
+
+void WatchVideoCaller::Awake() {
+    current_ = this;
+}
+
 void WatchVideoCaller::OnDestroy() {
-    // The event outlives the menu: a video completing after the menu is gone pays nobody.
-    if (subscription_) ads::AdsMainManagerController::videocomplete.Unsubscribe(subscription_);
-    subscription_ = 0;
+    if (current_ == this) current_ = nullptr;
 }
 
 void WatchVideoCaller::showvideo() {
@@ -198,14 +203,23 @@ void WatchVideoCaller::showvideo() {
         return;
     }
     manager->removeall_rewardevent();
-    subscription_ =
-        ads::AdsMainManagerController::videocomplete.Subscribe([this] { increasetext(); });
+    // The handler holds no button: a video watched to its end counts also when its report comes
+    // after the menu is gone (the reward gate pays each view once).
+    ads::AdsMainManagerController::videocomplete.Subscribe([] { Credit(); });
     manager->loadReward_VideoAd();
 }
 
+void WatchVideoCaller::Credit() {
+    kTotalEarning.SetInt(engine::SaturatingAdd(kTotalEarning.GetInt(), kPerVideo));
+    if (current_) current_->ShowEarned();
+}
+
 void WatchVideoCaller::increasetext() {
-    rewardamount += 100;
-    kTotalEarning.SetInt(rewardamount);
+    Credit();
+}
+
+void WatchVideoCaller::ShowEarned() {
+    rewardamount = kTotalEarning.GetInt();
     SetText(earnedText, "Earned " + std::to_string(rewardamount));
 }
 

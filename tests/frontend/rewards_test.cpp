@@ -242,19 +242,21 @@ TEST_F(WatchVideo, EachCompletedVideoAddsAHundredOnce) {
     EXPECT_EQ(keys::kTotalCurrency.GetInt(), 0) << "the record is not the wallet";
 }
 
-TEST_F(WatchVideo, TheRecordRestartsFromTheButtonAndAGoneButtonPaysNobody) {
+TEST_F(WatchVideo, TheRecordAddsUpAndAVideoEndingAfterTheMenuIsGoneStillCounts) {
     keys::kTotalEarning.SetInt(900);
     Open("MainMenu_LS3", kWatchMenu);
     Caller()->showvideo();
     Reward().Raise();
-    EXPECT_EQ(keys::kTotalEarning.GetInt(), 100) << "overwritten, not added to";
-    // The menu goes while a video is up; its completion must not reach the destroyed button.
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 1000);
+    // The menu goes while a video is up: its completion counts, and reaches no destroyed button.
     Caller()->showvideo();
     ASSERT_NE(world.LoadScene("PlayerSelection_LS3", engine::LoadSceneMode::Single), nullptr);
     Frames(1);
-    EXPECT_EQ(Reward().subscriberCount(), 0u);
     Reward().Raise();
-    EXPECT_EQ(keys::kTotalEarning.GetInt(), 100);
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 1100);
+    keys::kTotalEarning.SetInt(std::numeric_limits<int>::max() - 50);
+    Reward().Raise();
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), std::numeric_limits<int>::max());
 }
 
 TEST_F(WatchVideo, WithoutTheAdManagerNothingIsSubscribed) {
