@@ -49,6 +49,14 @@ engine::DailyRewardCalendar Calendar() {
                                        keys::kDailyRewardLastClaim);
 }
 
+// The daily-reward button always; the panel by itself only while today's prize is unclaimed
+// (the button still opens it).
+void OfferDaily(const engine::Ref<engine::GameObject>& button,
+                const engine::Ref<engine::GameObject>& panel) {
+    SetShown(button, true);
+    if (Calendar().Read(engine::LocalToday(), engine::RealNow()).claimable) SetShown(panel, true);
+}
+
 }  // namespace
 
 // --- WelcomeReward ---------------------------------------------------------------------------
@@ -71,8 +79,7 @@ void WelcomeReward::Awake() {
     }
     if (QuorvantAds::AD_DailyRewardFlag) {
         engine::Debug::Log("Daily bonus");
-        SetShown(DailyRewardButton, true);
-        SetShown(DailyRewardPanel, true);
+        OfferDaily(DailyRewardButton, DailyRewardPanel);
     }
 }
 
@@ -92,8 +99,7 @@ void WelcomeReward::GetReward(int /*reward*/) {
 
 void WelcomeReward::OfferDailyReward() {
     if (!QuorvantAds::AD_DailyRewardFlag) return;
-    SetShown(DailyRewardButton, true);
-    SetShown(DailyRewardPanel, true);
+    OfferDaily(DailyRewardButton, DailyRewardPanel);
 }
 
 // --- DailyRewardScript -----------------------------------------------------------------------
@@ -191,6 +197,10 @@ void WatchVideoCaller::Awake() {
     current_ = this;
 }
 
+void WatchVideoCaller::Start() {
+    ShowEarned();
+}
+
 void WatchVideoCaller::OnDestroy() {
     if (current_ == this) current_ = nullptr;
 }
@@ -219,8 +229,10 @@ void WatchVideoCaller::increasetext() {
 }
 
 void WatchVideoCaller::ShowEarned() {
+    // Both, each named: the video record is no money, the wallet is.
     rewardamount = kTotalEarning.GetInt();
-    SetText(earnedText, "Earned " + std::to_string(rewardamount));
+    SetText(earnedText, fmt::format("Video record {} | Wallet {}", rewardamount,
+                                    Money(kTotalCurrency.GetInt())));
 }
 
 REFLECT(WelcomeReward, fields(Welcome, Rate, DailyRewardButton, DailyRewardPanel, coinText),

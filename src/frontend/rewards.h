@@ -89,6 +89,7 @@ class WatchVideoCaller : public engine::Behaviour {
     engine::AudioClipRef buttonSound;
 
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
     void showvideo();
