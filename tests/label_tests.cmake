@@ -28,6 +28,12 @@ if(suite_count GREATER 0)
     foreach(j RANGE ${last_test})
       string(JSON test_name GET "${suite}" testsuite ${j} name)
       string(JSON test_file GET "${suite}" testsuite ${j} file)
+      # A compiler launcher may hand the compiler relative paths (ccache's base folder); they
+      # are relative to the folder the test program is compiled in, the list file's folder.
+      if(NOT IS_ABSOLUTE "${test_file}")
+        get_filename_component(list_dir "${LIST_FILE}" DIRECTORY)
+        get_filename_component(test_file "${test_file}" ABSOLUTE BASE_DIR "${list_dir}")
+      endif()
       file(RELATIVE_PATH relative "${SOURCE_ROOT}" "${test_file}")
       get_filename_component(folder "${relative}" DIRECTORY)
       if(folder STREQUAL "" OR folder MATCHES "^\\.\\.")
