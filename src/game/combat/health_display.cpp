@@ -60,8 +60,7 @@ void HeadBar::LateUpdate() {
     s.x = std::max(width * amount, 1e-4f);
     t->SetLocalPosition(p);
     t->SetLocalScale(s);
-    if (auto* sprite = img->GetComponent<engine::SpriteRenderer>())
-        sprite->SetEnabled(amount > 0.f);
+    if (auto* mesh = img->GetComponent<engine::MeshRenderer>()) mesh->SetEnabled(amount > 0.f);
 }
 
 REFLECT(LowHealthWarning, fields(bar, warning, threshold, pulseRate, warnColor))

@@ -30,9 +30,9 @@ class LowHealthWarning : public engine::Behaviour {
 };
 
 // An enemy's bar frame over its head, in the world: turns to face the camera every frame and
-// stretches `fill` (an object with the Image the HealthManager fills and a sprite that draws
-// it) from the frame's left edge by the Image's fill amount, over `width` metres. The Image has
-// no rectangle, so the interface pass leaves it to the sprite.
+// stretches `fill` (an object with the Image the HealthManager fills and a quad that draws it)
+// from the frame's left edge by the Image's fill amount, over `width` metres. The Image has no
+// rectangle, so the interface pass leaves it to the quad.
 class HeadBar : public engine::Behaviour {
   public:
     engine::Ref<engine::Image> fill;
