@@ -227,7 +227,9 @@ void BasicBehaviour::onsprintbtup() {
 void BasicBehaviour::AssistTurn() {
     if (!engine::Settings::GetBool("strikeAssist", true)) return;
     const glm::vec3 self = transform()->position();
-    const glm::vec3 facing = Flat(transform()->forward());
+    // Front and side as the player sees them: the camera's way, not wherever the last strike
+    // left the hero facing.
+    const glm::vec3 facing = CameraFlatForward();
     const float minCos = std::cos(glm::radians(assistAngle));
     glm::vec3 best{0.f};
     float bestDistance = assistReach;

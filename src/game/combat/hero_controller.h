@@ -54,7 +54,7 @@ class BasicBehaviour : public engine::Behaviour {
     std::vector<engine::Ref<engine::GameObject>> touchPanels;
     // Strike assist (setting "strikeAssist", on unless set false): a punch or kick that starts
     // with an enemy within `assistReach` metres and at most `assistAngle` degrees off the
-    // hero's facing (in front or beside, never behind) turns the hero to the nearest such enemy
+    // camera's way (in front or beside, never behind) turns the hero to the nearest such enemy
     // for that strike.
     float assistReach = 2.2f;
     float assistAngle = 100.f;

@@ -82,6 +82,7 @@ TEST_F(BrawlTest, StrikeAssistTurnsToAnEnemyBesideButNotBehind) {
         glm::vec3 at;
         bool assist;
         bool hit;
+        float heroYaw = 0.f;  // the camera looks along +z
     };
     const Case cases[] = {
         {"beside, assist on", {1.6f, 0.f, 0.f}, true, true},
@@ -89,11 +90,15 @@ TEST_F(BrawlTest, StrikeAssistTurnsToAnEnemyBesideButNotBehind) {
         {"ahead and aside, assist on", {-1.2f, 0.f, 1.2f}, true, true},
         {"behind, assist on", {0.f, 0.f, -1.6f}, true, false},
         {"beside beyond reach", {3.f, 0.f, 0.f}, true, false},
+        // The last strike left the hero facing the other side; in view is what counts.
+        {"beside in view, behind the hero's back", {1.6f, 0.f, 0.f}, true, true, -90.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::Settings::Set("strikeAssist", c.assist);
         Load({{"Police", c.at, 0.f, false}});
+        hero()->transform()->SetEulerAngles({0.f, c.heroYaw, 0.f});
+        Frames(1);
         const int full = Health("/Police")->hp;
         const glm::vec3 facing = hero()->transform()->forward();
         Basic()->onpunchbtn();
