@@ -6,7 +6,6 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -17,7 +16,9 @@
 #include "app/window_loop.h"
 #include "frontend/settings_panel.h"
 #include "platform/core/log.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/random.h"
+#include "platform/core/stop_signal.h"
 #include "platform/core/world.h"
 #include "platform/net/web_request.h"
 #include "platform/prefs/folder_lock.h"
@@ -28,16 +29,10 @@
 namespace app {
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-void OnStopSignal(int sig) {
-    g_stopSignal = sig;
-}
-
 // Steps until `frames` are done (all of them when < 0) or the game or a signal asks to stop.
 void StepFrames(engine::World& world, int64_t frames, float delta) {
     for (int64_t n = 0; frames < 0 || n < frames; ++n) {
-        if (engine::Application::quitRequested() || g_stopSignal) return;
+        if (engine::Application::quitRequested() || engine::StopSignalled()) return;
         // Under a full-screen ad the game stands still and the ad's time runs.
         (void)engine::StepOrHold(world, delta);
     }
@@ -186,6 +181,7 @@ void AttachStore(engine::World& world, engine::PrefStore& store) {
 int Run(const Options& o) {
     if (!o.assets.empty()) engine::Application::SetAssetPath(o.assets);
     if (engine::Application::assetPath().empty()) return 1;  // the lookup said where it looked
+    engine::PlayerFolders::UseDataFolder(o.dataDir);
     LoadSettings();
     // Screenshot runs are made by tools and tests, not watched: no browser for them either.
     ProvideDesktopServices(o.headless || !o.screenshot.empty());
@@ -197,24 +193,26 @@ int Run(const Options& o) {
     const std::string dataDir = engine::Application::persistentDataPath();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (ec)  // the store falls back to memory and says so
-        std::cerr << "brawler: cannot create " << dataDir << ": " << ec.message() << '\n';
-    // A second copy writing the same store would overwrite the first one's newer progress.
+    const std::string createWhy = ec ? "cannot create it: " + ec.message() : "";
+    // A second copy writing the same store would overwrite the first one's newer progress, and
+    // a copy that cannot take the lock cannot tell whether one runs: no lock, no run.
     std::unique_ptr<engine::FolderLock> lock;
     std::string lockWhy;
-    switch (engine::FolderLock::Take(dataDir, lock, lockWhy)) {
-        case engine::FolderLock::Result::Taken:
-            break;
-        case engine::FolderLock::Result::HeldElsewhere:
-            std::cerr << "brawler: the data folder "
-                      << std::filesystem::absolute(dataDir, ec).lexically_normal().string()
+    const auto locked = engine::FolderLock::Take(dataDir, lock, lockWhy);
+    if (locked != engine::FolderLock::Result::Taken) {
+        const std::string shown =
+            std::filesystem::absolute(dataDir, ec).lexically_normal().string();
+        if (locked == engine::FolderLock::Result::HeldElsewhere)
+            std::cerr << "brawler: the data folder " << shown
                       << " is in use by another copy of the game; close it first, or give this "
                          "one another folder with --data-dir DIR\n";
-            engine::Services::Reset();
-            return 1;
-        case engine::FolderLock::Result::Unavailable:
-            if (!ec) std::cerr << "brawler: cannot lock the data folder: " << lockWhy << '\n';
-            break;
+        else
+            std::cerr << "brawler: cannot lock the data folder " << shown << " ("
+                      << (createWhy.empty() ? lockWhy : createWhy)
+                      << "), so another copy could be using it; give this one another folder "
+                         "with --data-dir DIR\n";
+        engine::Services::Reset();
+        return 1;
     }
     engine::Application::ResetQuit();
 
@@ -224,9 +222,8 @@ int Run(const Options& o) {
             : static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     engine::Random::InitState(seed);
 
-    g_stopSignal = 0;
-    auto oldInt = std::signal(SIGINT, OnStopSignal);
-    auto oldTerm = std::signal(SIGTERM, OnStopSignal);
+    // Before the window opens, so SDL leaves these two to us.
+    engine::InstallStopSignals();
 
     // The store outlives the world: behaviours may still write preferences while it unloads.
     engine::PrefStore store(dataDir + "/prefs.sqlite",
@@ -259,8 +256,9 @@ int Run(const Options& o) {
                           << " (xvfb-run -a gives one)\n";
         }
         // The player's volumes and fullscreen, as the settings panel stored them.
+        frontend::MoveStoredSettings();
         frontend::ApplyStoredSettings(o.screenshot.empty());
-        auto stop = [] { return g_stopSignal != 0; };
+        auto stop = [] { return engine::StopSignalled() != 0; };
 
         if (!o.headless && !player) {
             code = 1;
@@ -291,8 +289,7 @@ int Run(const Options& o) {
     store.Flush();
     engine::PlayerPrefs::Use(nullptr);
     engine::Services::Reset();
-    std::signal(SIGINT, oldInt);
-    std::signal(SIGTERM, oldTerm);
+    engine::UninstallStopSignals();
     return code;
 }
 

@@ -44,7 +44,8 @@ int Credited(int wallet, int prize) {
 }
 
 engine::DailyRewardCalendar Calendar() {
-    return engine::DailyRewardCalendar(keys::kDailyRewardStreak, keys::kDailyRewardLastDay);
+    return engine::DailyRewardCalendar(keys::kDailyRewardStreak, keys::kDailyRewardLastDay,
+                                       keys::kDailyRewardLastClaim);
 }
 
 }  // namespace
@@ -121,14 +122,18 @@ void DailyRewardCalendarPanel::OnEnable() {
 }
 
 void DailyRewardCalendarPanel::Update() {
+    // The claim also opens by the real-time clock, later in a day.
     const int today = engine::LocalToday();
-    if (today != shownDay_) Show(today);
+    if (today != shownDay_ ||
+        Calendar().Read(today, engine::RealNow()).claimable != shownClaimable_)
+        Show(today);
 }
 
 void DailyRewardCalendarPanel::Show(int today) {
     using State = engine::DailyRewardCalendar::DayState;
     shownDay_ = today;
-    const auto view = Calendar().Read(today);
+    const auto view = Calendar().Read(today, engine::RealNow());
+    shownClaimable_ = view.claimable;
     for (int i = 0; i < static_cast<int>(days.size()); ++i) {
         engine::GameObject* tile = days[static_cast<size_t>(i)].get();
         if (!tile) continue;
@@ -164,7 +169,7 @@ void DailyRewardCalendarPanel::Claim() {
     PlayClick(*this, buttonSound);
     const int today = engine::LocalToday();
     auto calendar = Calendar();
-    if (const auto day = calendar.Claim(today)) {
+    if (const auto day = calendar.Claim(today, engine::RealNow())) {
         const int prize = PrizeOf(*day);
         kTotalCurrency.SetInt(Credited(kTotalCurrency.GetInt(), prize));
         engine::Debug::Log(fmt::format("Daily reward: day {} pays {}", *day + 1, prize));

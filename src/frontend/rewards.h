@@ -75,6 +75,7 @@ class DailyRewardCalendarPanel : public engine::Behaviour {
   private:
     void Show(int today);
     int shownDay_ = 0;
+    bool shownClaimable_ = false;
 };
 
 class WatchVideoCaller : public engine::Behaviour {

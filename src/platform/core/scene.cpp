@@ -83,13 +83,24 @@ AppPaths& paths() {
     return p;
 }
 
+// Packaged files are read through file addresses, which have no current folder: a relative
+// folder would be looked up from the root.
+std::string Absolute(const std::string& p) {
+    if (p.empty()) return p;
+    std::error_code ec;
+    std::string out = std::filesystem::absolute(p, ec).lexically_normal().string();
+    if (ec) return p;
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
 // BRAWLER_ASSETS, else a folder holding settings.json beside the executable: installed
 // (<prefix>/bin/x -> <prefix>/share/brawler) or in a build tree (<build>/brawler and
 // <build>/tools/x, <build>/tests/x -> <build>/assets). Empty, after one line on standard error
 // saying where it looked, when there is none.
 std::string FindAssetFolder() {
     namespace fs = std::filesystem;
-    if (const char* e = std::getenv("BRAWLER_ASSETS"); e && *e) return e;
+    if (const char* e = std::getenv("BRAWLER_ASSETS"); e && *e) return Absolute(e);
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) {
@@ -115,7 +126,7 @@ const std::string& Application::assetPath() {
     return *p.assets;
 }
 void Application::SetAssetPath(std::string p) {
-    paths().assets = std::move(p);
+    paths().assets = Absolute(p);
 }
 const std::string& Application::persistentDataPath() {
     auto& p = paths();

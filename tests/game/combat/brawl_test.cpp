@@ -10,7 +10,7 @@
 
 #include "game/combat/brawl_fixture.h"
 #include "game/combat/fall_reset.h"
-#include "game/combat/fighting_ped.h"
+#include "game/enemies/fighting_ped.h"
 #include "game/combat/health_display.h"
 #include "game/combat/power_modes.h"
 #include "game/mission/level_flow.h"
