@@ -10,9 +10,9 @@
 
 #include "game/combat/brawl_fixture.h"
 #include "game/combat/fall_reset.h"
-#include "game/enemies/fighting_ped.h"
 #include "game/combat/health_display.h"
 #include "game/combat/power_modes.h"
+#include "game/enemies/fighting_ped.h"
 #include "game/mission/level_flow.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/pref_store.h"
