@@ -1,10 +1,17 @@
 #include "app/startup.h"
 
 #include <memory>
+#include <vector>
 
 #include "ads/config/agame_utils.h"
 #include "ads/mediation/host_ad_routes.h"
+#include "game/combat/combat_links.h"
+#include "game/combat/health.h"
+#include "game/enemies/hero_form.h"
+#include "game/enemies/shooters.h"
+#include "game/mission/objective_handler.h"
 #include "platform/anim/animator.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/input/input.h"
@@ -17,12 +24,18 @@
 #include "platform/services/host_activity.h"
 #include "platform/services/services.h"
 #include "platform/services/store_links.h"
+#include "props/explosions.h"
+#include "props/prop_hooks.h"
+#include "props/spawners.h"
 
 namespace app {
 
 void LoadSettings() {
     // A missing or broken file is logged; every setting then takes its fallback.
     (void)engine::Settings::LoadFile(engine::Application::assetPath() + "/settings.json");
+    // The player's own choices over the installed ones, key by key.
+    engine::PlayerSettings::Load(engine::PlayerFolders::Config() + "/settings.json",
+                                 &engine::Window::IsDeviceName);
     ads::AGameUtils::LoadNames();
 }
 
@@ -30,8 +43,8 @@ void ProvideDesktopServices(bool headless) {
     if (headless)
         engine::Services::Provide<engine::StoreLinks>(std::make_shared<engine::LoggedStoreLinks>());
     else
-        engine::Services::Provide<engine::StoreLinks>(std::make_shared<engine::DesktopStoreLinks>(
-            engine::Settings::GetString("desktopOpener", "xdg-open")));
+        engine::Services::Provide<engine::StoreLinks>(
+            std::make_shared<engine::DesktopStoreLinks>());
     engine::Services::Provide<engine::HostActivity>(
         std::make_shared<engine::DesktopHostActivity>());
     engine::Services::Provide<engine::Analytics>(std::make_shared<engine::DesktopAnalytics>());
@@ -48,6 +61,11 @@ void ProvideAdNetworks(engine::World& world, uint32_t seed) {
 
 void ConnectLayers() {
     engine::Input::SetDeviceNameCheck(&engine::Window::IsDeviceName);
+    // The shooters' health asks the power modes, a layer above it, whether the hero is big.
+    static engine::Subscription heroForm;
+    heroForm = game::HeroForm::askTransformed.Add([](bool& transformed) {
+        if (game::CombatLinks::HeroInBigForm()) transformed = true;
+    });
     // Figures stand as their animator plays (the model may sit below the figure): the state it
     // is in or fading into, how far it has played, an attack by its "HitTag" when its name says
     // nothing, and the big form ("Hulk") drawn larger.
@@ -64,6 +82,34 @@ void ConnectLayers() {
         if (c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk")) p.scale = 1.6f;
         return p;
     });
+    ConnectProps();
+}
+
+void ConnectProps() {
+    static std::vector<engine::Subscription> links;
+    links.clear();
+    links.push_back(props::PropHooks::explosionStruck.Add([](engine::GameObject& struck) {
+        if (auto* box = struck.GetComponent<game::HitBoxEnemy>()) box->ondamage();
+        if (auto* shooter = struck.GetComponent<game::ShooterHealth>()) shooter->EnemyHealth();
+    }));
+    links.push_back(props::PropHooks::objectiveTextShown.Add(
+        [](engine::GameObject& controller, const std::string& text) {
+            auto* tracker = controller.GetComponent<game::ObjectiveHandler_LS3>();
+            if (!tracker) tracker = game::ObjectiveHandler_LS3::instance.get();
+            if (tracker) tracker->settextontext(text);
+        }));
+    game::CombatLinks::chaseCanMove = &props::NavMeshMovement::canMove;
+    game::CombatLinks::explodeCar = [](engine::GameObject& kicker, engine::GameObject& car) {
+        // The blast goes along the hero's facing, not the foot's.
+        engine::GameObject* player = &kicker;
+        for (engine::Transform* t = kicker.transform(); t; t = t->parent()) {
+            if (!t->gameObject()->CompareTag("Player")) continue;
+            player = t->gameObject();
+            break;
+        }
+        if (auto* controller = props::Explosion_G_Controllers::OfLevel())
+            controller->onExplosionCar(player, &car);
+    };
 }
 
 void ConnectAdLayer(const std::string& adLogFile) {

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "frontend/screen_helpers.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/reflect.h"
+#include "platform/core/settings.h"
 #include "platform/input/input.h"
 #include "platform/input/navigation.h"
 #include "platform/prefs/pref_store.h"
@@ -16,8 +18,8 @@
 namespace frontend {
 namespace {
 
-int Percent(std::string_view key) {
-    return std::clamp(engine::PlayerPrefs::GetInt(key, 100), 0, 100);
+int Percent(const char* setting) {
+    return std::clamp(engine::Settings::GetInt(setting, 100), 0, 100);
 }
 
 int PercentOf(const engine::Ref<engine::Slider>& s) {
@@ -38,13 +40,34 @@ std::string Join(const nlohmann::json& list) {
 }  // namespace
 
 int SettingsKeys::MusicPercent() {
-    return Percent(kMusicVolume);
+    return Percent("musicVolume");
 }
 int SettingsKeys::SoundPercent() {
-    return Percent(kSoundVolume);
+    return Percent("soundVolume");
 }
 bool SettingsKeys::Fullscreen() {
-    return engine::PlayerPrefs::GetInt(kFullscreen, 0) != 0;
+    return engine::Settings::GetBool("fullscreen", false);
+}
+
+void MoveStoredSettings() {
+    const struct {
+        std::string_view key;
+        const char* setting;
+        bool percent;
+    } moves[] = {{SettingsKeys::kMusicVolume, "musicVolume", true},
+                 {SettingsKeys::kSoundVolume, "soundVolume", true},
+                 {SettingsKeys::kFullscreen, "fullscreen", false}};
+    for (const auto& m : moves) {
+        if (!engine::PlayerPrefs::HasKey(m.key)) continue;
+        const int stored = engine::PlayerPrefs::GetInt(m.key, m.percent ? 100 : 0);
+        const nlohmann::json value =
+            m.percent ? nlohmann::json(std::clamp(stored, 0, 100)) : nlohmann::json(stored != 0);
+        // The player's file wins over an older store; the store key goes only once it is safe.
+        const bool own =
+            engine::PlayerSettings::Installed(m.setting) != engine::Settings::Get(m.setting);
+        if (own || engine::PlayerSettings::Set(m.setting, value))
+            engine::PlayerPrefs::DeleteKey(m.key);
+    }
 }
 
 void ApplyStoredSettings(bool screen) {
@@ -109,14 +132,14 @@ void SettingsPanel::Update() {
 void SettingsPanel::OnMusicVolume() {
     if (showing_ || !musicSlider) return;
     const int percent = PercentOf(musicSlider);
-    engine::PlayerPrefs::SetInt(SettingsKeys::kMusicVolume, percent);
+    (void)engine::PlayerSettings::Set("musicVolume", percent);
     engine::audio::SetMusicVolume(static_cast<float>(percent) / 100.f);
 }
 
 void SettingsPanel::OnSoundVolume() {
     if (showing_ || !soundSlider) return;
     const int percent = PercentOf(soundSlider);
-    engine::PlayerPrefs::SetInt(SettingsKeys::kSoundVolume, percent);
+    (void)engine::PlayerSettings::Set("soundVolume", percent);
     engine::audio::SetSoundVolume(static_cast<float>(percent) / 100.f);
 }
 
@@ -125,7 +148,7 @@ void SettingsPanel::ToggleFullscreen() {
     // From what the window shows: F11 may have changed it since it was stored.
     const bool now =
         engine::Screen::available() ? engine::Screen::fullScreen() : SettingsKeys::Fullscreen();
-    engine::PlayerPrefs::SetInt(SettingsKeys::kFullscreen, now ? 0 : 1);
+    (void)engine::PlayerSettings::Set("fullscreen", !now);
     engine::Screen::SetFullScreen(!now);
     ShowFullscreen(!now);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The settings panel of the main menu: music and sound volumes, fullscreen on or off, and the
-// keys. What the player sets is kept in the preference store under keys that begin with
-// "settings." (no saved-progress key does) and applied at once; ApplyStoredSettings applies it
-// again when the app starts. The panel is the template assets/templates/SettingsPanel.json, put
-// under a canvas inactive and shown by a button.
+// keys. What the player sets goes to the player's settings (platform/core/player_settings.h:
+// "musicVolume", "soundVolume", "fullscreen", "keyMap") and applies at once; ApplyStoredSettings
+// applies it again when the app starts. Older versions kept the volumes and fullscreen in the
+// preference store under "settings.*"; MoveStoredSettings takes them over once. The panel is the
+// template assets/templates/SettingsPanel.json, put under a canvas inactive and shown by a
+// button.
 
 #include <string>
 #include <string_view>
@@ -18,8 +20,9 @@ class Text;
 
 namespace frontend {
 
-// The panel's store keys: integers. Volumes in percent (0 … 100; missing: 100, a value outside
-// is kept to the range); fullscreen 0 or 1 (missing: 0, anything else non-zero is on).
+// What the panel sets, from the settings: volumes in percent (0 … 100, 100 when not set),
+// fullscreen. The store keys are where older versions kept them: integers, volumes in percent (a
+// value outside is kept to the range), fullscreen 0 or 1 (anything else non-zero is on).
 struct SettingsKeys {
     static constexpr std::string_view kMusicVolume = "settings.musicVolume";
     static constexpr std::string_view kSoundVolume = "settings.soundVolume";
@@ -32,6 +35,11 @@ struct SettingsKeys {
 // Volumes to the mixer and, with `screen`, fullscreen to the window (when there is one): at
 // start. Screenshot runs leave the window as asked for.
 void ApplyStoredSettings(bool screen = true);
+
+// The store's "settings.*" keys into the player's settings, where the player's file does not
+// set them already; each store key is deleted once its value is safe in the file (or the file
+// had its own).
+void MoveStoredSettings();
 
 // The key list a player reads: each named input with its keys and controller parts, then the
 // menu keys.

@@ -6,8 +6,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <fmt/format.h>
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "frontend/global_scripts.h"
 #include "frontend/settings_panel.h"
 #include "platform/core/log.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
@@ -29,6 +32,7 @@
 #include "platform/services/store_links.h"
 #include "platform/ui/widgets.h"
 #include "support/display_test.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,15 +41,18 @@ using engine::GameObject;
 
 class ClickThroughTest : public testing_support::DisplayTest {
   protected:
-    void Open(glm::ivec2 size) {
+    // `sameInstall`: a second start on the player's folders of the last one.
+    void Open(glm::ivec2 size, bool sameInstall = false) {
         engine::Log::SetEcho(false);
+        if (!sameInstall) ++installs;
+        engine::PlayerFolders::UseDataFolder(fmt::format("{}/player-{}", dataDir.path(), installs));
         app::LoadSettings();
         app::ConnectLayers();
         engine::Settings::Set("pauseOnFocusLoss", false);  // other tests' windows take the focus
         // A fresh install each time.
         prefStore.reset();
         prefStore = std::make_unique<engine::PrefStore>(
-            fmt::format("{}/prefs-{}.sqlite", dataDir.path(), ++installs));
+            fmt::format("{}/prefs-{}.sqlite", dataDir.path(), installs));
         engine::PlayerPrefs::Use(prefStore.get());
         host->calls.clear();
         engine::Services::Provide<engine::HostActivity>(host);
@@ -67,7 +74,13 @@ class ClickThroughTest : public testing_support::DisplayTest {
         engine::PlayerPrefs::Use(nullptr);
         engine::Services::Reset();
         engine::Settings::Set("pauseOnFocusLoss", nullptr);
+        engine::PlayerSettings::Clear();
+        engine::PlayerFolders::UseDataFolder("");
         frontend::GlobalScripts::CurrLevelIndex = 0;
+    }
+    std::string PlayerFile() const {
+        return testing_support::ReadFile(
+            fmt::format("{}/player-{}/settings.json", dataDir.path(), installs));
     }
 
     void Frames(int n, double step = 1.0 / 60.0) {
@@ -229,7 +242,8 @@ TEST_F(ClickThroughTest, TheMouseAloneGetsFromTheMenuToTheMissionAtEverySize) {
         Click("/Canvas/SettingsButton");
         ASSERT_TRUE(Active("/Canvas/SettingsPanel"));
         Click("/Canvas/SettingsPanel/Box/MusicRow/Slider", 0.25f);
-        EXPECT_NEAR(prefs().GetInt(frontend::SettingsKeys::kMusicVolume, -1), 25, 1);
+        EXPECT_NEAR(engine::Settings::GetInt("musicVolume", -1), 25, 1);
+        EXPECT_THAT(PlayerFile(), testing::HasSubstr("\"musicVolume\": 2"));
         Click("/Canvas/SettingsPanel/Box/CloseButton");
         EXPECT_FALSE(Active("/Canvas/SettingsPanel"));
 
@@ -277,7 +291,7 @@ TEST_F(ClickThroughTest, KeysAloneGetFromTheMenuToTheMission) {
     EXPECT_EQ(Focus(), "/Canvas/SettingsPanel/Box/MusicRow/Slider");
     Key(SDLK_LEFT);
     Key(SDLK_LEFT);
-    EXPECT_EQ(prefs().GetInt(frontend::SettingsKeys::kMusicVolume, -1), 80);
+    EXPECT_EQ(engine::Settings::GetInt("musicVolume", -1), 80);
     Key(SDLK_ESCAPE);
     EXPECT_FALSE(Active("/Canvas/SettingsPanel"));
 
@@ -319,7 +333,7 @@ TEST_F(ClickThroughTest, FullscreenIsStoredAndAppliedToTheWindow) {
     Open({800, 600});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(player->window().fullscreen());
-    prefs().SetInt(frontend::SettingsKeys::kFullscreen, 1);
+    ASSERT_TRUE(engine::PlayerSettings::Set("fullscreen", true));
     frontend::ApplyStoredSettings();
     EXPECT_TRUE(player->window().fullscreen());
     Click("/Canvas/SettingsButton");
@@ -329,7 +343,49 @@ TEST_F(ClickThroughTest, FullscreenIsStoredAndAppliedToTheWindow) {
               "Fullscreen: On");
     Click("/Canvas/SettingsPanel/Box/FullscreenButton");
     EXPECT_FALSE(player->window().fullscreen());
-    EXPECT_EQ(prefs().GetInt(frontend::SettingsKeys::kFullscreen, -1), 0);
+    EXPECT_FALSE(engine::Settings::GetBool("fullscreen", true));
+}
+
+// F11 goes to the player's file, and the next start opens as the player left it.
+TEST_F(ClickThroughTest, F11IsRememberedForTheNextStart) {
+    if (RanElsewhere()) return;
+    Open({800, 600});
+    ASSERT_FALSE(HasFatalFailure());
+    Key(SDLK_F11);
+    EXPECT_TRUE(player->window().fullscreen());
+    EXPECT_THAT(PlayerFile(), testing::HasSubstr("\"fullscreen\": true"));
+    TearDown();
+    Open({800, 600}, true);
+    ASSERT_FALSE(HasFatalFailure());
+    frontend::ApplyStoredSettings();
+    EXPECT_TRUE(player->window().fullscreen());
+    Key(SDLK_F11);
+    EXPECT_FALSE(player->window().fullscreen());
+    EXPECT_THAT(PlayerFile(), testing::HasSubstr("\"fullscreen\": false"));
+}
+
+// F12 writes the picture as drawn to the player's pictures folder and says so on the screen.
+TEST_F(ClickThroughTest, F12WritesAScreenshotAndSaysWhere) {
+    if (RanElsewhere()) return;
+    Open({800, 600});
+    ASSERT_FALSE(HasFatalFailure());
+    Key(SDLK_F12);
+    Key(SDLK_F12);
+    const std::string folder = fmt::format("{}/player-{}/screenshots", dataDir.path(), installs);
+    std::vector<std::string> shots;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        shots.push_back(e.path().filename().string());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 2u) << "two in one second get two names";
+    EXPECT_THAT(shots[0], testing::MatchesRegex(
+                              "brawler-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}(-2)?"
+                              "\\.png"));
+    SDL_Surface* png = IMG_Load((folder + "/" + shots[0]).c_str());
+    ASSERT_TRUE(png) << IMG_GetError();
+    EXPECT_EQ(png->w, player->window().size().x);
+    EXPECT_EQ(png->h, player->window().size().y);
+    SDL_FreeSurface(png);
+    EXPECT_THAT(player->notice(), testing::StartsWith("Screenshot saved: " + folder + "/brawler-"));
 }
 
 // A game controller alone: the d-pad moves the focus, A presses, B is Back (here the exit

@@ -9,6 +9,8 @@
 #include "frontend/frontend_fixture.h"
 #include "frontend/saved_progress.h"
 #include "platform/audio/audio.h"
+#include "platform/core/player_settings.h"
+#include "platform/core/settings.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
 
@@ -25,9 +27,16 @@ constexpr const char* kSettingsMenu = R"({"name": "MainMenu_LS3", "objects": [
 
 class SettingsPanelTest : public frontend_test::FrontendTest {
   protected:
+    SettingsPanelTest() { ForgetPlayerSettings(); }
     ~SettingsPanelTest() override {
         engine::audio::SetMusicVolume(1.f);
         engine::audio::SetSoundVolume(1.f);
+        ForgetPlayerSettings();
+    }
+    static void ForgetPlayerSettings() {
+        engine::PlayerSettings::Clear();
+        for (const char* k : {"musicVolume", "soundVolume", "fullscreen"})
+            engine::Settings::Erase(k);
     }
     void OpenPanel() {
         Open("MainMenu_LS3", kSettingsMenu);
@@ -45,7 +54,8 @@ class SettingsPanelTest : public frontend_test::FrontendTest {
     }
 };
 
-TEST_F(SettingsPanelTest, StoredValuesAreNormalisedShownAndAppliedAtStart) {
+// Older versions kept the panel's values in the store: they move to the player's settings once.
+TEST_F(SettingsPanelTest, StoredValuesMoveOnceAreNormalisedShownAndAppliedAtStart) {
     using Stored = std::variant<std::monostate, int, std::string>;
     const struct {
         Stored stored;
@@ -59,17 +69,19 @@ TEST_F(SettingsPanelTest, StoredValuesAreNormalisedShownAndAppliedAtStart) {
         {250, 100, true},
         {std::string("loud"), 100, false},
     };
+    const std::string_view keys[] = {SettingsKeys::kMusicVolume, SettingsKeys::kSoundVolume,
+                                     SettingsKeys::kFullscreen};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);
         engine::PrefStore fresh = engine::PrefStore::InMemory();
         engine::PlayerPrefs::Use(&fresh);
-        auto store = [&](std::string_view key) {
+        ForgetPlayerSettings();
+        for (auto key : keys) {
             if (const int* v = std::get_if<int>(&c.stored)) fresh.SetInt(key, *v);
             if (const auto* t = std::get_if<std::string>(&c.stored)) fresh.SetString(key, *t);
-        };
-        for (auto key :
-             {SettingsKeys::kMusicVolume, SettingsKeys::kSoundVolume, SettingsKeys::kFullscreen})
-            store(key);
+        }
+        frontend::MoveStoredSettings();
+        EXPECT_THAT(fresh.Keys(), testing::IsEmpty()) << "read once";
         frontend::ApplyStoredSettings();
         EXPECT_FLOAT_EQ(engine::audio::musicVolume(), c.percent / 100.f);
         EXPECT_FLOAT_EQ(engine::audio::soundVolume(), c.percent / 100.f);
@@ -77,31 +89,36 @@ TEST_F(SettingsPanelTest, StoredValuesAreNormalisedShownAndAppliedAtStart) {
         EXPECT_FLOAT_EQ(SliderAt("MusicRow")->value(), static_cast<float>(c.percent));
         EXPECT_FLOAT_EQ(SliderAt("SoundRow")->value(), static_cast<float>(c.percent));
         EXPECT_EQ(FullscreenLabel(), c.fullscreen ? "Fullscreen: On" : "Fullscreen: Off");
+
+        // A store key seen again (an older copy ran meanwhile) loses to the player's file.
+        if (std::holds_alternative<std::monostate>(c.stored)) continue;
+        fresh.SetInt(SettingsKeys::kMusicVolume, 55);
+        frontend::MoveStoredSettings();
+        EXPECT_EQ(SettingsKeys::MusicPercent(), c.percent);
+        EXPECT_FALSE(fresh.HasKey(SettingsKeys::kMusicVolume));
         engine::PlayerPrefs::Use(&prefs);
     }
+    engine::PlayerPrefs::Use(&prefs);
 }
 
-TEST_F(SettingsPanelTest, ChangesAreStoredUnderSettingsKeysAndAppliedAtOnce) {
+TEST_F(SettingsPanelTest, ChangesGoToThePlayersSettingsAndApplyAtOnce) {
     OpenPanel();
-    EXPECT_THAT(prefs.Keys(), testing::IsEmpty()) << "opening the panel stores nothing";
     SliderAt("MusicRow")->SetValue(40.f);
-    EXPECT_EQ(prefs.GetInt(SettingsKeys::kMusicVolume, -1), 40);
+    EXPECT_EQ(engine::Settings::GetInt("musicVolume", -1), 40);
     EXPECT_FLOAT_EQ(engine::audio::musicVolume(), 0.4f);
     EXPECT_FLOAT_EQ(engine::audio::soundVolume(), 1.f);
     SliderAt("SoundRow")->SetValue(0.f);
-    EXPECT_EQ(prefs.GetInt(SettingsKeys::kSoundVolume, -1), 0);
+    EXPECT_EQ(engine::Settings::GetInt("soundVolume", -1), 0);
     EXPECT_FLOAT_EQ(engine::audio::soundVolume(), 0.f);
     Panel()->ToggleFullscreen();
-    EXPECT_EQ(prefs.GetInt(SettingsKeys::kFullscreen, -1), 1);
+    EXPECT_TRUE(engine::Settings::GetBool("fullscreen", false));
     EXPECT_EQ(FullscreenLabel(), "Fullscreen: On");
     Panel()->ToggleFullscreen();
-    EXPECT_EQ(prefs.GetInt(SettingsKeys::kFullscreen, -1), 0);
+    EXPECT_FALSE(engine::Settings::GetBool("fullscreen", true));
     EXPECT_EQ(FullscreenLabel(), "Fullscreen: Off");
-    for (const std::string& key : prefs.Keys()) EXPECT_THAT(key, testing::StartsWith("settings."));
-    for (const frontend::PrefKey* k : frontend::keys::kAll)
-        EXPECT_THAT(std::string(k->name), testing::Not(testing::StartsWith("settings.")));
+    EXPECT_THAT(prefs.Keys(), testing::IsEmpty()) << "nothing of the panel's is in the store";
 
-    // Reopened, the panel shows what was stored.
+    // Reopened, the panel shows what was set.
     Obj("/Canvas/SettingsPanel")->SetActive(false);
     engine::audio::SetMusicVolume(1.f);
     Obj("/Canvas/SettingsPanel")->SetActive(true);

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/combat/controls.h"
 #include "game/combat/power_modes.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/log.h"
@@ -153,16 +154,17 @@ void BasicBehaviour::Update() {
             if (engine::GameObject* g = panel.get(); g && g->activeSelf()) g->SetActive(false);
     MoveBehaviour* ground = GetComponent<MoveBehaviour>();
     if (!touch) {
-        h = Input::GetAxis("Horizontal");
-        v = Input::GetAxis("Vertical");
-        sprint = Input::GetButton("Sprint");
-        // The desktop's punch and kick keys are the touch buttons' strikes; a click on the held
+        const ControlsValue& c = HeroControls::Current();
+        h = c.move.x;
+        v = c.move.y;
+        sprint = c.sprint;
+        // The controls' punch and kick are the touch buttons' strikes; a click on the held
         // start or a dialog is no blow.
         const bool running = Time::timeScale() > 0.f;
-        if (running && Input::GetButtonDown("Kick") && anim_ &&
+        if (running && c.kick.pressed && anim_ &&
             anim_->GetCurrentAnimatorStateInfo(0).IsName("Idle"))
             onkickbtn();
-        if (running && Input::GetButtonDown("Punch")) onpunchbtn();
+        if (running && c.punch.pressed) onpunchbtn();
     } else if (!offjoystickinput) {
         h = joystick ? joystick->GetAxis("Mouse X") : 0.f;
         v = joystick ? joystick->GetAxis("Vertical") : 0.f;
@@ -268,8 +270,9 @@ void MoveBehaviour::Start() {
 void MoveBehaviour::Update() {
     BasicBehaviour* m = manager();
     if (!m || BasicBehaviour::Touch_controlls) return;
-    run = engine::Input::GetButton("Run");
-    if (engine::Input::GetButtonDown("Jump")) onjumpbt();
+    const ControlsValue& c = HeroControls::Current();
+    run = c.run;
+    if (c.jump.pressed) onjumpbt();
 }
 
 void MoveBehaviour::onjumpbt() {
@@ -353,7 +356,7 @@ void FlyBehaviour::goingupstop() {
 void FlyBehaviour::Update() {
     BasicBehaviour* m = manager();
     if (!m) return;
-    const bool press = !BasicBehaviour::Touch_controlls && Input::GetButtonDown("Fly");
+    const bool press = !BasicBehaviour::Touch_controlls && HeroControls::Current().fly.pressed;
     if ((press || flybtn) && (fly || m->IsCurrentBehaviour(m->defaultBehaviour))) {
         flybtn = false;
         fly = !fly;
@@ -461,9 +464,10 @@ void ThirdPersonOrbitCam::ResetTargetOffsets() {
 void ThirdPersonOrbitCam::LateUpdate() {
     const float dt = Time::deltaTime();
     if (dt <= 0.f) return;  // held or paused: the view stands still
-    angleH_ += Input::GetAxis(Axis_X) * horizontalAimingSpeed * dt;
+    const ControlsValue& c = HeroControls::Current();
+    angleH_ += c.Axis(Axis_X) * horizontalAimingSpeed * dt;
     angleH_ = std::fmod(angleH_, 360.f);
-    angleV_ += Input::GetAxis(Axis_Y) * verticalAimingSpeed * dt;
+    angleV_ += c.Axis(Axis_Y) * verticalAimingSpeed * dt;
     angleV_ = std::clamp(angleV_, minVerticalAngle, targetMaxVerticalAngle_);
     const float t = std::clamp(smooth * dt, 0.f, 1.f);
     Place(t);

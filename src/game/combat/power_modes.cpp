@@ -1,11 +1,11 @@
 #include "game/combat/power_modes.h"
 
 #include "frontend/saved_progress.h"
+#include "game/combat/controls.h"
 #include "game/combat/hero_controller.h"
 #include "game/mission/game_dialogs.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
-#include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/components.h"
 
@@ -91,7 +91,7 @@ void HulkTransformManager::Update() {
     if (bar->fillAmount() < 1.f || !ChosenForm(f)) return;
     Show(f.button, true);
     // The desktop's key for the button, taken while it is offered.
-    if (!BasicBehaviour::Touch_controlls && engine::Input::GetButtonDown("Transform") &&
+    if (!BasicBehaviour::Touch_controlls && HeroControls::Current().transform.pressed &&
         engine::Time::timeScale() > 0.f)
         playertransformbighulk();
 }

@@ -49,6 +49,11 @@ void Settings::Set(const std::string& key, nlohmann::json value) {
     Table()[key] = std::move(value);
 }
 
+void Settings::Erase(std::string_view key) {
+    auto& t = Table();
+    if (auto it = t.find(key); it != t.end()) t.erase(it);
+}
+
 void Settings::Clear() {
     Table() = nlohmann::json::object();
 }

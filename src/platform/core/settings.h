@@ -22,6 +22,7 @@ class Settings {
     [[nodiscard]] static bool LoadFile(const std::string& path);
     static void LoadJson(nlohmann::json object);
     static void Set(const std::string& key, nlohmann::json value);
+    static void Erase(std::string_view key);
     static void Clear();
 
     static bool Has(std::string_view key);

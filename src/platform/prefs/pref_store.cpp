@@ -167,7 +167,7 @@ PrefStore PrefStore::InMemory() {
 PrefStore::~PrefStore() {
     if (db_) sqlite3_busy_timeout(db_, kCloseBusyMs);
     // The last chance for progress kept in memory: no back-off.
-    if (!db_ && retryOpen_ && !dirty_.empty()) (void)RetryOpen(true);
+    if (!db_ && retryOpen_ && !(dirty_.empty() && deleted_.empty())) (void)RetryOpen(true);
     Flush();
     Close();
 }
@@ -566,13 +566,31 @@ void PrefStore::SetString(std::string_view key, std::string_view v) {
     MarkDirty(kv);
 }
 
+void PrefStore::DeleteKey(std::string_view key) {
+    auto it = map_.find(key);
+    if (it == map_.end()) return;
+    if (it->second.dirty) std::erase(dirty_, &*it);
+    deleted_.emplace_back(key);
+    map_.erase(it);
+}
+
 void PrefStore::Flush() {
-    if (dirty_.empty()) return;
+    if (dirty_.empty() && deleted_.empty()) return;
     // Not opened for writing at start: the keys stay pending until the file opens.
     if (!db_ && retryOpen_ && !RetryOpen(false)) return;
     if (db_) {
         int rc = sqlite3_step(begin_);
         sqlite3_reset(begin_);
+        for (const std::string& key : deleted_) {
+            if (rc != SQLITE_DONE) break;
+            sqlite3_stmt* del = nullptr;
+            rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &del, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_text(del, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+                rc = sqlite3_step(del);
+            }
+            sqlite3_finalize(del);
+        }
         if (rc == SQLITE_DONE) {
             for (const auto* kv : dirty_) {
                 const std::string& key = kv->first;
@@ -619,6 +637,7 @@ void PrefStore::Flush() {
     }
     for (auto* kv : dirty_) kv->second.dirty = false;
     dirty_.clear();
+    deleted_.clear();
 }
 
 namespace {

@@ -48,6 +48,8 @@ class PrefStore {
     void SetInt(std::string_view key, int v);
     void SetFloat(std::string_view key, float v);
     void SetString(std::string_view key, std::string_view v);
+    // The key and its value go, in the file at the next Flush.
+    void DeleteKey(std::string_view key);
 
     // Writes the changed keys in one transaction; a cheap no-op when nothing changed. On failure
     // the keys stay pending and the next call retries.
@@ -100,6 +102,7 @@ class PrefStore {
     Map map_;
     // Map nodes never move, so pending keys are kept as pointers into the map.
     std::vector<Map::value_type*> dirty_;
+    std::vector<std::string> deleted_;  // written before dirty_, so a key set again stays
     bool flushFailing_ = false;
     bool retryOpen_ = false;
     int retryGap_ = 1;
@@ -129,6 +132,7 @@ struct PlayerPrefs {
     }
     static void SetString(std::string_view key, std::string_view v) { Store().SetString(key, v); }
     static bool HasKey(std::string_view key) { return Store().HasKey(key); }
+    static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
     static void Save() { Store().Flush(); }
 };
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/core/player_settings.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 
@@ -184,7 +185,10 @@ bool Window::PumpEvents(World& world) {
             case SDL_KEYUP: {
                 if (e.key.repeat) break;
                 const bool down = e.type == SDL_KEYDOWN;
-                if (down && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                if (down && e.key.keysym.sym == SDLK_F11) {
+                    ToggleFullscreen();
+                    (void)PlayerSettings::Set("fullscreen", fullscreen());  // for the next start
+                }
                 const std::string key = Lower(SDL_GetKeyName(e.key.keysym.sym));
                 if (down && m.modal) {
                     if (m.modal->keyDown && !m.paused) m.modal->keyDown(key);
@@ -293,6 +297,10 @@ bool Window::pointerCaptured() const {
 
 bool Window::minimized() const {
     return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool Window::focused() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 bool Window::paused() const {

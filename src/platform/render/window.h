@@ -46,6 +46,7 @@ class Window {
     };
     void SetModal(std::shared_ptr<const Modal> modal);
     bool minimized() const;
+    bool focused() const;  // has the keyboard focus
     // Mouse look: the pointer hidden and held in the window, its motion still reported, the left
     // button no longer pressing the interface.
     void SetPointerCaptured(bool captured);

@@ -5,12 +5,12 @@
 
 #include "app/scene_list.h"
 #include "game/combat/health.h"
+#include "game/enemies/shooters.h"
 #include "game/mission/level_flow.h"
 #include "game/mission/mission_fixture.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/widgets.h"
-#include "props/shooters.h"
 
 namespace mission_test {
 namespace {
@@ -41,13 +41,13 @@ class GameplaySceneTest : public MissionTest {
                 box->ondamage();
                 continue;
             }
-            auto* health = e->GetComponent<props::ShooterHealth>();
+            auto* health = e->GetComponent<game::ShooterHealth>();
             ASSERT_NE(health, nullptr) << e->name;
             Obj("/Level/Hero")
                 ->transform()
                 ->SetPosition(e->transform()->position() + glm::vec3(0, 0, -3));
             for (int i = 0; i < 6; ++i) health->EnemyHealth();
-            ASSERT_EQ(e->GetComponent<props::ShooterHealth>(), health) << "removed at frame end";
+            ASSERT_EQ(e->GetComponent<game::ShooterHealth>(), health) << "removed at frame end";
         }
     }
     void Clear(int mission, size_t objective) {

@@ -150,6 +150,26 @@ TEST_F(PrefStoreTest, EveryKindRoundTripsAcrossReopen) {
     EXPECT_TRUE(log_.empty());
 }
 
+TEST_F(PrefStoreTest, DeletedKeysLeaveTheFileAndMaySetAgain) {
+    {
+        PrefStore s(path_, Sink());
+        for (const char* k : {"gone", "pending", "again", "kept"}) s.SetInt(k, 1);
+        s.Flush();
+        s.DeleteKey("gone");
+        s.SetInt("pending", 2);  // changed, then deleted before the flush
+        s.DeleteKey("pending");
+        s.DeleteKey("again");
+        s.SetString("again", "back");
+        s.DeleteKey("never there");
+        EXPECT_FALSE(s.HasKey("gone"));
+        s.Flush();
+    }
+    PrefStore s(path_, Sink());
+    EXPECT_EQ(s.Keys(), (std::vector<std::string>{"again", "kept"}));
+    EXPECT_EQ(s.GetString("again"), "back");
+    EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(PrefStoreTest, OnlyRealChangesMarkKeysDirty) {
     auto s = PrefStore::InMemory();
     s.SetInt("i", 3);
