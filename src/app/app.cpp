@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "app/pilot.h"
+#include "app/program_info.h"
 #include "app/scene_list.h"
 #include "app/script.h"
 #include "app/startup.h"
@@ -53,14 +54,21 @@ int Screenshot(WindowedPlayer& player, engine::World& world, const Options& o) {
 
 namespace {
 
+// One key a line, so the man page made from --help keeps each key beside what it does.
 constexpr const char* kKeys =
-    "Keys in the window (the setting \"keyMap\" in assets/settings.json changes them):\n"
-    "  W A S D, arrows    move                 Space              jump\n"
-    "  Left Shift         sprint               Left Ctrl          run\n"
-    "  J, left button     punch                K, right button    kick\n"
-    "  F                  fly                  T                  big form (when offered)\n"
-    "  E, Q, mouse        turn the camera      left button        press, drag\n"
-    "  F11                fullscreen           Escape             back, pause/resume, exit dialog\n"
+    "Keys in the window (the setting keyMap in assets/settings.json changes them):\n"
+    "  W A S D, arrows     move\n"
+    "  Space               jump\n"
+    "  Left Shift          sprint\n"
+    "  Left Ctrl           run\n"
+    "  J, left button      punch\n"
+    "  K, right button     kick\n"
+    "  F                   fly\n"
+    "  T                   big form (when offered)\n"
+    "  E, Q, mouse         turn the camera\n"
+    "  left button         press, drag\n"
+    "  F11                 fullscreen\n"
+    "  Escape              back, pause and resume, the exit dialog\n"
     "  In menus: arrows or Tab move the focus, Enter presses; a controller's d-pad, A and B\n"
     "  do the same.\n";
 
@@ -111,7 +119,7 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         "brawler: a 3D brawler. Headless runs step simulated frames; --script drives "
         "them with a scripted player (see assets/scripts/road.script)."};
     cli.footer([] { return std::string("\n") + kKeys + SavesText(); });
-    cli.set_version_flag("--version", std::string("brawler ") + BRAWLER_VERSION);
+    DescribeProgram(cli, "brawler");
     std::string frames, seed, delta, size, mission;
     cli.add_flag("--headless", o.headless, "Run without a window");
     cli.add_option("--frames", frames, "Stop after this many frames")->type_name("N");

@@ -33,6 +33,11 @@ bool MissionPlaying() {
            !Shown(d->pausedPanel.get());
 }
 
+bool MissionPaused() {
+    const game::GameDialogs_LS3* d = game::GameDialogs_LS3::instance.get();
+    return d && Shown(d->pausedPanel.get());
+}
+
 bool PressPauseKey() {
     const game::GameDialogs_LS3* d = game::GameDialogs_LS3::instance.get();
     if (!d) return false;

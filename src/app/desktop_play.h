@@ -13,6 +13,9 @@ namespace app {
 // True while a mission is being played: the in-game pause button shown and the clock running.
 bool MissionPlaying();
 
+// True while the pause panel of a mission is up.
+bool MissionPaused();
+
 // The pause key: presses the shown pause button, or the pause panel's resume button. False when
 // neither is up (menus, result dialogs, the held start).
 bool PressPauseKey();

@@ -1,11 +1,15 @@
 #include "app/startup.h"
 
 #include <memory>
+#include <vector>
 
 #include "ads/config/agame_utils.h"
 #include "ads/mediation/host_ad_routes.h"
 #include "game/combat/combat_links.h"
+#include "game/combat/health.h"
 #include "game/enemies/hero_form.h"
+#include "game/enemies/shooters.h"
+#include "game/mission/objective_handler.h"
 #include "platform/anim/animator.h"
 #include "platform/core/player_settings.h"
 #include "platform/core/scene.h"
@@ -20,6 +24,9 @@
 #include "platform/services/host_activity.h"
 #include "platform/services/services.h"
 #include "platform/services/store_links.h"
+#include "props/explosions.h"
+#include "props/prop_hooks.h"
+#include "props/spawners.h"
 
 namespace app {
 
@@ -36,8 +43,8 @@ void ProvideDesktopServices(bool headless) {
     if (headless)
         engine::Services::Provide<engine::StoreLinks>(std::make_shared<engine::LoggedStoreLinks>());
     else
-        engine::Services::Provide<engine::StoreLinks>(std::make_shared<engine::DesktopStoreLinks>(
-            engine::Settings::GetString("desktopOpener", "xdg-open")));
+        engine::Services::Provide<engine::StoreLinks>(
+            std::make_shared<engine::DesktopStoreLinks>());
     engine::Services::Provide<engine::HostActivity>(
         std::make_shared<engine::DesktopHostActivity>());
     engine::Services::Provide<engine::Analytics>(std::make_shared<engine::DesktopAnalytics>());
@@ -75,6 +82,34 @@ void ConnectLayers() {
         if (c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk")) p.scale = 1.6f;
         return p;
     });
+    ConnectProps();
+}
+
+void ConnectProps() {
+    static std::vector<engine::Subscription> links;
+    links.clear();
+    links.push_back(props::PropHooks::explosionStruck.Add([](engine::GameObject& struck) {
+        if (auto* box = struck.GetComponent<game::HitBoxEnemy>()) box->ondamage();
+        if (auto* shooter = struck.GetComponent<game::ShooterHealth>()) shooter->EnemyHealth();
+    }));
+    links.push_back(props::PropHooks::objectiveTextShown.Add(
+        [](engine::GameObject& controller, const std::string& text) {
+            auto* tracker = controller.GetComponent<game::ObjectiveHandler_LS3>();
+            if (!tracker) tracker = game::ObjectiveHandler_LS3::instance.get();
+            if (tracker) tracker->settextontext(text);
+        }));
+    game::CombatLinks::chaseCanMove = &props::NavMeshMovement::canMove;
+    game::CombatLinks::explodeCar = [](engine::GameObject& kicker, engine::GameObject& car) {
+        // The blast goes along the hero's facing, not the foot's.
+        engine::GameObject* player = &kicker;
+        for (engine::Transform* t = kicker.transform(); t; t = t->parent()) {
+            if (!t->gameObject()->CompareTag("Player")) continue;
+            player = t->gameObject();
+            break;
+        }
+        if (auto* controller = props::Explosion_G_Controllers::OfLevel())
+            controller->onExplosionCar(player, &car);
+    };
 }
 
 void ConnectAdLayer(const std::string& adLogFile) {

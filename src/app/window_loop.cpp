@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <optional>
+#include <thread>
+
+#include <fmt/format.h>
 #include "app/desktop_play.h"
 
 #include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/core/player_settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/services/ad_presenter.h"
@@ -43,12 +51,20 @@ std::unique_ptr<WindowedPlayer> WindowedPlayer::Open(engine::World& world, std::
     p->renderer_ = std::make_unique<engine::Renderer>();
     engine::Window* w = p->window_.get();
     p->renderer_->Attach(world, [w] { return w->size(); });
-    // The ads of the presenter service, over the interface.
-    p->renderer_->SetOverlay([](glm::ivec2 size) {
+    // The ads of the presenter service over the interface, and the screenshot notice.
+    WindowedPlayer* self = p.get();
+    p->renderer_->SetOverlay([self](glm::ivec2 size) {
         std::vector<engine::Renderer::OverlayBox> boxes;
         if (auto* presenter = engine::Services::Get<engine::AdPresenter>())
             for (const engine::AdPresenter::Box& b : presenter->Layout(size))
                 boxes.push_back({b.rect, b.color, b.text, b.textPixels, b.textColor});
+        if (!self->notice_.empty() && self->clock_ &&
+            self->clock_->seconds() < self->noticeUntil_) {
+            const float h = std::max(24.f, static_cast<float>(size.y) / 24.f);
+            boxes.push_back(
+                {glm::vec4(0.f, static_cast<float>(size.y) - h, static_cast<float>(size.x), h),
+                 glm::vec4(0.f, 0.f, 0.f, 0.6f), self->notice_, h * 0.6f});
+        }
         return boxes;
     });
     // While a full-screen ad is up the clicks and keys are its own.
@@ -128,12 +144,68 @@ bool WindowedPlayer::Tick(engine::World& world) {
     world.Step(static_cast<float>(t - c.last));
     c.last = t;
     DesktopPlayFrame(*window_);
+    // Read before the swap: the picture as the player sees it, without the notice of this one.
+    if (engine::Input::GetKeyDown("f12")) (void)SaveScreenshot();
     window_->Swap();
     return true;
 }
 
+std::string WindowedPlayer::SaveScreenshot() {
+    namespace fs = std::filesystem;
+    const std::string folder = engine::PlayerFolders::Pictures();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    std::string path = folder + "/brawler-" + stamp + ".png";
+    for (int n = 2; fs::exists(path, ec); ++n)  // two in one second
+        path = folder + "/brawler-" + stamp + "-" + std::to_string(n) + ".png";
+    std::string why;
+    if (!window_->SavePng(path, why)) {
+        engine::Debug::LogError("Screenshot not written to " + path + ": " + why);
+        notice_ = "Screenshot not written: " + why;
+        path.clear();
+    } else {
+        engine::Debug::Log("Screenshot written: " + path);
+        notice_ = "Screenshot saved: " + path;
+    }
+    if (clock_) noticeUntil_ = clock_->seconds() + 3.0;
+    return path;
+}
+
+FrameCaps FrameCaps::FromSettings() {
+    FrameCaps caps;
+    auto read = [](const char* key, int fallback) {
+        const int v = engine::Settings::GetInt(key, fallback);  // a wrong type says so itself
+        if (v >= 0 && v <= 1000) return v;
+        engine::Debug::LogWarning(
+            fmt::format("Setting \"{}\" must be from 0 to 1000 frames a second, found {}; using {}",
+                        key, v, fallback));
+        return fallback;
+    };
+    caps.playing = read("frameCap", caps.playing);
+    caps.background = read("backgroundFrameCap", caps.background);
+    return caps;
+}
+
+double FramePacer::Next(double now, int cap) {
+    if (cap <= 0) return next_ = now;
+    const double interval = 1.0 / cap;
+    next_ = next_ < 0 ? now + interval : std::max(next_ + interval, now);
+    return next_;
+}
+
 void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::function<bool()>& stop) {
-    Begin(world);
+    using Steady = std::chrono::steady_clock;
+    auto seconds = [] {
+        return std::chrono::duration<double>(Steady::now().time_since_epoch()).count();
+    };
+    Begin(world, seconds);
+    const FrameCaps caps = FrameCaps::FromSettings();
+    FramePacer pacer;
     // Sound only for a person playing; screenshots and headless runs stay silent.
     (void)engine::audio::OpenDevice();  // without a device (logged) the game plays silent
     for (int64_t n = 0; frames < 0 || n < frames;) {
@@ -142,6 +214,10 @@ void WindowedPlayer::Loop(engine::World& world, int64_t frames, const std::funct
         if (window_->paused() || window_->minimized()) window_->WaitForEvent(100);
         if (!Tick(world)) break;
         ++n;  // paused passes count too, so a run of --frames ends even without the focus
+        const bool background = !window_->focused() || MissionPaused();
+        const double until = pacer.Next(seconds(), background ? caps.background : caps.playing);
+        const double wait = until - seconds();
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     engine::audio::CloseDevice();
 }

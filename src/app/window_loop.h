@@ -24,6 +24,27 @@ class Renderer;
 
 namespace app {
 
+// Frames a second at most: the setting "frameCap" (60) while the window has the focus and the
+// game plays, "backgroundFrameCap" (10) while it is unfocused or the mission is paused; 0 is
+// no cap. A value that does not fit is one log line and the default.
+struct FrameCaps {
+    int playing = 60;
+    int background = 10;
+    static FrameCaps FromSettings();
+};
+
+// When the next frame may start: one cap's interval after the last, never earlier, and never
+// catching up on frames a slow pass has lost (so a stall is no burst of frames after it).
+class FramePacer {
+  public:
+    // The moment to sleep until after a pass that ended at `now` (seconds), with `cap` frames a
+    // second (0: none, `now` itself).
+    double Next(double now, int cap);
+
+  private:
+    double next_ = -1;
+};
+
 class WindowedPlayer {
   public:
     // A window titled after the "productName" setting, drawing `world` at its render step;
@@ -35,7 +56,8 @@ class WindowedPlayer {
 
     // Steps `world` with real frame deltas until the window closes, `stop` says so or `frames`
     // passes are done (all of them when < 0; a paused pass waits up to 0.1 s for an event and
-    // counts). Opens the sound device for its length.
+    // counts), sleeping between passes to hold the frame caps. Opens the sound device for its
+    // length.
     void Loop(engine::World& world, int64_t frames, const std::function<bool()>& stop);
 
     // The loop's own steps, for Loop and for tests that drive it on a clock of their own:
@@ -53,6 +75,12 @@ class WindowedPlayer {
 
     engine::Window& window() { return *window_; }
 
+    // F12 in a stepped frame: the picture as drawn, to the player's pictures folder
+    // (PlayerFolders::Pictures) as brawler-YYYY-MM-DD_HH-MM-SS.png, and a line on the screen
+    // for a few seconds saying where. The path written, or empty (logged) on failure.
+    std::string SaveScreenshot();
+    const std::string& notice() const { return notice_; }
+
   private:
     struct Clock;
     WindowedPlayer() = default;
@@ -60,6 +88,8 @@ class WindowedPlayer {
     std::unique_ptr<engine::Renderer> renderer_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<const engine::Window::Modal> modal_;
+    std::string notice_;  // shown over the game until noticeUntil_ (real seconds)
+    double noticeUntil_ = 0;
 };
 
 }  // namespace app

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -360,6 +362,30 @@ TEST_F(ClickThroughTest, F11IsRememberedForTheNextStart) {
     Key(SDLK_F11);
     EXPECT_FALSE(player->window().fullscreen());
     EXPECT_THAT(PlayerFile(), testing::HasSubstr("\"fullscreen\": false"));
+}
+
+// F12 writes the picture as drawn to the player's pictures folder and says so on the screen.
+TEST_F(ClickThroughTest, F12WritesAScreenshotAndSaysWhere) {
+    if (RanElsewhere()) return;
+    Open({800, 600});
+    ASSERT_FALSE(HasFatalFailure());
+    Key(SDLK_F12);
+    Key(SDLK_F12);
+    const std::string folder = fmt::format("{}/player-{}/screenshots", dataDir.path(), installs);
+    std::vector<std::string> shots;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        shots.push_back(e.path().filename().string());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 2u) << "two in one second get two names";
+    EXPECT_THAT(shots[0], testing::MatchesRegex(
+                              "brawler-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}(-2)?"
+                              "\\.png"));
+    SDL_Surface* png = IMG_Load((folder + "/" + shots[0]).c_str());
+    ASSERT_TRUE(png) << IMG_GetError();
+    EXPECT_EQ(png->w, player->window().size().x);
+    EXPECT_EQ(png->h, player->window().size().y);
+    SDL_FreeSurface(png);
+    EXPECT_THAT(player->notice(), testing::StartsWith("Screenshot saved: " + folder + "/brawler-"));
 }
 
 // A game controller alone: the d-pad moves the focus, A presses, B is Back (here the exit

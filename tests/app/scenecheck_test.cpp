@@ -136,3 +136,25 @@ TEST_F(SceneCheckTest, GivenFilesOnlyAndMissingOnesAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene of story missions whose objectives cannot all be played through: one line for each,
+// naming the mission, the objective and the object.
+TEST_F(SceneCheckTest, ReportsMissionsThatCannotBePlayedThrough) {
+    const std::string assets = std::string(TEST_FIXTURES) + "/levels/broken_missions";
+    const std::string scene = assets + "/scenes/Missions.json: ";
+    const ProcessResult r = Check("--assets " + assets);
+    EXPECT_EQ(r.code, 1);
+    for (const std::string line : {
+             "mission 0, objective 1 (Kill): associated object 0 is missing",
+             "mission 1, objective 0 (Secure): /Level/Checkpoints/Shut at (-6.5, 0.0, 6.5) is not "
+             "reachable on the navigation mesh from the start point (0.0, 0.0, -6.0)",
+             "mission 2, objective 0 (Secure): /Level/Checkpoints/Key lies behind "
+             "/Level/ShedDoor, the door it opens",
+         })
+        EXPECT_NE(r.out.find(scene + line + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scenecheck: 3 errors in 1 of 1 files"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -278,6 +278,8 @@ class Generator {
             FloorLine(l);
         } else if (what == "wall" || what == "bars") {
             WallLine(l, what == "bars");
+        } else if (what == "stairs") {
+            StairsLine(l);
         } else if (what == "block") {
             BlockLine(l);
         } else if (what == "deco") {
@@ -315,7 +317,54 @@ class Generator {
         if (sx <= 0 || sz <= 0) return Error(l.number, "floor: the rectangle is empty");
         json o = Box(Unnamed("Floor"), {(x0 + x1) / 2, y - 0.1f, (z0 + z1) / 2}, {sx, 0.2f, sz},
                      *mat, true, false);
-        o["components"].push_back({{"type", "NavMeshSurface"}, {"size", Vec(1, 1, 1)}});
+        // The ground around the places: something to stand on, nowhere to walk to.
+        if (!Has(l, "offmesh"))
+            o["components"].push_back({{"type", "NavMeshSurface"}, {"size", Vec(1, 1, 1)}});
+        Place()["children"].push_back(o);
+    }
+
+    // Steps to look at and, under them, one ramp to walk: a rigid body slides up a slope where
+    // it would catch on a step's edge.
+    void StairsLine(const Line& l) {
+        float x0, z0, x1, z1;
+        if (l.words.size() < 2) return Error(l.number, "stairs: expected a name");
+        if (!Num(l, 2, x0) || !Num(l, 3, z0) || !Num(l, 4, x1) || !Num(l, 5, z1)) return;
+        auto mat = Material(l, 6);
+        if (!mat) return;
+        const float rise = Opt(l, "rise", 1.f), y = Opt(l, "y", 0.f);
+        const auto up = l.options.find("up");
+        static const std::map<std::string, float> kYaw = {
+            {"n", 0.f}, {"e", 90.f}, {"s", 180.f}, {"w", -90.f}};
+        if (up == l.options.end() || !kYaw.count(up->second))
+            return Error(l.number, "stairs: up= is one of n, e, s, w (the way they climb)");
+        const float yaw = kYaw.at(up->second);
+        const bool alongZ = up->second == "n" || up->second == "s";
+        const float run = alongZ ? std::abs(z1 - z0) : std::abs(x1 - x0);
+        const float width = alongZ ? std::abs(x1 - x0) : std::abs(z1 - z0);
+        if (run <= 0 || width <= 0 || rise <= 0)
+            return Error(l.number, "stairs: the rectangle or the rise is empty");
+        const std::string name = l.words[1];
+        if (!Name(l, name, PlacePath() + "/" + name, Kind::Solid)) return;
+        const int steps = std::max(1, static_cast<int>(std::round(Opt(l, "steps", rise / 0.2f))));
+        json o = {{"name", name},
+                  {"position", Vec((x0 + x1) / 2, y, (z0 + z1) / 2)},
+                  {"rotation", Vec(0, yaw, 0)}};
+        json kids = json::array();
+        for (int i = 0; i < steps; ++i) {
+            // Local z climbs: step i runs from its front edge to the top's end.
+            const float h = rise * (i + 1) / steps, depth = run * (steps - i) / steps;
+            kids.push_back(Box(fmt::format("Step{}", i), {0, h / 2, run / 2 - depth / 2},
+                               {width, h, depth}, *mat, false, false));
+        }
+        const float slope = std::atan2(rise, run), length = std::hypot(rise, run);
+        json ramp = {{"name", "Ramp"},
+                     {"position", Vec(0, rise / 2 - 0.1f * std::cos(slope), 0)},
+                     {"rotation", Vec(-slope * 180.f / 3.14159265f, 0, 0)},
+                     {"scale", Vec(width, 0.2f, length)}};
+        ramp["components"] = json::array(
+            {{{"type", "BoxCollider"}}, {{"type", "NavMeshSurface"}, {"size", Vec(1, 1, 1)}}});
+        kids.push_back(ramp);
+        o["children"] = kids;
         Place()["children"].push_back(o);
     }
 
@@ -332,8 +381,10 @@ class Generator {
             [&](float cx, float cz, float len, bool alongX) {
                 const glm_vec size = alongX ? glm_vec{len, h, t} : glm_vec{t, h, len};
                 if (!bars) {
-                    children.push_back(
-                        Box(Unnamed("Wall"), {cx, y + h / 2, cz}, size, *mat, true, true));
+                    json wall = Box(Unnamed("Wall"), {cx, y + h / 2, cz}, size, *mat, true, true);
+                    // The world's edge: felt, not seen.
+                    if (Has(l, "hidden")) wall["components"].erase(0);
+                    children.push_back(wall);
                     return;
                 }
                 children.push_back(BarsRun(Unnamed("Bars"), cx, y, cz, len, h, alongX, *mat));
@@ -383,6 +434,38 @@ class Generator {
         Place()["children"].push_back(Box(name, {(x0 + x1) / 2, y + h / 2, (z0 + z1) / 2},
                                           {std::abs(x1 - x0), h, std::abs(z1 - z0)}, *mat, true,
                                           true, Opt(l, "yaw", 0.f)));
+        if (auto w = l.options.find("windows"); w != l.options.end())
+            Windows(l, name, std::min(x0, x1), std::min(z0, z1), std::max(x0, x1), std::max(z0, z1),
+                    y, h, w->second);
+    }
+
+    // Rows of windows on the named faces of a house (n, e, s, w), looks only.
+    void Windows(const Line& l, const std::string& house, float x0, float z0, float x1, float z1,
+                 float y, float h, const std::string& faces) {
+        auto glass = materials_.find("glass");
+        if (glass == materials_.end())
+            return Error(l.number, "windows= needs a material named \"glass\"");
+        int n = 0;
+        for (char f : faces) {
+            if (std::string("nesw").find(f) == std::string::npos)
+                return Error(l.number, fmt::format("windows=\"{}\": faces are n, e, s, w", faces));
+            const bool alongX = f == 'n' || f == 's';
+            const float from = alongX ? x0 : z0, to = alongX ? x1 : z1;
+            const float at = f == 'n'   ? z1 + 0.03f
+                             : f == 's' ? z0 - 0.03f
+                             : f == 'e' ? x1 + 0.03f
+                                        : x0 - 0.03f;
+            const int columns = static_cast<int>((to - from) / 3.f);
+            for (float wy = y + 1.8f; wy + 1.f < y + h; wy += 3.f)
+                for (int c = 0; c < columns; ++c) {
+                    const float along = from + (to - from) * (c + 0.5f) / columns;
+                    const glm_vec pos = alongX ? glm_vec{along, wy, at} : glm_vec{at, wy, along};
+                    const glm_vec size =
+                        alongX ? glm_vec{1.2f, 1.4f, 0.05f} : glm_vec{0.05f, 1.4f, 1.2f};
+                    Place()["children"].push_back(Box(fmt::format("{}Window{}", house, ++n), pos,
+                                                      size, glass->second, false, false));
+                }
+        }
     }
 
     void DecoLine(const Line& l) {

@@ -212,8 +212,7 @@ std::string PlayerFolders::Pictures() {
     while (std::getline(in, line)) {
         // XDG_PICTURES_DIR="$HOME/Pictures": a quoted path, absolute or from $HOME.
         const std::string key = "XDG_PICTURES_DIR=\"";
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
-            continue;
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
         std::string v = line.substr(key.size(), line.size() - key.size() - 1);
         if (v.rfind("$HOME", 0) == 0 && !home.empty())
             v = home + v.substr(5);

@@ -9,6 +9,7 @@
 //   REFLECT_ENUM(ObjectiveTypes, Kill, Secure, Rescue)
 //   REFLECT_STATIC(GlobalScripts, CurrLevelIndex)                      //
 //   "GlobalScripts.CurrLevelIndex"
+//   REFLECT_AS(FlickeringLightBlink, "Flickering light Blink", fields(flickering))
 //
 // Put these in the class's .cpp file, in the class's namespace. Operations must not be
 // overloaded; they take nothing or one int, float, bool or text, and may return a Routine.
@@ -594,15 +595,18 @@ void RegisterStatic(const char* name, T* ptr) {
 #define BRAWLER_ONE_FIELD(f) b_.field(#f, &Self_::f);
 #define BRAWLER_ONE_METHOD(m) b_.method(#m, &Self_::m);
 
-#define REFLECT(T, ...)                                                 \
-    namespace {                                                         \
-    [[maybe_unused]] const bool BRAWLER_CAT(brawler_reflect_, T) = [] { \
-        using Self_ [[maybe_unused]] = T;                               \
-        ::engine::TypeInfo& t_ = ::engine::detail::RegisterType<T>(#T); \
-        [[maybe_unused]] ::engine::detail::TypeBuilder<T> b_(t_);       \
-        BRAWLER_FOR_EACH_A(BRAWLER_CLAUSE, __VA_ARGS__)                 \
-        return true;                                                    \
-    }();                                                                \
+#define REFLECT(T, ...) REFLECT_AS(T, #T __VA_OPT__(, ) __VA_ARGS__)
+
+// The same under a scene type name that is no C++ name (one with blanks).
+#define REFLECT_AS(T, Name, ...)                                          \
+    namespace {                                                           \
+    [[maybe_unused]] const bool BRAWLER_CAT(brawler_reflect_, T) = [] {   \
+        using Self_ [[maybe_unused]] = T;                                 \
+        ::engine::TypeInfo& t_ = ::engine::detail::RegisterType<T>(Name); \
+        [[maybe_unused]] ::engine::detail::TypeBuilder<T> b_(t_);         \
+        BRAWLER_FOR_EACH_A(BRAWLER_CLAUSE, __VA_ARGS__)                   \
+        return true;                                                      \
+    }();                                                                  \
     }
 
 // A plain data class used as a field type; it declares `using ReflectedStruct = T;` inside.

@@ -84,7 +84,7 @@ struct Renderer::Impl {
     GLuint uiVao = 0, uiVbo = 0;
     GLuint white = 0;
     std::unordered_map<std::string, Texture> textures;
-    std::map<int, TTF_Font*> fonts;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;  // by size, main or fallback
     struct TextKey {
         std::string text;
         int size;
@@ -114,7 +114,10 @@ struct Renderer::Impl {
     Impl();
     ~Impl();
     const Texture* TextureAt(const std::string& path);
-    TTF_Font* Font(int size);
+    // The main font, or with `fallback` the one for characters the main font lacks.
+    TTF_Font* Font(int size, bool fallback = false);
+    // The font that has every character of `text`: the main one when it does.
+    TTF_Font* FontFor(const std::string& text, int size);
     const Texture* TextTexture(const std::string& text, int size, int wrap);
 
     void DrawWorld(glm::ivec2 size);

@@ -1,4 +1,5 @@
 // Textures and text: pictures from files, rendered text, both cached by the renderer.
+#include "platform/render/fonts.h"
 #include "platform/render/render_internal.h"
 
 #include <SDL_image.h>
@@ -72,19 +73,54 @@ const Texture* Renderer::Impl::TextureAt(const std::string& path) {
     return it->second.id ? &it->second : nullptr;
 }
 
-TTF_Font* Renderer::Impl::Font(int size) {
+TTF_Font* Renderer::Impl::Font(int size, bool fallback) {
     size = std::clamp(size, 1, 512);
-    auto it = fonts.find(size);
+    auto it = fonts.find({size, fallback});
     if (it != fonts.end()) return it->second;
-    TTF_Font* f = ttf ? TTF_OpenFont(BRAWLER_FONT_FILE, size) : nullptr;
-    if (!f && !fontMissingLogged) {
+    const FontFiles& files = FontFiles::Find();
+    const std::string& file = fallback ? files.fallback : files.main;
+    TTF_Font* f = ttf && !file.empty() ? TTF_OpenFont(file.c_str(), size) : nullptr;
+    if (!f && !fallback && !fontMissingLogged) {
         fontMissingLogged = true;
-        Debug::LogError(fmt::format("Renderer: cannot open the font {}: {}", BRAWLER_FONT_FILE,
-                                    TTF_GetError()));
+        Debug::LogError(fmt::format("Renderer: cannot open the font \"{}\": {}",
+                                    file.empty() ? "DejaVu Sans (fontconfig finds none)" : file,
+                                    file.empty() ? "install fonts-dejavu-core" : TTF_GetError()));
     }
     if (f) TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
-    fonts[size] = f;
+    fonts[{size, fallback}] = f;
     return f;
+}
+
+namespace {
+
+// The next character of UTF-8 `s` from `at`, which moves past it; U+FFFD for a broken one.
+uint32_t NextCodepoint(const std::string& s, size_t& at) {
+    const auto c = static_cast<unsigned char>(s[at++]);
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t cp = more == 3 ? c & 0x07u : more == 2 ? c & 0x0Fu : more == 1 ? c & 0x1Fu : c;
+    if (c >= 0x80 && more == 0) return 0xFFFD;
+    for (; more > 0; --more) {
+        if (at >= s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[at++]) & 0x3Fu);
+    }
+    return cp;
+}
+
+bool HasAll(TTF_Font* f, const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        const uint32_t cp = NextCodepoint(text, at);
+        if (cp >= 0x20 && !TTF_GlyphIsProvided32(f, cp)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TTF_Font* Renderer::Impl::FontFor(const std::string& text, int size) {
+    TTF_Font* main = Font(size);
+    if (main && HasAll(main, text)) return main;
+    TTF_Font* other = Font(size, true);
+    return other && HasAll(other, text) ? other : (main ? main : other);
 }
 
 const Texture* Renderer::Impl::TextTexture(const std::string& text, int size, int wrap) {
@@ -96,7 +132,7 @@ const Texture* Renderer::Impl::TextTexture(const std::string& text, int size, in
         texts.clear();
     }
     Texture t;
-    if (TTF_Font* f = Font(size)) {
+    if (TTF_Font* f = FontFor(text, size)) {
         const SDL_Color white{255, 255, 255, 255};
         if (SDL_Surface* s =
                 TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(wrap))) {

@@ -13,15 +13,11 @@ class StoreLinks {
     virtual void Open(const std::string& url) = 0;
 };
 
-// Desktop: only https: links are opened, by the system opener started with execvp (no shell);
-// anything else is logged and dropped.
+// Desktop: only https: links are opened, by SDL_OpenURL (the desktop's own opener, the link one
+// argument, no shell); anything else is logged and dropped.
 class DesktopStoreLinks : public StoreLinks {
   public:
-    explicit DesktopStoreLinks(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
     void Open(const std::string& url) override;
-
-  private:
-    std::string opener_;
 };
 
 // Headless runs: nobody would see a browser, so each link is logged and nothing is started.

@@ -26,8 +26,8 @@ const json kInstalled = json::parse(R"({
              "Punch": {"positive": ["j", "mouse 0", "pad b"]}}})");
 
 bool KnownName(const std::string& n) {
-    return n == "space" || n == "pad a" || n == "j" || n == "mouse 0" || n == "pad b" ||
-           n == "x" || n == "k";
+    return n == "space" || n == "pad a" || n == "j" || n == "mouse 0" || n == "pad b" || n == "x" ||
+           n == "k";
 }
 
 class PlayerSettingsTest : public testing::Test {

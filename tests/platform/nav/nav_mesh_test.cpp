@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/reflect.h"
+#include "platform/core/scene_loader.h"
 #include "support/world_fixture.h"
 
 using namespace engine;
@@ -327,6 +328,36 @@ TEST_F(Nav, AGeometryBuiltBeforeGivesItsMeshAgain) {
     EXPECT_EQ(nav->meshBuilds(), before + static_cast<int>(NavWorld::kKeptMeshes) + 1);
     walk(0.01f * static_cast<float>(NavWorld::kKeptMeshes));
     EXPECT_EQ(nav->meshBuilds(), before + static_cast<int>(NavWorld::kKeptMeshes) + 1);
+}
+
+// Objects only built, never live, bake by their own flags (a tool checking a scene), and a path
+// goes around the wall, or nowhere once a fence closes the way.
+TEST_F(Nav, BuiltObjectsBakeByTheirFlagsAndAPathGoesAroundTheWallOrNowhere) {
+    std::string s = Arena("");
+    s.insert(s.rfind("]}"), R"(, {"name": "Fence", "active": false, "position": [3, 1, 0],
+        "components": [{"type": "NavMeshObstacle", "size": [1, 2, 20]}]})");
+    engine::json doc = engine::json::parse(s);
+    engine::LoadContext ctx;
+    engine::Scene* scene = world.CreateScene("Built");
+    const std::vector<GameObject*> built = engine::SceneLoader::Build(world, *scene, doc, ctx);
+    ASSERT_TRUE(ctx.errors.empty());
+    NavWorld* nav = NavWorld::Of(world);
+
+    nav->RebuildFrom(built);
+    const std::vector<glm::vec3> around = nav->FindPath({-6, 0, 0}, {6, 0, 0});
+    ASSERT_GE(around.size(), 3u);
+    EXPECT_LT(glm::distance(around.front(), glm::vec3(-6, 0, 0)), 0.3f);
+    EXPECT_LT(glm::distance(around.back(), glm::vec3(6, 0, 0)), 0.3f);
+    const auto side = std::max_element(around.begin(), around.end(), [](auto& a, auto& b) {
+        return std::abs(a.z) < std::abs(b.z);
+    });
+    EXPECT_GT(std::abs(side->z), 6.f) << "past the wall's end";
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {0, 0, 30}).empty()) << "off the mesh";
+
+    built.back()->SetActive(true);  // the fence
+    nav->RebuildFrom(built);
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {6, 0, 0}).empty());
+    EXPECT_FALSE(nav->FindPath({-6, 0, 0}, {-6, 0, 5}).empty()) << "this side is still open";
 }
 
 }  // namespace nav_test

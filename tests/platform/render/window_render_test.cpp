@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -62,8 +63,7 @@ class Picture {
 };
 
 std::string Show(Rgb c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-           ")";
+    return fmt::format("({}, {}, {})", c.r, c.g, c.b);
 }
 
 #define EXPECT_NEAR_RGB(actual, r_, g_, b_, tol)                                             \
@@ -323,6 +323,49 @@ TEST_F(RenderTest, PicturesFillsTextAndLocks) {
         missing += l.text.find("Texture not found or unreadable: nowhere/missing.png") !=
                    std::string::npos;
     EXPECT_EQ(missing, 1) << "once, not every frame";
+}
+
+// Chinese texts read as characters: two different statements of the same length look alike
+// only when both are rows of boxes.
+TEST_F(RenderTest, ChineseTextIsDrawnInTheFallbackFont) {
+    if (RanElsewhere()) return;
+    const std::string scene = temp.path() + "/words.json";
+    auto words = [](const char* name, int y, const char* text) {
+        return std::string(R"({"name": ")") + name +
+               R"(", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+                 "anchorMax": [0, 0], "anchoredPosition": [400, )" +
+               std::to_string(y) + R"(], "sizeDelta": [600, 80]},
+                {"type": "Text", "text": ")" +
+               text + R"(", "fontSize": 40, "color": [1, 1, 1, 1]}]})";
+    };
+    std::ofstream(scene) << R"({"name": "Words", "objects": [
+      {"name": "Cam", "tag": "MainCamera", "components": [
+        {"type": "Camera", "backgroundColor": [0, 0, 0, 1], "groundGrid": false}]},
+      {"name": "Canvas", "children": [)" +
+                                words("Gate", 400, "大门是开着的") + "," +
+                                words("Run", 200, "你得赶紧逃走") + "]}]}";
+    Open(800, 600, scene);
+    ASSERT_FALSE(HasFatalFailure());
+    Frame();
+    const auto p = Frame();
+    // Light pixels of each text's row, as a pattern.
+    auto row = [&p](int yUp) {
+        std::vector<bool> lit;
+        int count = 0;
+        for (int y = 600 - yUp - 40; y < 600 - yUp + 40; ++y)
+            for (int x = 100; x < 700; ++x) {
+                lit.push_back(p->At(x, y).r > 128);
+                count += lit.back();
+            }
+        return std::pair{lit, count};
+    };
+    const auto [gate, gateLit] = row(400);
+    const auto [run, runLit] = row(200);
+    EXPECT_GT(gateLit, 1000);
+    EXPECT_GT(runLit, 1000);
+    size_t differ = 0;
+    for (size_t i = 0; i < gate.size(); ++i) differ += gate[i] != run[i];
+    EXPECT_GT(differ, 1000u) << "both texts drawn alike: boxes";
 }
 
 // Focus loss and minimising pause the app once, focus coming back resumes it; F11 toggles

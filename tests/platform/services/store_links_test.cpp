@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,24 +26,29 @@ std::string WaitForFile(const std::string& path) {
     return "";
 }
 
-// The opener gets the link as one argument, untouched by any shell, and only for https: links.
+// The desktop's opener gets the link as one argument, untouched by any shell, and only for
+// https: links.
 TEST(DesktopStoreLinks, OpensOnlyHttpsLinksAsOneArgument) {
     testing_support::TempDir dir;
     const std::string out = dir.path() + "/opened";
-    const std::string opener = dir.path() + "/opener";
+    const std::string opener = dir.path() + "/xdg-open";
     {
         std::ofstream s(opener);
         s << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> " << out << "\n";
     }
     chmod(opener.c_str(), 0755);
 
-    engine::DesktopStoreLinks links(opener);
+    const char* path = std::getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
+    engine::DesktopStoreLinks links;
     links.Open("market://details?id=x");
     links.Open("file:///etc/passwd");
     links.Open("https://example.test/a?q=$(touch " + dir.path() + "/pwned);b c");
     EXPECT_EQ(WaitForFile(out),
               "1|https://example.test/a?q=$(touch " + dir.path() + "/pwned);b c\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/pwned"));
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace
