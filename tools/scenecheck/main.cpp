@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_info.h"
 #include "mission_check.h"
 #include "platform/core/events.h"
 #include "platform/core/log.h"
@@ -210,6 +211,7 @@ std::vector<fs::path> JsonFiles(const fs::path& dir) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"Checks scene and template files with the scene loader."};
+    app::DescribeProgram(cli, "scenecheck");
     std::string assets;
     std::vector<std::string> files;
     cli.add_option("--assets", assets, "Asset folder (default: the game's)")
