@@ -1,14 +1,16 @@
 # make run   — install what is missing, configure, build, run the game
-# make test  — the same, then the format check, the whole test suite in the normal and the
-#              sanitizer build, a Release build of the game and tools, and the fuzz targets
+# make test  — the same, then the format check, the whole test suite in the normal, the
+#              sanitizer and the Release build, the Debian packages (built with their tests,
+#              checked by lintian and installed into a scratch root), and the fuzz targets
 #              (the window tests start their own Xvfb through xvfb-run when there is no display)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
+PACKAGE_BUILD ?= build-package
 
-.PHONY: all deps build build-asan run install test format-check test-normal test-asan \
-	test-release test-fuzz test-render bench bench-render format clean
+.PHONY: all deps build build-asan run install uninstall package test format-check test-normal \
+	test-asan test-release test-package test-fuzz test-render bench bench-render format clean
 
 all: build
 
@@ -57,22 +59,48 @@ test-fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	scripts/run-fuzz build-fuzz 5
 
-# The optimiser's own warnings (-O3: restrict, overflow, uninitialised) only show in Release; no
-# tests or benches, just the game and its tools.
+# The optimiser's own warnings (-O3: restrict, overflow, uninitialised) only show in Release: the
+# build a user gets from a plain `cmake -DCMAKE_BUILD_TYPE=Release`, tests and benches included,
+# and its tests run.
 test-release: deps
-	test -f $(RELEASE_BUILD)/CMakeCache.txt || cmake -S . -B $(RELEASE_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Release -DBRAWLER_TESTS=OFF -DBRAWLER_BENCH=OFF
+	test -f $(RELEASE_BUILD)/CMakeCache.txt || cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian packages brawler and brawler-tools (cmake/package.cmake), built as Debian builds:
+# its build flags (hardening, fortify, relro, bind now), the games layout under /usr. Lands in
+# $(PACKAGE_BUILD)/brawler_*.deb, brawler-tools_*.deb and their -dbgsym .ddeb files.
+DPKG_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+$(PACKAGE_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAWLER_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DBRAWLER_INSTALL_GAMEDIR=games \
+	  -DBRAWLER_INSTALL_DATADIR=share/games/brawler \
+	  "-DCMAKE_CXX_FLAGS=$$($(DPKG_FLAGS) CXXFLAGS) $$($(DPKG_FLAGS) CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DPKG_FLAGS) LDFLAGS)"
+
+package: deps $(PACKAGE_BUILD)/CMakeCache.txt
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB -D CPACK_THREADS=$(JOBS)
+
+# The package build's own tests, then lintian on both packages and the packages installed into a
+# scratch root (tests/install/package_test.sh).
+test-package: package
+	cd $(PACKAGE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	tests/install/package_test.sh $(PACKAGE_BUILD)
 
 # Cheap, so first: every tracked C++ file as clang-format would write it (`make format` fixes).
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-test: format-check test-normal test-asan test-release test-fuzz
+test: format-check test-normal test-asan test-release test-package test-fuzz
 
-# The game, its tools, data, menu entry and icon under PREFIX (default /usr/local).
+# The game, its tools, data, menu entry, icons, metadata and man pages under PREFIX (default
+# /usr/local); `make uninstall` takes out what that install put in place.
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+uninstall:
+	cmake --build $(BUILD) --target uninstall
 
 # Only the window, renderer and screenshot tests, on a private Xvfb (Mesa's software renderer).
 XVFB_RUN = timeout 600 xvfb-run -a -s "-screen 0 1920x1080x24"
@@ -90,4 +118,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) build-fuzz

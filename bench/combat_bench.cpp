@@ -6,8 +6,8 @@
 
 #include "app/scene_list.h"
 #include "frontend/global_scripts.h"
-#include "game/combat/fighting_ped.h"
 #include "game/combat/health.h"
+#include "game/enemies/fighting_ped.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/ui/widgets.h"

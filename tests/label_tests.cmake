@@ -2,6 +2,9 @@
 # CTest file that labels every test with the folders of its source below tests/ (a test in
 # tests/platform/physics/ gets "platform" and "physics"), so `ctest -L physics` picks them.
 #   -D TEST_EXECUTABLE=... -D SOURCE_ROOT=<tests/> -D LIST_FILE=<json> -D OUTPUT=<ctest file>
+#   -D COMPILE_DIR=<the folder the tests were compiled in>
+# A compiler launcher may hand the compiler relative source paths (ccache with a base folder),
+# and the listing then gives them relative to COMPILE_DIR.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests "--gtest_output=json:${LIST_FILE}"
@@ -28,10 +31,8 @@ if(suite_count GREATER 0)
     foreach(j RANGE ${last_test})
       string(JSON test_name GET "${suite}" testsuite ${j} name)
       string(JSON test_file GET "${suite}" testsuite ${j} file)
-      # ccache's base folder makes the compiler see relative paths, from the list's folder.
       if(NOT IS_ABSOLUTE "${test_file}")
-        get_filename_component(list_dir "${LIST_FILE}" DIRECTORY)
-        get_filename_component(test_file "${test_file}" ABSOLUTE BASE_DIR "${list_dir}")
+        get_filename_component(test_file "${test_file}" ABSOLUTE BASE_DIR "${COMPILE_DIR}")
       endif()
       file(RELATIVE_PATH relative "${SOURCE_ROOT}" "${test_file}")
       get_filename_component(folder "${relative}" DIRECTORY)

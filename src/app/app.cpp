@@ -6,11 +6,12 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "app/pilot.h"
+#include "app/program_info.h"
 #include "app/scene_list.h"
 #include "app/script.h"
 #include "app/startup.h"
@@ -21,6 +22,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
+#include "platform/core/stop_signal.h"
 #include "platform/core/world.h"
 #include "platform/net/web_request.h"
 #include "platform/prefs/folder_lock.h"
@@ -31,16 +33,10 @@
 namespace app {
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-void OnStopSignal(int sig) {
-    g_stopSignal = sig;
-}
-
 // Steps until `frames` are done (all of them when < 0) or the game or a signal asks to stop.
 void StepFrames(engine::World& world, int64_t frames, float delta) {
     for (int64_t n = 0; frames < 0 || n < frames; ++n) {
-        if (engine::Application::quitRequested() || g_stopSignal) return;
+        if (engine::Application::quitRequested() || engine::StopSignalled()) return;
         // Under a full-screen ad the game stands still and the ad's time runs.
         (void)engine::StepOrHold(world, delta);
     }
@@ -60,7 +56,8 @@ int Screenshot(WindowedPlayer& player, engine::World& world, const Options& o) {
 
 namespace {
 
-// The keys in use: the installed key map with the player's settings over it (--data-dir, when
+// The keys in use, one a line (the man page made from --help keeps each beside what it does):
+// the installed key map with the player's settings over it (--data-dir, when
 // it comes before --help, names the player's folder).
 std::string KeysText(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
@@ -89,8 +86,12 @@ std::string KeysText(int argc, char** argv) {
             out += fmt::format("  {:<12} {}\n", name, line);
         }
     return out +
-           "  F11 fullscreen, F12 screenshot; in menus arrows or Tab move the focus, Enter\n"
-           "  presses, Escape is Back; a controller's d-pad, A and B do the same.\n";
+           "  F11          fullscreen\n"
+           "  F12          screenshot\n"
+           "  Escape       back, pause and resume, the exit dialog\n"
+           "  In menus: arrows or Tab move the focus, Enter presses; a controller's d-pad, A and "
+           "B\n"
+           "  do the same.\n";
 }
 
 std::string PlayerFilesText() {
@@ -153,8 +154,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         const std::string keys = KeysText(argc, argv);  // reads --data-dir first
         return "\n" + keys + SavesText();
     });
-    cli.set_version_flag("--version", std::string("brawler ") + BRAWLER_VERSION);
-    std::string frames, seed, delta, size;
+    DescribeProgram(cli, "brawler");
+    std::string frames, seed, delta, size, mission;
     cli.add_flag("--headless", o.headless, "Run without a window");
     cli.add_option("--frames", frames, "Stop after this many frames")->type_name("N");
     cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)")
@@ -170,6 +171,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     cli.add_option("--size", size, "Window size WIDTHxHEIGHT (default 1280x720)")->type_name("WxH");
     cli.add_option("--ad-log", o.adLog, "Append every ad decision to FILE, one JSON line each")
         ->type_name("FILE");
+    cli.add_flag("--autoplay", o.autoplay,
+                 "The built-in pilot plays: the road of one run, or --mission N");
+    cli.add_option("--mission", mission, "With --autoplay: the mission to play (0 to 11)")
+        ->type_name("N");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -182,6 +187,17 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     o.seedGiven = cli.count("--seed") > 0;
     if (o.seedGiven && !Whole<uint32_t>(seed, 0, UINT32_MAX, o.seed))
         return Usage("--seed", "a whole number from 0 to 4294967295", seed);
+    if (cli.count("--mission") && !Whole<int>(mission, 0, 11, o.mission))
+        return Usage("--mission", "a mission index from 0 to 11", mission);
+    if (cli.count("--mission") && !o.autoplay) {
+        std::cerr << "brawler: --mission picks the pilot's mission; it goes with --autoplay\n";
+        return 2;
+    }
+    if (o.autoplay && (cli.count("--script") || cli.count("--screenshot"))) {
+        std::cerr << "brawler: --autoplay plays on its own; it cannot be given --script or "
+                     "--screenshot\n";
+        return 2;
+    }
     if (cli.count("--delta") && !Seconds(delta, o.delta))
         return Usage("--delta", "seconds above 0 and at most 10 (such as 0.02)", delta);
     if (cli.count("--size") && !Size(size, o.width, o.height))
@@ -237,24 +253,26 @@ int Run(const Options& o) {
     const std::string dataDir = engine::Application::persistentDataPath();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (ec)  // the store falls back to memory and says so
-        std::cerr << "brawler: cannot create " << dataDir << ": " << ec.message() << '\n';
-    // A second copy writing the same store would overwrite the first one's newer progress.
+    const std::string createWhy = ec ? "cannot create it: " + ec.message() : "";
+    // A second copy writing the same store would overwrite the first one's newer progress, and
+    // a copy that cannot take the lock cannot tell whether one runs: no lock, no run.
     std::unique_ptr<engine::FolderLock> lock;
     std::string lockWhy;
-    switch (engine::FolderLock::Take(dataDir, lock, lockWhy)) {
-        case engine::FolderLock::Result::Taken:
-            break;
-        case engine::FolderLock::Result::HeldElsewhere:
-            std::cerr << "brawler: the data folder "
-                      << std::filesystem::absolute(dataDir, ec).lexically_normal().string()
+    const auto locked = engine::FolderLock::Take(dataDir, lock, lockWhy);
+    if (locked != engine::FolderLock::Result::Taken) {
+        const std::string shown =
+            std::filesystem::absolute(dataDir, ec).lexically_normal().string();
+        if (locked == engine::FolderLock::Result::HeldElsewhere)
+            std::cerr << "brawler: the data folder " << shown
                       << " is in use by another copy of the game; close it first, or give this "
                          "one another folder with --data-dir DIR\n";
-            engine::Services::Reset();
-            return 1;
-        case engine::FolderLock::Result::Unavailable:
-            if (!ec) std::cerr << "brawler: cannot lock the data folder: " << lockWhy << '\n';
-            break;
+        else
+            std::cerr << "brawler: cannot lock the data folder " << shown << " ("
+                      << (createWhy.empty() ? lockWhy : createWhy)
+                      << "), so another copy could be using it; give this one another folder "
+                         "with --data-dir DIR\n";
+        engine::Services::Reset();
+        return 1;
     }
     engine::Application::ResetQuit();
 
@@ -264,9 +282,8 @@ int Run(const Options& o) {
             : static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     engine::Random::InitState(seed);
 
-    g_stopSignal = 0;
-    auto oldInt = std::signal(SIGINT, OnStopSignal);
-    auto oldTerm = std::signal(SIGTERM, OnStopSignal);
+    // Before the window opens, so SDL leaves these two to us.
+    engine::InstallStopSignals();
 
     // The store outlives the world: behaviours may still write preferences while it unloads.
     engine::PrefStore store(dataDir + "/prefs.sqlite",
@@ -301,10 +318,18 @@ int Run(const Options& o) {
         // The player's volumes and fullscreen, as the settings panel stored them.
         frontend::MoveStoredSettings();
         frontend::ApplyStoredSettings(o.screenshot.empty());
-        auto stop = [] { return g_stopSignal != 0; };
+        auto stop = [] { return engine::StopSignalled() != 0; };
 
         if (!o.headless && !player) {
             code = 1;
+        } else if (o.autoplay) {
+            std::function<void(const std::function<bool()>&)> windowLoop;
+            if (player)
+                windowLoop = [&](const std::function<bool()>& done) {
+                    player->Loop(world, o.frames, [&] { return stop() || done(); });
+                };
+            code = RunPilot(world, o.pilotOut ? *o.pilotOut : std::cout, o.mission, o.delta,
+                            windowLoop);
         } else if (!o.script.empty()) {
             ScriptRunner runner(world, store, std::cout, std::cerr);
             runner.SetFrameDelta(o.delta);
@@ -332,8 +357,7 @@ int Run(const Options& o) {
     store.Flush();
     engine::PlayerPrefs::Use(nullptr);
     engine::Services::Reset();
-    std::signal(SIGINT, oldInt);
-    std::signal(SIGTERM, oldTerm);
+    engine::UninstallStopSignals();
     (void)engine::Log::OpenFile("");
     return code;
 }

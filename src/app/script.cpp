@@ -11,8 +11,10 @@
 #include <glm/geometric.hpp>
 
 #include "app/lookup.h"
+#include "platform/core/bounded_read.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/core/stop_signal.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
@@ -284,18 +286,13 @@ bool ScriptRunner::Tokenize(std::string_view line, std::vector<Token>& out, std:
 }
 
 int ScriptRunner::RunFile(const std::string& path) {
-    std::error_code ec;
-    // A folder opens as a stream that reads as empty: it would run nothing and pass.
-    const bool folder = std::filesystem::is_directory(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    if (!in || folder) {
-        failure_ = path + ": cannot read the script" + (folder ? " (a folder)" : "");
+    std::string text, why;
+    if (!engine::ReadBounded(path, kMaxScriptBytes, engine::ReadKind::Any, text, why)) {
+        failure_ = path + ": cannot read the script (" + why + ")";
         err_ << failure_ << '\n';
-        return 2;
+        return engine::StopSignalled() ? 1 : 2;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return RunText(ss.str(), path);
+    return RunText(text, path);
 }
 
 int ScriptRunner::RunText(std::string_view text, const std::string& name) {
@@ -317,6 +314,11 @@ int ScriptRunner::RunText(std::string_view text, const std::string& name) {
             return 1;
         }
         if (!words.empty() && !Execute(words)) return 1;
+        if (engine::StopSignalled()) {
+            failure_ = fmt::format("{}:{}: stopped by a signal", file_, line_);
+            err_ << failure_ << '\n';
+            return 1;
+        }
     }
     return 0;
 }
@@ -377,7 +379,8 @@ bool ScriptRunner::Frames(const std::vector<Token>& a) {
     const auto n = ParseInt(a[0]);
     if (!n || *n < 0) return Fail("a whole number of frames, 0 or more", Show(a[0]));
     if (!TakeFrames(static_cast<uint64_t>(*n))) return false;
-    for (int i = 0; i < *n; ++i) (void)engine::StepOrHold(world_, delta_);
+    for (int i = 0; i < *n && !engine::StopSignalled(); ++i)
+        (void)engine::StepOrHold(world_, delta_);
     return true;
 }
 
@@ -390,7 +393,7 @@ bool ScriptRunner::Wait(const std::vector<Token>& a) {
     if (!TakeFrames(frames < 1e19 ? static_cast<uint64_t>(frames) : UINT64_MAX)) return false;
     // Frames under a full-screen ad do not move the world's clock, but they take their time.
     double held = 0;
-    while (world_.clock.unscaledTime + held < end)
+    while (world_.clock.unscaledTime + held < end && !engine::StopSignalled())
         if (!engine::StepOrHold(world_, delta_)) held += delta_;
     return true;
 }

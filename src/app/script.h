@@ -70,8 +70,11 @@ class ScriptRunner {
     // command that would step past it fails without stepping. The fuzzer bounds its runs so.
     void SetFrameLimit(uint64_t frames) { frameLimit_ = frames; }
 
-    // Exit codes: 0 when the script ran to its end, 1 when a command or expectation failed,
-    // 2 when the file cannot be read.
+    // Scripts are a few kilobytes; a longer input (/dev/zero) is refused before it runs.
+    static constexpr size_t kMaxScriptBytes = 1 << 20;
+
+    // Exit codes: 0 when the script ran to its end, 1 when a command or expectation failed or a
+    // stop signal ended it, 2 when the file cannot be read or is longer than kMaxScriptBytes.
     int RunFile(const std::string& path);
     int RunText(std::string_view text, const std::string& name);
 

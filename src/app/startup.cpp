@@ -14,6 +14,11 @@
 
 #include "ads/config/agame_utils.h"
 #include "ads/mediation/host_ad_routes.h"
+#include "game/combat/combat_links.h"
+#include "game/combat/health.h"
+#include "game/enemies/hero_form.h"
+#include "game/enemies/shooters.h"
+#include "game/mission/objective_handler.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/player_settings.h"
@@ -29,6 +34,9 @@
 #include "platform/services/host_activity.h"
 #include "platform/services/services.h"
 #include "platform/services/store_links.h"
+#include "props/explosions.h"
+#include "props/prop_hooks.h"
+#include "props/spawners.h"
 
 namespace app {
 
@@ -90,6 +98,11 @@ void ProvideAdNetworks(engine::World& world, uint32_t seed) {
 
 void ConnectLayers() {
     engine::Input::SetDeviceNameCheck(&engine::Window::IsDeviceName);
+    // The shooters' health asks the power modes, a layer above it, whether the hero is big.
+    static engine::Subscription heroForm;
+    heroForm = game::HeroForm::askTransformed.Add([](bool& transformed) {
+        if (game::CombatLinks::HeroInBigForm()) transformed = true;
+    });
     // Figures stand as their animator plays (the model may sit below the figure): the state it
     // is in or fading into, how far it has played, an attack by its "HitTag" when its name says
     // nothing, and the big form ("Hulk") drawn larger.
@@ -106,6 +119,34 @@ void ConnectLayers() {
         if (c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk")) p.scale = 1.6f;
         return p;
     });
+    ConnectProps();
+}
+
+void ConnectProps() {
+    static std::vector<engine::Subscription> links;
+    links.clear();
+    links.push_back(props::PropHooks::explosionStruck.Add([](engine::GameObject& struck) {
+        if (auto* box = struck.GetComponent<game::HitBoxEnemy>()) box->ondamage();
+        if (auto* shooter = struck.GetComponent<game::ShooterHealth>()) shooter->EnemyHealth();
+    }));
+    links.push_back(props::PropHooks::objectiveTextShown.Add(
+        [](engine::GameObject& controller, const std::string& text) {
+            auto* tracker = controller.GetComponent<game::ObjectiveHandler_LS3>();
+            if (!tracker) tracker = game::ObjectiveHandler_LS3::instance.get();
+            if (tracker) tracker->settextontext(text);
+        }));
+    game::CombatLinks::chaseCanMove = &props::NavMeshMovement::canMove;
+    game::CombatLinks::explodeCar = [](engine::GameObject& kicker, engine::GameObject& car) {
+        // The blast goes along the hero's facing, not the foot's.
+        engine::GameObject* player = &kicker;
+        for (engine::Transform* t = kicker.transform(); t; t = t->parent()) {
+            if (!t->gameObject()->CompareTag("Player")) continue;
+            player = t->gameObject();
+            break;
+        }
+        if (auto* controller = props::Explosion_G_Controllers::OfLevel())
+            controller->onExplosionCar(player, &car);
+    };
 }
 
 void ConnectAdLayer(const std::string& adLogFile) {

@@ -23,9 +23,14 @@ void ProvideDesktopServices(bool headless = false);
 // seeded from the run's `seed`, delivering on `world`'s frames, and the desktop presentation of
 // their ads.
 void ProvideAdNetworks(engine::World& world, uint32_t seed);
-// Hooks between the platform layers that do not know each other (animation → figures' poses,
-// the window's device names → the key map's check).
+// Hooks between the layers that do not know each other (animation → figures' poses, the
+// window's device names → the key map's check, the hero's power form → the shooters' health), and
+// ConnectProps.
 void ConnectLayers();
+// The props' calls up into the game (an explosion striking hit boxes and shooters, the objective
+// text, the rescue destination) and combat's links into the props (a kicked car explodes, the
+// chase's go flag). Again replaces what an earlier call connected.
+void ConnectProps();
 // The desktop host activity's ad methods go to the ad manager, and with `adLogFile` its
 // decisions to that file (one that cannot be written is said once; the game goes on).
 void ConnectAdLayer(const std::string& adLogFile);

@@ -10,6 +10,7 @@
 #include "frontend/screen_helpers.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/core/saturating.h"
 #include "platform/services/daily_reward_calendar.h"
 
 namespace frontend {
@@ -44,7 +45,16 @@ int Credited(int wallet, int prize) {
 }
 
 engine::DailyRewardCalendar Calendar() {
-    return engine::DailyRewardCalendar(keys::kDailyRewardStreak, keys::kDailyRewardLastDay);
+    return engine::DailyRewardCalendar(keys::kDailyRewardStreak, keys::kDailyRewardLastDay,
+                                       keys::kDailyRewardLastClaim);
+}
+
+// The daily-reward button always; the panel by itself only while today's prize is unclaimed
+// (the button still opens it).
+void OfferDaily(const engine::Ref<engine::GameObject>& button,
+                const engine::Ref<engine::GameObject>& panel) {
+    SetShown(button, true);
+    if (Calendar().Read(engine::LocalToday(), engine::RealNow()).claimable) SetShown(panel, true);
 }
 
 }  // namespace
@@ -69,8 +79,7 @@ void WelcomeReward::Awake() {
     }
     if (QuorvantAds::AD_DailyRewardFlag) {
         engine::Debug::Log("Daily bonus");
-        SetShown(DailyRewardButton, true);
-        SetShown(DailyRewardPanel, true);
+        OfferDaily(DailyRewardButton, DailyRewardPanel);
     }
 }
 
@@ -90,8 +99,7 @@ void WelcomeReward::GetReward(int /*reward*/) {
 
 void WelcomeReward::OfferDailyReward() {
     if (!QuorvantAds::AD_DailyRewardFlag) return;
-    SetShown(DailyRewardButton, true);
-    SetShown(DailyRewardPanel, true);
+    OfferDaily(DailyRewardButton, DailyRewardPanel);
 }
 
 // --- DailyRewardScript -----------------------------------------------------------------------
@@ -121,14 +129,18 @@ void DailyRewardCalendarPanel::OnEnable() {
 }
 
 void DailyRewardCalendarPanel::Update() {
+    // The claim also opens by the real-time clock, later in a day.
     const int today = engine::LocalToday();
-    if (today != shownDay_) Show(today);
+    if (today != shownDay_ ||
+        Calendar().Read(today, engine::RealNow()).claimable != shownClaimable_)
+        Show(today);
 }
 
 void DailyRewardCalendarPanel::Show(int today) {
     using State = engine::DailyRewardCalendar::DayState;
     shownDay_ = today;
-    const auto view = Calendar().Read(today);
+    const auto view = Calendar().Read(today, engine::RealNow());
+    shownClaimable_ = view.claimable;
     for (int i = 0; i < static_cast<int>(days.size()); ++i) {
         engine::GameObject* tile = days[static_cast<size_t>(i)].get();
         if (!tile) continue;
@@ -164,7 +176,7 @@ void DailyRewardCalendarPanel::Claim() {
     PlayClick(*this, buttonSound);
     const int today = engine::LocalToday();
     auto calendar = Calendar();
-    if (const auto day = calendar.Claim(today)) {
+    if (const auto day = calendar.Claim(today, engine::RealNow())) {
         const int prize = PrizeOf(*day);
         kTotalCurrency.SetInt(Credited(kTotalCurrency.GetInt(), prize));
         engine::Debug::Log(fmt::format("Daily reward: day {} pays {}", *day + 1, prize));
@@ -179,10 +191,18 @@ void DailyRewardCalendarPanel::Close() {
 
 // --- WatchVideoCaller ------------------------------------------------------------------------
 
+WatchVideoCaller* WatchVideoCaller::current_ = nullptr;
+
+void WatchVideoCaller::Awake() {
+    current_ = this;
+}
+
+void WatchVideoCaller::Start() {
+    ShowEarned();
+}
+
 void WatchVideoCaller::OnDestroy() {
-    // The event outlives the menu: a video completing after the menu is gone pays nobody.
-    if (subscription_) ads::AdsMainManagerController::videocomplete.Unsubscribe(subscription_);
-    subscription_ = 0;
+    if (current_ == this) current_ = nullptr;
 }
 
 void WatchVideoCaller::showvideo() {
@@ -193,15 +213,26 @@ void WatchVideoCaller::showvideo() {
         return;
     }
     manager->removeall_rewardevent();
-    subscription_ =
-        ads::AdsMainManagerController::videocomplete.Subscribe([this] { increasetext(); });
+    // The handler holds no button: a video watched to its end counts also when its report comes
+    // after the menu is gone (the reward gate pays each view once).
+    ads::AdsMainManagerController::videocomplete.Subscribe([] { Credit(); });
     manager->loadReward_VideoAd();
 }
 
+void WatchVideoCaller::Credit() {
+    kTotalEarning.SetInt(engine::SaturatingAdd(kTotalEarning.GetInt(), kPerVideo));
+    if (current_) current_->ShowEarned();
+}
+
 void WatchVideoCaller::increasetext() {
-    rewardamount += 100;
-    kTotalEarning.SetInt(rewardamount);
-    SetText(earnedText, "Earned " + std::to_string(rewardamount));
+    Credit();
+}
+
+void WatchVideoCaller::ShowEarned() {
+    // Both, each named: the video record is no money, the wallet is.
+    rewardamount = kTotalEarning.GetInt();
+    SetText(earnedText, fmt::format("Video record {} | Wallet {}", rewardamount,
+                                    Money(kTotalCurrency.GetInt())));
 }
 
 REFLECT(WelcomeReward, fields(Welcome, Rate, DailyRewardButton, DailyRewardPanel, coinText),

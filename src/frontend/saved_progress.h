@@ -109,9 +109,10 @@ inline constexpr PrefKey kRated{"Rated",
                                 "game flow, 1 on the rating panel's rate button",
                                 "game flow when a mission is won (1 suppresses rating)"};
 
-// The daily-reward calendar (platform/services/daily_reward_calendar.h): a round of seven days.
-// A streak outside 0 … 7, a last day after today, or a last day of today with a streak of 0 reads
-// as a fresh round.
+// The daily-reward calendar (platform/services/daily_reward_calendar.h): a round of seven days,
+// one claim a local day and 20 hours by the real-time clock between claims. A streak outside
+// 0 … 7, a last day that is no number, or a last day of today with a streak of 0 reads as a
+// fresh round; a last claim after now pays nothing until the clock passes it.
 inline constexpr PrefKey kDailyRewardStreak{
     "DailyRewardStreak",
     Int,
@@ -126,14 +127,38 @@ inline constexpr PrefKey kDailyRewardLastDay{
     None,
     0,
     0,
-    "daily-reward panel on a claim: the local day number (days since 1970-01-01; 0 = never)",
+    "daily-reward panel on a claim: the local day number (days since 1970-01-01; missing = never)",
+    "daily-reward panel when it opens and on a claim"};
+inline constexpr PrefKey kDailyRewardLastClaim{
+    "DailyRewardLastClaim",
+    Int,
+    None,
+    0,
+    0,
+    "daily-reward panel on a claim: the real time in minutes since 1970-01-01 UTC",
     "daily-reward panel when it opens and on a claim"};
 
-inline constexpr std::array<const PrefKey*, 20> kAll{
-    &kTank1,       &kLevelOpen,       &kSelectedHorse, &kTotalCurrency,     &kMyPlayers,
-    &kPlayerPrice, &kPlayerPurchased, &kBuyed,         &kTotalEarning,      &kWellcomeReward,
-    &kRatePanal,   &kRateSeen,        &kRated,         &kVEKAppRatedOrNot,  &kGameId,
-    &kConsentAd,   &kStartAppID,      &kGetUniqueIDs,  &kDailyRewardStreak, &kDailyRewardLastDay};
+inline constexpr std::array<const PrefKey*, 21> kAll{&kTank1,
+                                                     &kLevelOpen,
+                                                     &kSelectedHorse,
+                                                     &kTotalCurrency,
+                                                     &kMyPlayers,
+                                                     &kPlayerPrice,
+                                                     &kPlayerPurchased,
+                                                     &kBuyed,
+                                                     &kTotalEarning,
+                                                     &kWellcomeReward,
+                                                     &kRatePanal,
+                                                     &kRateSeen,
+                                                     &kRated,
+                                                     &kVEKAppRatedOrNot,
+                                                     &kGameId,
+                                                     &kConsentAd,
+                                                     &kStartAppID,
+                                                     &kGetUniqueIDs,
+                                                     &kDailyRewardStreak,
+                                                     &kDailyRewardLastDay,
+                                                     &kDailyRewardLastClaim};
 
 }  // namespace keys
 

@@ -1,5 +1,6 @@
 #include "props/weapons.h"
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
@@ -55,6 +56,31 @@ void LaserBeam::Awake() {
     light->color = {1.f, 0.2f, 0.2f, 1.f};
     light->intensity = 0.6f;
     light->range = length * 0.5f;
+    beam_ = beam;
+    Show(autoFire);
+}
+
+void LaserBeam::Update() {
+    Show(autoFire || Time::time() < shotEnd_);
+}
+
+void LaserBeam::SetAutoFire(bool on) {
+    autoFire = on;
+    Show(autoFire || Time::time() < shotEnd_);
+}
+
+void LaserBeam::Fire() {
+    ++shots;
+    shotEnd_ = Time::time() + shotTime;
+    if (auto* sound = GetComponent<AudioSource>()) sound->Play();
+    Show(true);
+}
+
+void LaserBeam::Show(bool lit) {
+    if (lit == lit_) return;
+    lit_ = lit;
+    if (GameObject* b = beam_.get()) b->SetActive(lit);
+    if (auto* box = GetComponent<BoxCollider>()) box->SetEnabled(lit);
 }
 
 void LaserBeam::OnTriggerEnter(Collider* other) {
@@ -65,6 +91,7 @@ void LaserBeam::OnTriggerEnter(Collider* other) {
 
 REFLECT(WeaponLauncher, fields(projectile, muzzle, speed, fireRate, shotsFired), methods(shoot))
 REFLECT(Projectile, fields(lifetime))
-REFLECT(LaserBeam, fields(length, width, onTouch, touched))
+REFLECT(LaserBeam, fields(length, width, onTouch, touched, autoFire, shotTime, shots),
+        methods(SetAutoFire, Fire))
 
 }  // namespace props

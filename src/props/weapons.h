@@ -38,16 +38,32 @@ class Projectile : public engine::Behaviour {
 };
 
 // A beam along the object's forward, `length` long: a thin box of light with a trigger of the
-// same size. The hero touching it raises `onTouch` once.
+// same size. The hero touching it raises `onTouch` once. With `autoFire` the beam burns
+// continuously; without, it is dark and each `Fire` lights it for `shotTime` seconds (and plays
+// the object's audio source, if any).
 class LaserBeam : public engine::Behaviour {
   public:
     float length = 6.f;
     float width = 0.08f;
     engine::Event onTouch;
     bool touched = false;
+    bool autoFire = true;
+    float shotTime = 0.25f;
+    int shots = 0;  // single shots fired
 
     void Awake() override;
+    void Update() override;
     void OnTriggerEnter(engine::Collider* other) override;
+
+    void SetAutoFire(bool on);
+    void Fire();
+    bool lit() const { return lit_; }
+
+  private:
+    void Show(bool lit);
+    engine::Ref<engine::GameObject> beam_;
+    double shotEnd_ = -1.0;
+    bool lit_ = true;
 };
 
 }  // namespace props

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -123,8 +126,9 @@ TEST_F(CommandLineTest, SavesGoWhereTheEnvironmentSays) {
 // A copy of the game running in the background until stopped.
 class Background {
   public:
-    explicit Background(const std::string& dataDir) {
+    explicit Background(const std::string& dataDir, std::vector<std::string> more = {}) {
         std::vector<std::string> args = {BRAWLER_BIN, "--headless", "--data-dir", dataDir};
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -145,6 +149,20 @@ class Background {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     bool running() const { return pid_ > 0; }
+    // Waits up to `limit` for the exit: its status, -1 for a signal, nullopt when still running.
+    std::optional<int> ExitWithin(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+    void Signal(int sig) { kill(pid_, sig); }
 
   private:
     pid_t pid_ = -1;
@@ -184,6 +202,64 @@ TEST_F(CommandLineTest, ASecondCopyOnTheSameDataFolderExitsOne) {
         // The kernel let go of the lock with the process, however it ended.
         const ProcessResult after = Brawler("--headless --frames 1 --data-dir " + data);
         EXPECT_EQ(after.code, 0) << after.err;
+    }
+}
+
+// A stop from outside ends a game however it waits, and the store is written as at a close:
+// blocked opening a script FIFO nobody writes, or stepping frames for ever.
+TEST_F(CommandLineTest, TermAndIntEndTheGameWithinASecondAlsoWhileBlocked) {
+    const std::string fifo = dir + "/blocked.script";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const std::string data = dir + "/data" + std::to_string(sig);
+        Background blocked(data, {"--script", fifo});
+        ASSERT_TRUE(LockedWithin(data, std::chrono::seconds(20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the open()
+        blocked.Signal(sig);
+        EXPECT_TRUE(blocked.ExitWithin(std::chrono::seconds(1)).has_value());
+
+        // A scripted key set before the stop is in the store afterwards.
+        std::ofstream(dir + "/set.script") << "pref-int Marked 7\nframes 100000000\n";
+        Background playing(data, {"--script", dir + "/set.script"});
+        ASSERT_TRUE(LockedWithin(data, std::chrono::seconds(20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        playing.Signal(sig);
+        EXPECT_TRUE(playing.ExitWithin(std::chrono::seconds(1)).has_value());
+        std::ofstream(dir + "/check.script") << "expect-pref Marked 7\n";
+        const ProcessResult after =
+            Brawler("--headless --data-dir " + data + " --script check.script");
+        EXPECT_EQ(after.code, 0) << after.err;
+    }
+}
+
+// The lock is the only guard against two copies overwriting each other's progress: whatever
+// keeps it from being taken, the game does not run.
+TEST_F(CommandLineTest, ALockThatCannotBeTakenIsARefusal) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [](const std::string& d) { fs::create_directories(d + "/brawler.lock"); }},
+        {"a dangling symlink",
+         [](const std::string& d) {
+             fs::create_directories(d);
+             fs::create_symlink(d + "/no/such/target", d + "/brawler.lock");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = dir + "/locked-" + std::to_string(&c - cases);
+        c.make(data);
+        const ProcessResult r = Brawler("--headless --frames 1 --data-dir " + data);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("brawler: cannot lock the data folder " + data), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("Scene loaded"), std::string::npos) << "no run without the lock";
+        EXPECT_FALSE(fs::exists(data + "/prefs.sqlite"));
     }
 }
 

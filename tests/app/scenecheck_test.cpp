@@ -97,7 +97,9 @@ TEST_F(SceneCheckTest, HostileFilesAreReportedNotFatal) {
                                     std::string(100000, '[') + std::string(100000, ']') +
                                     R"(, "components": [
         {"type": "AudioSource", "clip": "../../../../etc/hostname"},
-        {"type": "Animator", "controller": "/etc/passwd"}]}]})");
+        {"type": "Animator", "controller": "/etc/passwd"}]},
+        {"name": "Hurt", "components": [{"type": "HealthManager", "hp": 2147483647},
+                                        {"type": "damageGiver", "DamageToGive": -2147483648}]}]})");
 
     const ProcessResult r = Check("--assets " + assets);
     EXPECT_EQ(r.code, 1) << r.out << r.err;
@@ -120,6 +122,9 @@ TEST_F(SceneCheckTest, HostileFilesAreReportedNotFatal) {
         scenes +
             "Values.json: /V: Animator: field \"controller\": the asset name \"/etc/passwd\" "
             "is an absolute path",
+        scenes + "Values.json: /Hurt: HealthManager: field \"hp\": 2147483647 is out of range",
+        scenes +
+            "Values.json: /Hurt: damageGiver: field \"DamageToGive\": -2147483648 is out of range",
     };
     for (const std::string& line : lines)
         EXPECT_NE(r.out.find(line), std::string::npos) << "no line " << line << "\n" << r.out;
@@ -133,6 +138,28 @@ TEST_F(SceneCheckTest, GivenFilesOnlyAndMissingOnesAreErrors) {
     const ProcessResult r = Check(good + " " + dir + "/Nope.json");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("cannot open " + dir + "/Nope.json"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A scene of story missions whose objectives cannot all be played through: one line for each,
+// naming the mission, the objective and the object.
+TEST_F(SceneCheckTest, ReportsMissionsThatCannotBePlayedThrough) {
+    const std::string assets = std::string(TEST_FIXTURES) + "/levels/broken_missions";
+    const std::string scene = assets + "/scenes/Missions.json: ";
+    const ProcessResult r = Check("--assets " + assets);
+    EXPECT_EQ(r.code, 1);
+    for (const std::string line : {
+             "mission 0, objective 1 (Kill): associated object 0 is missing",
+             "mission 1, objective 0 (Secure): /Level/Checkpoints/Shut at (-6.5, 0.0, 6.5) is not "
+             "reachable on the navigation mesh from the start point (0.0, 0.0, -6.0)",
+             "mission 2, objective 0 (Secure): /Level/Checkpoints/Key lies behind "
+             "/Level/ShedDoor, the door it opens",
+         })
+        EXPECT_NE(r.out.find(scene + line + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scenecheck: 3 errors in 1 of 1 files"), std::string::npos) << r.out;
 }
 
 }  // namespace

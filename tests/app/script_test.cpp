@@ -1,10 +1,13 @@
 #include "app/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -342,6 +345,19 @@ TEST_F(ScriptTest, UnreadableFileIsExitCodeTwo) {
     // A folder reads as an empty stream: it once ran nothing and passed.
     EXPECT_EQ(runner.RunFile(tempDir), 2);
     EXPECT_NE(err.str().find(tempDir + ": cannot read the script (a folder)"), std::string::npos);
+    // Endless input once read until the memory ran out.
+    EXPECT_EQ(runner.RunFile("/dev/zero"), 2);
+    EXPECT_NE(err.str().find("/dev/zero: cannot read the script (longer than 1048576 bytes)"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST_F(ScriptTest, AScriptFromAPipeRuns) {
+    const std::string fifo = tempDir + "/piped.script";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo) << "frames 2\n"; });
+    EXPECT_EQ(runner.RunFile(fifo), 0) << err.str();
+    writer.join();
 }
 
 TEST_F(ScriptTest, TheFrameLimitStopsARunBeforeItSteps) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "game/combat/combat_links.h"
+#include "game/enemies/hero_form.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/player_settings.h"
@@ -51,6 +53,20 @@ TEST_F(StartupTest, FiguresTakeTheirPoseFromTheirAnimator) {
     EXPECT_EQ(idle.reach + idle.kick + idle.fall, 0.f);
     EXPECT_EQ(engine::PoseOf(*plain).fall, 0.f);
     engine::SetPoseSource({});
+}
+
+// The shooters' health learns the hero's big form from the power modes, once, however often the
+// layers are connected.
+TEST_F(StartupTest, TheShootersAskThePowerModesWhetherTheHeroIsBig) {
+    static bool big = false;
+    game::CombatLinks::heroInBigForm = [] { return big; };
+    app::ConnectLayers();
+    app::ConnectLayers();
+    EXPECT_EQ(game::HeroForm::askTransformed.size(), 1u);
+    EXPECT_FALSE(game::HeroForm::Transformed());
+    big = true;
+    EXPECT_TRUE(game::HeroForm::Transformed());
+    game::CombatLinks::heroInBigForm = nullptr;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/program_info.h"
 #include "request.h"
 #include "server.h"
 
@@ -56,6 +57,7 @@ size_t RaiseDescriptorLimit() {
 
 int main(int argc, char** argv) {
     CLI::App cli{"Serves a folder on 127.0.0.1 like the promotion server."};
+    app::DescribeProgram(cli, "promo-server");
     std::string root;
     int port = 0;
     double requestTimeout = 10;

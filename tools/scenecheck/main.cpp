@@ -1,8 +1,9 @@
 // scenecheck: builds every scene and template file with the game's own loader, without making
 // anything live, and reports every error with its file and object path: the loader's own
 // (unknown types and fields, broken references, template cycles, nesting past the limit, asset
-// names outside the asset folder), wired calls to no operation, and buttons that press
-// themselves.
+// names outside the asset folder), wired calls to no operation, buttons that press themselves,
+// and, in a scene of story missions, objectives whose objects are missing or cannot be walked
+// to over the navigation mesh from the mission's start point (tools/missioncheck).
 //
 //   scenecheck [--assets DIR] [FILE...]
 //
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/program_info.h"
+#include "mission_check.h"
 #include "platform/core/events.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
@@ -185,6 +188,9 @@ struct Checker {
             if (lines[i].level == engine::LogLevel::Error) Report(lines[i].text);
         for (GameObject* g : built) CheckEvents(g, file);
         CheckPressCycles(built, file);
+        if (!isTemplate && errors.size() == before)
+            for (const missioncheck::Finding& f : missioncheck::CheckMissions(world, built))
+                Report(fmt::format("{}: {}", file, f.text));
         // Last first: each root then leaves the end of its scene's list, in constant time.
         if (!cached)
             for (auto it = built.rbegin(); it != built.rend(); ++it) engine::DestroyImmediate(*it);
@@ -205,6 +211,7 @@ std::vector<fs::path> JsonFiles(const fs::path& dir) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"Checks scene and template files with the scene loader."};
+    app::DescribeProgram(cli, "scenecheck");
     std::string assets;
     std::vector<std::string> files;
     cli.add_option("--assets", assets, "Asset folder (default: the game's)")

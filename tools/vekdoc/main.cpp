@@ -19,6 +19,7 @@
 
 #include "ads/config/agame_utils.h"
 #include "ads/config/string_cipher.h"
+#include "app/program_info.h"
 #include "input.h"
 #include "platform/core/log.h"
 #include "read.h"
@@ -56,6 +57,7 @@ bool WriteOutput(const std::string& out, const std::string& content) {
 int main(int argc, char** argv) {
     engine::Log::SetEcho(false);
     CLI::App cli{"Makes, opens and reads configuration documents."};
+    app::DescribeProgram(cli, "vekdoc");
     cli.require_subcommand(1);
     std::string passFile;
     cli.add_option("--pass-file", passFile, "File whose first line is the pass phrase")

@@ -81,7 +81,7 @@ std::string PackagedFilePath(std::string_view name) {
 engine::Routine LoadPackagedPicture(std::string address, engine::Ref<engine::GameObject> target,
                                     bool activate, std::function<void(bool shown)> loaded) {
     // The picture is read in full before it is shown (512 x 512 until then, its own size after).
-    std::shared_ptr<engine::WebRequest> request = engine::WebRequest::Get(address);
+    std::shared_ptr<engine::WebRequest> request = engine::WebRequest::GetPackaged(address);
     co_await *request;
     if (!request->error().empty()) {
         engine::Debug::Log("filenotfound" + request->error());

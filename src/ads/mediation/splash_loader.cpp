@@ -18,6 +18,7 @@
 #include "ads/promo/full_inster_image_controller.h"
 #include "ads/promo/house_promos.h"
 #include "platform/anim/animator.h"
+#include "platform/core/bounded_read.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/reflect.h"
@@ -58,25 +59,10 @@ bool FullScreenPromoCached() {
 // The file's bytes, or nullopt with the reason when it cannot be read (missing, a folder, larger
 // than any envelope the game reads).
 std::optional<std::string> ReadSmallFile(const std::string& path, std::string& why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        why = path + " is a folder";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot open " + path;
-        return std::nullopt;
-    }
-    std::string text(kMaxPackagedBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) {
-        why = "cannot read " + path;
-        return std::nullopt;
-    }
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxPackagedBytes) {
-        why = path + " is larger than " + std::to_string(kMaxPackagedBytes) + " bytes";
+    // A regular file only: a FIFO or a device in its place would hold the splash for ever.
+    std::string text;
+    if (!engine::ReadBounded(path, kMaxPackagedBytes, engine::ReadKind::RegularOnly, text, why)) {
+        why = "cannot read " + path + " (" + why + ")";
         return std::nullopt;
     }
     return text;
@@ -209,7 +195,7 @@ void Quorviclocal::ReadPackagedDocument() {
 }
 
 engine::Routine Quorviclocal::FetchPackagedDocument() {
-    auto request = engine::WebRequest::Get(filePath);
+    auto request = engine::WebRequest::GetPackaged(filePath);
     co_await *request;
     if (!request->error().empty()) {
         engine::Debug::Log("filenotfound");
@@ -227,7 +213,7 @@ void Quorviclocal::OpenPackagedDocument(const std::string& envelope) {
 engine::Routine Quorviclocal::ReadLoadingWords() {
     loadtextPath = ConfigHooks::onAndroid ? PackagedAddress("LoadText.txt")
                                           : PackagedAddressUnprefixed("LoadText.txt");
-    auto request = engine::WebRequest::Get(loadtextPath);
+    auto request = engine::WebRequest::GetPackaged(loadtextPath);
     co_await *request;
     if (!request->error().empty()) {
         engine::Debug::Log("filenotfound" + request->error());

@@ -5,11 +5,14 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/combat/controls.h"
+#include "game/combat/health.h"
 #include "game/combat/power_modes.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/reflect.h"
+#include "platform/core/settings.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/render/components.h"
@@ -153,16 +156,17 @@ void BasicBehaviour::Update() {
             if (engine::GameObject* g = panel.get(); g && g->activeSelf()) g->SetActive(false);
     MoveBehaviour* ground = GetComponent<MoveBehaviour>();
     if (!touch) {
-        h = Input::GetAxis("Horizontal");
-        v = Input::GetAxis("Vertical");
-        sprint = Input::GetButton("Sprint");
-        // The desktop's punch and kick keys are the touch buttons' strikes; a click on the held
+        const ControlsValue& c = HeroControls::Current();
+        h = c.move.x;
+        v = c.move.y;
+        sprint = c.sprint;
+        // The controls' punch and kick are the touch buttons' strikes; a click on the held
         // start or a dialog is no blow.
         const bool running = Time::timeScale() > 0.f;
-        if (running && Input::GetButtonDown("Kick") && anim_ &&
+        if (running && c.kick.pressed && anim_ &&
             anim_->GetCurrentAnimatorStateInfo(0).IsName("Idle"))
             onkickbtn();
-        if (running && Input::GetButtonDown("Punch")) onpunchbtn();
+        if (running && c.punch.pressed) onpunchbtn();
     } else if (!offjoystickinput) {
         h = joystick ? joystick->GetAxis("Mouse X") : 0.f;
         v = joystick ? joystick->GetAxis("Vertical") : 0.f;
@@ -222,7 +226,38 @@ void BasicBehaviour::onsprintbtup() {
     sprint = false;
 }
 
+void BasicBehaviour::AssistTurn() {
+    if (!engine::Settings::GetBool("strikeAssist", true)) return;
+    const glm::vec3 self = transform()->position();
+    // Front and side as the player sees them: the camera's way, not wherever the last strike
+    // left the hero facing.
+    const glm::vec3 facing = CameraFlatForward();
+    const float minCos = std::cos(glm::radians(assistAngle));
+    glm::vec3 best{0.f};
+    float bestDistance = assistReach;
+    for (engine::GameObject* enemy : engine::GameObject::FindGameObjectsWithTag("Enemy")) {
+        if (!enemy->activeInHierarchy()) continue;
+        // A fallen enemy is no target; an emptied one (the next blow fells it) still is.
+        if (const auto* health = enemy->GetComponent<HealthManager>();
+            health && health->deathReported())
+            continue;
+        glm::vec3 to = enemy->transform()->position() - self;
+        to.y = 0.f;
+        const float d = glm::length(to);
+        if (d > bestDistance || d < 1e-4f) continue;
+        if (glm::dot(to / d, facing) < minCos) continue;
+        bestDistance = d;
+        best = to / d;
+    }
+    if (best == glm::vec3(0.f)) return;
+    // At once, so the strike's colliders open where the enemy is; the body follows the transform.
+    transform()->SetRotation(Heading(best));
+    lastDirection = best;
+    strikeHeading_ = best;
+}
+
 void BasicBehaviour::Strike(int first) {
+    AssistTurn();
     for (size_t i = static_cast<size_t>(first); i < p_hitcol.size(); i += 2)
         if (engine::GameObject* g = p_hitcol[i].get())
             if (auto* c = g->GetComponent<engine::Collider>()) c->SetEnabled(true);
@@ -242,6 +277,7 @@ void BasicBehaviour::onkickbtn() {
 }
 
 void BasicBehaviour::off_p_col() {
+    strikeHeading_ = glm::vec3(0.f);
     if (anim_) {
         anim_->SetInteger("Kick", 0);
         anim_->SetInteger("Punch", 0);
@@ -268,8 +304,9 @@ void MoveBehaviour::Start() {
 void MoveBehaviour::Update() {
     BasicBehaviour* m = manager();
     if (!m || BasicBehaviour::Touch_controlls) return;
-    run = engine::Input::GetButton("Run");
-    if (engine::Input::GetButtonDown("Jump")) onjumpbt();
+    const ControlsValue& c = HeroControls::Current();
+    run = c.run;
+    if (c.jump.pressed) onjumpbt();
 }
 
 void MoveBehaviour::onjumpbt() {
@@ -297,7 +334,8 @@ void MoveBehaviour::LocalFixedUpdate() {
     const glm::vec3 target = dir * speed_ * metresPerSpeed;
     const glm::vec3 vel = body->velocity();
     body->AddForce({target.x - vel.x, 0.f, target.z - vel.z}, engine::ForceMode::VelocityChange);
-    if (speed_ > 0.f) {
+    // An assisted strike keeps the hero on its enemy until the strike ends.
+    if (speed_ > 0.f && m->strikeHeading() == glm::vec3(0.f)) {
         const float t = std::clamp(aimTurnSmoothing * dt, 0.f, 1.f);
         body->MoveRotation(glm::slerp(transform()->rotation(), Heading(fwd), t));
         m->lastDirection = fwd;
@@ -353,7 +391,7 @@ void FlyBehaviour::goingupstop() {
 void FlyBehaviour::Update() {
     BasicBehaviour* m = manager();
     if (!m) return;
-    const bool press = !BasicBehaviour::Touch_controlls && Input::GetButtonDown("Fly");
+    const bool press = !BasicBehaviour::Touch_controlls && HeroControls::Current().fly.pressed;
     if ((press || flybtn) && (fly || m->IsCurrentBehaviour(m->defaultBehaviour))) {
         flybtn = false;
         fly = !fly;
@@ -461,9 +499,10 @@ void ThirdPersonOrbitCam::ResetTargetOffsets() {
 void ThirdPersonOrbitCam::LateUpdate() {
     const float dt = Time::deltaTime();
     if (dt <= 0.f) return;  // held or paused: the view stands still
-    angleH_ += Input::GetAxis(Axis_X) * horizontalAimingSpeed * dt;
+    const ControlsValue& c = HeroControls::Current();
+    angleH_ += c.Axis(Axis_X) * horizontalAimingSpeed * dt;
     angleH_ = std::fmod(angleH_, 360.f);
-    angleV_ += Input::GetAxis(Axis_Y) * verticalAimingSpeed * dt;
+    angleV_ += c.Axis(Axis_Y) * verticalAimingSpeed * dt;
     angleV_ = std::clamp(angleV_, minVerticalAngle, targetMaxVerticalAngle_);
     const float t = std::clamp(smooth * dt, 0.f, 1.f);
     Place(t);
@@ -520,8 +559,8 @@ void HoldButton::OnDisable() {
 
 REFLECT(GenericBehaviour)
 REFLECT(BasicBehaviour,
-        fields(playerCamera, turnSmoothing, sprintFOV, touch, joystick, p_hitcol, touchPanels, h, v,
-               sprint, offjoystickinput),
+        fields(playerCamera, turnSmoothing, sprintFOV, touch, joystick, p_hitcol, touchPanels,
+               assistReach, assistAngle, h, v, sprint, offjoystickinput),
         methods(onsprintbtdown, onsprintbtup, onpunchbtn, onkickbtn, off_p_col, onfirethrow))
 REFLECT(MoveBehaviour, base(GenericBehaviour),
         fields(walkSpeed, runSpeed, sprintSpeed, speedDampTime, jumpHeight, aimTurnSmoothing,

@@ -1,11 +1,11 @@
 #include "game/combat/power_modes.h"
 
 #include "frontend/saved_progress.h"
+#include "game/combat/controls.h"
 #include "game/combat/hero_controller.h"
 #include "game/mission/game_dialogs.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
-#include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/components.h"
 
@@ -19,8 +19,15 @@ void Show(engine::GameObject* g, bool on) {
     if (g) g->SetActive(on);
 }
 
+// The controls go while the hero changes form; the pause button stays where it was shown, so
+// the game can still be paused mid-change.
 void ClearUI() {
-    if (GameDialogs_LS3* d = GameDialogs_LS3::instance.get()) d->ClearUI();
+    GameDialogs_LS3* d = GameDialogs_LS3::instance.get();
+    if (!d) return;
+    engine::GameObject* pause = d->PauseBtn.get();
+    const bool shown = pause && pause->activeSelf();
+    d->ClearUI();
+    if (shown) pause->SetActive(true);
 }
 
 void ShowUI() {
@@ -91,7 +98,7 @@ void HulkTransformManager::Update() {
     if (bar->fillAmount() < 1.f || !ChosenForm(f)) return;
     Show(f.button, true);
     // The desktop's key for the button, taken while it is offered.
-    if (!BasicBehaviour::Touch_controlls && engine::Input::GetButtonDown("Transform") &&
+    if (!BasicBehaviour::Touch_controlls && HeroControls::Current().transform.pressed &&
         engine::Time::timeScale() > 0.f)
         playertransformbighulk();
 }

@@ -9,6 +9,7 @@
 //   REFLECT_ENUM(ObjectiveTypes, Kill, Secure, Rescue)
 //   REFLECT_STATIC(GlobalScripts, CurrLevelIndex)                      //
 //   "GlobalScripts.CurrLevelIndex"
+//   REFLECT_AS(FlickeringLightBlink, "Flickering light Blink", fields(flickering))
 //
 // Put these in the class's .cpp file, in the class's namespace. Operations must not be
 // overloaded; they take nothing or one int, float, bool or text, and may return a Routine.
@@ -394,6 +395,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<O
 
 namespace detail {
 
+// Wraps the registered read of `field` of type `t` with the range check of REFLECT_RANGE.
+void LimitField(std::type_index t, std::string_view field, double lo, double hi);
+
 // "type" and "enabled" are keys of every component entry in a scene file; a component field of
 // that name could never be set and would break copies, so registering one stops the program at
 // start-up. Plain nested data has no such keys and may use the names.
@@ -594,15 +598,18 @@ void RegisterStatic(const char* name, T* ptr) {
 #define BRAWLER_ONE_FIELD(f) b_.field(#f, &Self_::f);
 #define BRAWLER_ONE_METHOD(m) b_.method(#m, &Self_::m);
 
-#define REFLECT(T, ...)                                                 \
-    namespace {                                                         \
-    [[maybe_unused]] const bool BRAWLER_CAT(brawler_reflect_, T) = [] { \
-        using Self_ [[maybe_unused]] = T;                               \
-        ::engine::TypeInfo& t_ = ::engine::detail::RegisterType<T>(#T); \
-        [[maybe_unused]] ::engine::detail::TypeBuilder<T> b_(t_);       \
-        BRAWLER_FOR_EACH_A(BRAWLER_CLAUSE, __VA_ARGS__)                 \
-        return true;                                                    \
-    }();                                                                \
+#define REFLECT(T, ...) REFLECT_AS(T, #T __VA_OPT__(, ) __VA_ARGS__)
+
+// The same under a scene type name that is no C++ name (one with blanks).
+#define REFLECT_AS(T, Name, ...)                                          \
+    namespace {                                                           \
+    [[maybe_unused]] const bool BRAWLER_CAT(brawler_reflect_, T) = [] {   \
+        using Self_ [[maybe_unused]] = T;                                 \
+        ::engine::TypeInfo& t_ = ::engine::detail::RegisterType<T>(Name); \
+        [[maybe_unused]] ::engine::detail::TypeBuilder<T> b_(t_);         \
+        BRAWLER_FOR_EACH_A(BRAWLER_CLAUSE, __VA_ARGS__)                   \
+        return true;                                                      \
+    }();                                                                  \
     }
 
 // A plain data class used as a field type; it declares `using ReflectedStruct = T;` inside.
@@ -629,6 +636,18 @@ void RegisterStatic(const char* name, T* ptr) {
         ::engine::Registry::Get().AddEnum(typeid(E), std::move(e_));         \
         return true;                                                         \
     }();                                                                     \
+    }
+
+// A number field whose scene value must lie in lo … hi (hit points, damage): a value outside is
+// a load error naming the field (scenecheck reports it) and the field keeps its default.
+//   REFLECT_RANGE(HealthManager, HP, 0, 1000000)   // after the class's REFLECT, in its file
+#define REFLECT_RANGE(T, field, lo, hi)                                     \
+    namespace {                                                             \
+    [[maybe_unused]] const bool BRAWLER_CAT(BRAWLER_CAT(brawler_range_, T), \
+                                            BRAWLER_CAT(_, field)) = [] {   \
+        ::engine::detail::LimitField(typeid(T), #field, lo, hi);            \
+        return true;                                                        \
+    }();                                                                    \
     }
 
 #define REFLECT_STATIC(Class, member)                                            \

@@ -1,9 +1,11 @@
 #include "platform/core/scene.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -83,23 +85,58 @@ AppPaths& paths() {
     return p;
 }
 
-// BRAWLER_ASSETS, else a folder holding settings.json beside the executable: installed
-// (<prefix>/bin/x -> <prefix>/share/brawler) or in a build tree (<build>/brawler and
-// <build>/tools/x, <build>/tests/x -> <build>/assets). Empty, after one line on standard error
-// saying where it looked, when there is none.
+// Packaged files are read through file addresses, which have no current folder: a relative
+// folder would be looked up from the root.
+std::string Absolute(const std::string& p) {
+    if (p.empty()) return p;
+    std::error_code ec;
+    std::string out = std::filesystem::absolute(p, ec).lexically_normal().string();
+    if (ec) return p;
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// Where an install puts the data, as the build was configured: relative to the game's and the
+// tools' folders (so a moved install still finds it), and the configured folder itself.
+#ifndef BRAWLER_DATA_FROM_GAME
+#define BRAWLER_DATA_FROM_GAME "../share/brawler"
+#endif
+#ifndef BRAWLER_DATA_FROM_TOOLS
+#define BRAWLER_DATA_FROM_TOOLS BRAWLER_DATA_FROM_GAME
+#endif
+#ifndef BRAWLER_DATA_INSTALLED
+#define BRAWLER_DATA_INSTALLED ""
+#endif
+
+// BRAWLER_ASSETS (a folder), else a folder holding settings.json: beside the executable as
+// installed (<games>/brawler, <tools>/x -> <data>) or in a build tree (<build>/brawler and
+// <build>/tools/x, <build>/tests/x -> <build>/assets), else the configured install folder. Empty,
+// after one line on standard error saying where it looked, when there is none.
 std::string FindAssetFolder() {
     namespace fs = std::filesystem;
-    if (const char* e = std::getenv("BRAWLER_ASSETS"); e && *e) return e;
     std::error_code ec;
+    if (const char* e = std::getenv("BRAWLER_ASSETS"); e && *e) {
+        if (fs::is_directory(e, ec)) return Absolute(e);
+        std::cerr << "brawler: BRAWLER_ASSETS names " << e
+                  << ", which is not a folder; set it to the asset folder or pass --assets DIR\n";
+        return {};
+    }
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) {
         std::cerr << "brawler: cannot tell where the executable is (" << ec.message()
                   << "), so no asset folder was found; pass --assets DIR or set BRAWLER_ASSETS\n";
         return {};
     }
+    std::vector<fs::path> candidates;
+    for (const char* relative :
+         {BRAWLER_DATA_FROM_GAME, BRAWLER_DATA_FROM_TOOLS, "assets", "../assets"})
+        candidates.push_back((exe.parent_path() / relative).lexically_normal());
+    if (*BRAWLER_DATA_INSTALLED) candidates.emplace_back(BRAWLER_DATA_INSTALLED);
     std::string tried;
-    for (const char* relative : {"../share/brawler", "assets", "../assets"}) {
-        const fs::path dir = (exe.parent_path() / relative).lexically_normal();
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const fs::path& dir = candidates[i];
+        if (std::find(candidates.begin(), candidates.begin() + i, dir) != candidates.begin() + i)
+            continue;
         if (fs::is_regular_file(dir / "settings.json", ec)) return dir.string();
         tried += (tried.empty() ? "" : ", ") + dir.string();
     }
@@ -115,7 +152,7 @@ const std::string& Application::assetPath() {
     return *p.assets;
 }
 void Application::SetAssetPath(std::string p) {
-    paths().assets = std::move(p);
+    paths().assets = Absolute(p);
 }
 const std::string& Application::persistentDataPath() {
     auto& p = paths();

@@ -368,7 +368,7 @@ std::vector<std::string> Input::KeysDown() {
     std::vector<std::string> out;
     if (const InputState* s = State())
         for (const auto& [name, st] : s->keys)
-            if (st.down == s->frame && st.held) out.push_back(name);
+            if (st.down == s->frame) out.push_back(name);  // a tap within one frame too
     return out;
 }
 bool Input::GetKeyUp(std::string_view key) {

@@ -90,30 +90,54 @@ NavWorld::~NavWorld() {
     Clear();
 }
 
+NavWorld::Box NavWorld::BoxOf(const Transform* t, glm::vec3 center, glm::vec3 size) {
+    Box b;
+    const glm::mat4 m = t->localToWorldMatrix();
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 sign{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
+                             (i & 4) ? 0.5f : -0.5f};
+        b.corners[i] = glm::vec3(m * glm::vec4(center + sign * size, 1.f));
+    }
+    return b;
+}
+
+// The flags alone decide: an object that is only built is in no hierarchy yet.
+void NavWorld::GatherSwitchedOn(const GameObject* g, Source& out) {
+    if (!g->activeSelf()) return;
+    for (const auto& c : g->components()) {
+        if (auto* s = dynamic_cast<const NavMeshSurface*>(c.get()); s && s->enabled())
+            out.ground.push_back(BoxOf(g->transform(), s->center, s->size));
+        else if (auto* o = dynamic_cast<const NavMeshObstacle*>(c.get()); o && o->enabled())
+            out.obstacles.push_back(BoxOf(g->transform(), o->center, o->size));
+    }
+    for (const Transform* child : g->transform()->children())
+        GatherSwitchedOn(child->gameObject(), out);
+}
+
 NavWorld::Source NavWorld::Gather() const {
     Source s;
-    auto box = [](const Transform* t, glm::vec3 center, glm::vec3 size) {
-        Box b;
-        const glm::mat4 m = t->localToWorldMatrix();
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 sign{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
-                                 (i & 4) ? 0.5f : -0.5f};
-            b.corners[i] = glm::vec3(m * glm::vec4(center + sign * size, 1.f));
-        }
-        return b;
-    };
     ForEachLive<NavMeshSurface>(world_, [&](NavMeshSurface* c) {
-        s.ground.push_back(box(c->transform(), c->center, c->size));
+        s.ground.push_back(BoxOf(c->transform(), c->center, c->size));
     });
     ForEachLive<NavMeshObstacle>(world_, [&](NavMeshObstacle* c) {
-        s.obstacles.push_back(box(c->transform(), c->center, c->size));
+        s.obstacles.push_back(BoxOf(c->transform(), c->center, c->size));
     });
     return s;
 }
 
 void NavWorld::Rebuild() {
     dirty_ = false;
-    Source src = Gather();
+    Bake(Gather());
+}
+
+void NavWorld::RebuildFrom(const std::vector<GameObject*>& roots) {
+    dirty_ = false;
+    Source src;
+    for (const GameObject* g : roots) GatherSwitchedOn(g, src);
+    Bake(std::move(src));
+}
+
+void NavWorld::Bake(Source src) {
     // The same boxes under the same settings: the mesh (or its absence) stands.
     if (src != built_ || settings != builtSettings_) {
         for (NavMeshAgent* a : agents_) Unplace(a);
@@ -381,6 +405,33 @@ bool NavWorld::SamplePosition(glm::vec3 p, float maxDistance, glm::vec3& out) co
         return false;
     out = V(nearest);
     return glm::distance(out, p) <= maxDistance;
+}
+
+std::vector<glm::vec3> NavWorld::FindPath(glm::vec3 from, glm::vec3 to) const {
+    if (!query_) return {};
+    const dtQueryFilter filter;
+    dtPolyRef start = 0, end = 0;
+    float a[3], b[3];
+    if (dtStatusFailed(query_->findNearestPoly(&from.x, kPlaceExtents, &filter, &start, a)) ||
+        !start || dtStatusFailed(query_->findNearestPoly(&to.x, kPlaceExtents, &filter, &end, b)) ||
+        !end)
+        return {};
+    constexpr int kMaxPolys = 1024;
+    std::vector<dtPolyRef> polys(kMaxPolys);
+    int count = 0;
+    const dtStatus found =
+        query_->findPath(start, end, a, b, &filter, polys.data(), &count, kMaxPolys);
+    if (dtStatusFailed(found) || (found & DT_PARTIAL_RESULT) || count == 0 ||
+        polys[count - 1] != end)
+        return {};
+    std::vector<float> corners(kMaxPolys * 3);
+    int n = 0;
+    if (dtStatusFailed(query_->findStraightPath(a, b, polys.data(), count, corners.data(), nullptr,
+                                                nullptr, &n, kMaxPolys)))
+        return {};
+    std::vector<glm::vec3> out;
+    for (int i = 0; i < n; ++i) out.push_back(V(&corners[i * 3]));
+    return out;
 }
 
 void NavWorld::Register(NavMeshAgent* a) {

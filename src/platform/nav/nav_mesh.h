@@ -70,11 +70,19 @@ class NavWorld : public WorldExtension {
     // Bakes from the enabled surfaces and obstacles of every loaded scene. Scene loads call it;
     // tests and tools that build objects in code call it themselves.
     void Rebuild();
+    // Bakes from the surfaces and obstacles under `roots` that their own flags switch on (the
+    // object and its parents active, the behaviour enabled), live or only built: tools check the
+    // ways of a scene this way without running it.
+    void RebuildFrom(const std::vector<GameObject*>& roots);
     bool hasMesh() const { return mesh_ != nullptr; }
     int polygonCount() const;
 
     // The nearest point of the mesh within `maxDistance` (horizontally and vertically).
     [[nodiscard]] bool SamplePosition(glm::vec3 p, float maxDistance, glm::vec3& out) const;
+    // A way over the mesh between the mesh points nearest `from` and `to` (each within 2
+    // sideways and 4 up or down): its corners, from the start to the end. Empty when an end is
+    // off the mesh or the mesh does not lead all the way.
+    [[nodiscard]] std::vector<glm::vec3> FindPath(glm::vec3 from, glm::vec3 to) const;
 
     // Moves every agent by `dt` seconds. The world calls it at the start of each frame.
     void Update(float dt);
@@ -114,7 +122,10 @@ class NavWorld : public WorldExtension {
         std::vector<unsigned char> data;
         uint64_t lastUse = 0;
     };
+    static Box BoxOf(const Transform* t, glm::vec3 center, glm::vec3 size);
+    static void GatherSwitchedOn(const GameObject* g, Source& out);
     Source Gather() const;
+    void Bake(Source src);
     Geometry Triangulate(const Source& src) const;
     [[nodiscard]] bool Build(const Source& src);
     [[nodiscard]] bool BuildData(const Geometry& g, std::vector<unsigned char>& out);

@@ -3,10 +3,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
+#include "platform/core/bounded_read.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/core/settings.h"
+#include "platform/core/stop_signal.h"
 
 namespace engine {
 namespace {
@@ -42,6 +46,68 @@ long Limit(const char* key, double fallback, double low, double high) {
 }
 
 }  // namespace
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The path a packaged address names, or "" when it is no file address or leaves the folder.
+std::string PackagedPath(const std::string& address, std::string& why) {
+    std::string path = address;
+    if (path.rfind("file://", 0) == 0) {
+        std::string decoded;
+        for (size_t i = 7; i < path.size(); ++i) {
+            const int hi = path[i] == '%' && i + 2 < path.size() ? HexValue(path[i + 1]) : -1;
+            const int lo = hi >= 0 ? HexValue(path[i + 2]) : -1;
+            if (lo >= 0) {
+                decoded += static_cast<char>(hi * 16 + lo);
+                i += 2;
+            } else {
+                decoded += path[i];
+            }
+        }
+        path = std::move(decoded);
+    }
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(Application::streamingAssetsPath()).lexically_normal();
+    const fs::path file = fs::path(path).lexically_normal();
+    const fs::path inside = file.lexically_relative(folder);
+    if (path.find('\0') != std::string::npos || !file.is_absolute() || inside.empty() ||
+        *inside.begin() == ".." || *inside.begin() == ".") {
+        why = "not a file of the packaged folder: " + address;
+        return {};
+    }
+    return file.string();
+}
+
+}  // namespace
+
+std::shared_ptr<WebRequest> WebRequest::GetPackaged(std::string address) {
+    std::shared_ptr<WebRequest> request(new WebRequest(address));
+    World* world = World::currentOrNull();
+    WebRequests* requests = world ? world->Extension<WebRequests>() : nullptr;
+    if (!requests) {
+        request->Finish("no world to run the request");
+        return request;
+    }
+    request->cap_ =
+        static_cast<size_t>(Limit("webMaxBodyBytes", 32.0 * 1024 * 1024, 1, 1024.0 * 1024 * 1024));
+    std::string why;
+    const std::string path = PackagedPath(address, why);
+    if (!path.empty() &&
+        ReadBounded(path, request->cap_, ReadKind::RegularOnly, request->body_, why))
+        why.clear();
+    else if (!path.empty())
+        why = "cannot read " + path + " (" + why + ")";
+    request->owner_ = requests;
+    requests->read_.emplace_back(request, std::move(why));
+    return request;
+}
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
     std::shared_ptr<WebRequest> request(new WebRequest(std::move(url)));
@@ -94,7 +160,7 @@ WebRequests::WebRequests(World& world) {
     multi_ = curl_multi_init();
     Keep(world.AddFrameBeginHook([this] {
         if (settle_)
-            while (!active_.empty() && !paused_) {
+            while (!active_.empty() && !paused_ && !StopSignalled()) {
                 WaitForActivity(100);
                 Poll();
             }
@@ -104,6 +170,12 @@ WebRequests::WebRequests(World& world) {
 }
 
 WebRequests::~WebRequests() {
+    auto read = std::move(read_);
+    read_.clear();
+    for (auto& entry : read) {
+        entry.first->owner_ = nullptr;
+        entry.first->Finish("aborted");
+    }
     auto active = std::move(active_);
     for (auto& r : active) {
         if (r->easy_) {
@@ -127,7 +199,7 @@ void WebRequests::Start(const std::shared_ptr<WebRequest>& request) {
         static_cast<size_t>(Limit("webMaxBodyBytes", 32.0 * 1024 * 1024, 1, 1024.0 * 1024 * 1024));
     request->errorBuffer_.assign(CURL_ERROR_SIZE, '\0');
     curl_easy_setopt(easy, CURLOPT_URL, request->url_.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, Limit("webMaxRedirects", 5, 0, 20));
@@ -153,6 +225,14 @@ void WebRequests::Start(const std::shared_ptr<WebRequest>& request) {
 }
 
 void WebRequests::Remove(WebRequest* request) {
+    if (!request->easy_) {
+        auto it = std::find_if(read_.begin(), read_.end(),
+                               [request](const auto& p) { return p.first.get() == request; });
+        if (it != read_.end()) {
+            auto keep = std::move(it->first);
+            read_.erase(it);
+        }
+    }
     if (request->easy_) {
         curl_multi_remove_handle(multi_, request->easy_);
         curl_easy_cleanup(request->easy_);
@@ -192,7 +272,15 @@ void WebRequests::OnApplicationPause(bool paused) {
 }
 
 void WebRequests::Poll() {
-    if (active_.empty() || paused_) return;
+    if (paused_) return;
+    // Finished in the order they were asked for; a finish may ask for more, which wait a poll.
+    auto read = std::move(read_);
+    read_.clear();
+    for (auto& [request, error] : read) {
+        request->owner_ = nullptr;
+        request->Finish(std::move(error));
+    }
+    if (active_.empty()) return;
     int still = 0;
     curl_multi_perform(multi_, &still);
     int left = 0;

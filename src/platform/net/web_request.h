@@ -1,7 +1,8 @@
 #pragma once
-// Web GET requests of text and bytes for http, https and file addresses, on libcurl's multi
-// interface. Transfers advance once a frame on the main thread (a frame-begin hook of the
-// world's WebRequests extension); no threads of our own. A routine waits for one with co_await:
+// Web GET requests of text and bytes for http and https addresses, on libcurl's multi
+// interface, and reads of the packaged folder by its file addresses. Transfers advance once a frame
+// on the main thread (a frame-begin hook of the world's WebRequests extension); no threads of our
+// own. A routine waits for one with co_await:
 //
 //   auto request = WebRequest::Get(url);
 //   co_await *request;
@@ -10,8 +11,13 @@
 //
 // Limits are settings: "webConnectTimeoutSeconds" [10], "webTimeoutSeconds" [30],
 // "webLowSpeedBytesPerSecond" [1] over "webLowSpeedSeconds" [15], "webMaxBodyBytes"
-// [33554432], "webMaxRedirects" [5]. Redirects never lead to file addresses. An HTTP status of
-// 400 or more is an error like a transport failure.
+// [33554432], "webMaxRedirects" [5]. An HTTP status of 400 or more is an error like a transport
+// failure.
+//
+// Addresses may come from fetched documents, so Get takes web addresses only: curl allows http
+// and https, for the first request and every redirect. GetPackaged alone reads files, and only
+// regular files inside the packaged folder (Application::streamingAssetsPath): never a FIFO or a
+// device that would hold the frame, never a path that climbs out with "..".
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +35,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   public:
     // Starts a request on the current world; with no world it is done at once with an error.
     static std::shared_ptr<WebRequest> Get(std::string url);
+    // A packaged file by its file address ("file:///<packaged folder>/name", escapes allowed) or
+    // its path; done in the next poll, as a transfer would be.
+    static std::shared_ptr<WebRequest> GetPackaged(std::string address);
 
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;
@@ -80,7 +89,7 @@ class WebRequests : public WorldExtension {
     // Blocks up to `timeoutMs` for network activity of a running transfer (tests and tools
     // that wait for a local server between frames, instead of sleeping).
     void WaitForActivity(int timeoutMs);
-    size_t running() const { return active_.size(); }
+    size_t running() const { return active_.size() + read_.size(); }
     // While the app is paused nothing is polled; on return, unfinished transfers start again.
     void OnApplicationPause(bool paused);
     // For runs on a fixed frame delta (headless, screenshots), which step far faster than real
@@ -94,6 +103,8 @@ class WebRequests : public WorldExtension {
     void Start(const std::shared_ptr<WebRequest>& request);
     void Remove(WebRequest* request);
 
+    // Packaged reads are done at once; each waits here for the next poll to finish it.
+    std::vector<std::pair<std::shared_ptr<WebRequest>, std::string>> read_;
     void* multi_ = nullptr;  // CURLM*
     bool paused_ = false;
     bool settle_ = false;

@@ -14,7 +14,8 @@ class FolderLock {
     enum class Result { Taken, HeldElsewhere, Unavailable };
 
     // Taken: `out` holds the lock. HeldElsewhere: another process holds it. Unavailable: the
-    // lock file cannot be made (a read-only or missing folder); `why` says what failed.
+    // lock file cannot be made or opened (a missing folder, a folder or dangling link in its
+    // place, no right to it); `why` says what failed. The game runs only when Taken.
     static Result Take(const std::string& folder, std::unique_ptr<FolderLock>& out,
                        std::string& why);
     ~FolderLock();

@@ -1,5 +1,9 @@
 #include "platform/services/ad_decision_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -16,10 +20,24 @@ AdDecisionLog::~AdDecisionLog() {
 bool AdDecisionLog::Open(const std::string& path) {
     Close();
     path_ = path;
-    file_ = std::fopen(path.c_str(), "a");
+    // Non-blocking, so a FIFO nobody reads cannot hold the game before its first frame; only a
+    // regular file is kept (a device or a pipe could block any later write).
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st {};
+    const char* why = nullptr;
+    if (fd < 0)
+        why = std::strerror(errno);
+    else if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    if (!why) file_ = ::fdopen(fd, "a");
     if (!file_) {
-        Debug::LogWarning(fmt::format("Ad decision log: cannot write {} ({}); not logging", path,
-                                      std::strerror(errno)));
+        if (!why) why = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        Debug::LogWarning(
+            fmt::format("Ad decision log: cannot write {} ({}); not logging", path, why));
         return false;
     }
     return true;

@@ -24,8 +24,8 @@ class AdDecisionLog {
     AdDecisionLog(const AdDecisionLog&) = delete;
     AdDecisionLog& operator=(const AdDecisionLog&) = delete;
 
-    // Opens `path` for appending (created when missing). False, with one log line, when it
-    // cannot be; logging is then off.
+    // Opens `path` for appending (created when missing); a regular file only, never waiting on
+    // a FIFO or a device. False, with one log line, when it cannot be; logging is then off.
     [[nodiscard]] bool Open(const std::string& path);
     void Close();
     bool open() const { return file_ != nullptr; }

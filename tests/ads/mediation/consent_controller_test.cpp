@@ -124,12 +124,16 @@ TEST_F(ConsentScreenTest, PicturesAreLookedUpUnderTheGameIdPrefixAlsoInAFolderWi
         {"", assets, assets, "ConsentS1.jpg", "ConsentS2.jpg"},
         {"brw", tempDir + "/My Games", tempDir + "/My%20Games", "brwConsentS1.jpg",
          "brwConsentS2.jpg"},
+        // Given relative, as --assets build/assets: the address still names the real folder.
+        {"brw", tempDir + "/rel", tempDir + "/rel", "brwConsentS1.jpg", "brwConsentS2.jpg"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE("GameId '" + k.gameId + "' in " + k.folder);
         AdsConsentFirstController::firstcount = 1;
         ads::keys::kGameId.SetText(k.gameId);
-        engine::Application::SetAssetPath(k.folder);
+        const bool relative = k.folder == tempDir + "/rel";
+        engine::Application::SetAssetPath(relative ? std::filesystem::relative(k.folder).string()
+                                                   : k.folder);
         std::filesystem::create_directories(k.folder + "/StreamingAssets");
         testing_support::WriteFile(k.folder + "/StreamingAssets/" + k.first, "picture bytes");
         AdsConsentFirstController* c = Open();

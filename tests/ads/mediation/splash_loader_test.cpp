@@ -1,6 +1,7 @@
 #include "ads/mediation/splash_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -392,6 +393,40 @@ TEST_F(SplashLoaderTest, AnIconDownloadErrorStopsPreCaching) {
     EXPECT_EQ(ReadFile(tempDir + "/com.brawlerstudio.cityrescue.png"), "cached before");
 }
 
+// A hostile global document naming local files as its promo icons: nothing is copied into the
+// data folder, a FIFO holds nothing, and the splash still reaches the main menu.
+TEST_F(SplashLoaderTest, IconAddressesOfLocalFilesCopyNothing) {
+    const std::string elsewhere = tempDir + "/elsewhere";
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere + "/secret.png", "local bytes");
+    const std::string fifo = elsewhere + "/pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testing_support::LocalHttpServer http;
+    std::string account, global;
+    http.server.Get("/account.xml", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(account, "text/plain");
+    });
+    http.server.Get("/global.xml", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(global, "text/plain");
+    });
+    http.Start();
+    const std::string base = "http://127.0.0.1:" + std::to_string(http.port());
+    account = Envelope("account.xml", base);
+    std::string doc = Sample("server/global.xml", base);
+    doc = std::regex_replace(
+        doc, std::regex(base + "/icons/com\\.brawlerstudio\\.kungfuhero\\.png"), "file://" + fifo);
+    doc =
+        std::regex_replace(doc, std::regex(base + "/icons/com\\.brawlerstudio\\.cityrescue\\.png"),
+                           "file://" + elsewhere + "/secret.png");
+    global = ads::StringCipher::Encrypt(doc, kPhrase);
+    Packaged(base);
+
+    Open();
+    ASSERT_TRUE(Until([&] { return LogHas("Internet not connected-- couldnot find icon"); }));
+    EXPECT_EQ(CachedIcons(), 0);
+    EXPECT_TRUE(Until([&] { return Scene() == "MainMenu_LS3"; }, 60 * 30));
+}
+
 // The one start-up promotion, with a connection: the native promo dialog when its flag is set
 // and the dialog is there; else the full-screen promo when its flag is set and its picture is
 // cached; else the StartApp splash (then, without a full-screen promo, the native ad view), or
@@ -414,8 +449,13 @@ TEST_F(SplashLoaderTest, TheStartUpPromotionIsTheFirstOfFourThatCanOpen) {
         {"StartApp disabled", false, false, false, false, true,
          "fbnative =============================", "/NativeMedium", 1.f},
     };
-    WriteFile(tempDir + "/reachable", "ok");
-    engine::Settings::Set("connectivityCheckUrl", "file://" + tempDir + "/reachable");
+    testing_support::LocalHttpServer check;
+    check.server.Get("/generate_204",
+                     [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    check.Start();
+    engine::Settings::Set("connectivityCheckUrl", check.Url("/generate_204"));
+    // The check's answer lands with the account request's failure, as a file once did.
+    world.Extension<engine::WebRequests>()->SetSettleEachFrame(true);
     Packaged("http://127.0.0.1:9");  // refused: the short cut, 3 s before the hand-over
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

@@ -43,7 +43,7 @@ class WonMissionTest : public testing_support::WorldTest {
         }
         Seconds(2.2f);
     }
-    // A fist tagged "Hit" carrying 100 damage, swung into the hero's hit box and out again.
+    // A fist tagged "Hit" carrying 200 damage, swung into the hero's hit box and out again.
     void Blow() {
         engine::GameObject* fist = Obj("/Fist");
         fist->transform()->SetPosition({0.f, 1.f, 0.f});
@@ -66,7 +66,7 @@ TEST_F(WonMissionTest, ABlowOnTheRatingPanelLosesNothing) {
     fist->transform()->SetPosition({0.f, 1.f, 20.f});
     fist->AddComponent<engine::SphereCollider>()->isTrigger = true;
     fist->AddComponent<engine::Rigidbody>()->isKinematic = true;
-    fist->AddComponent<game::damageGiver>()->DamageToGive = 100;
+    fist->AddComponent<game::damageGiver>()->DamageToGive = 200;  // the mission's hit points
     Seconds(0.6f);
     ASSERT_TRUE(Obj("/Canvas/PlayButton")->GetComponent<engine::Button>()->Press());
     Frames(1);

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -21,9 +22,9 @@ std::vector<std::string>& Calls() {
 class Updater : public Behaviour {
   public:
     int id = 0;
-    void Update() override { Calls().push_back("U" + std::to_string(id)); }
-    void LateUpdate() override { Calls().push_back("L" + std::to_string(id)); }
-    void Tick() { Calls().push_back("T" + std::to_string(id)); }
+    void Update() override { Calls().push_back(fmt::format("U{}", id)); }
+    void LateUpdate() override { Calls().push_back(fmt::format("L{}", id)); }
+    void Tick() { Calls().push_back(fmt::format("T{}", id)); }
     Routine Wait() {
         for (;;) co_await NextFrame{};
     }
@@ -34,7 +35,7 @@ REFLECT(Updater, fields(id), methods(Tick))
 class LateOnly : public Behaviour {
   public:
     int id = 0;
-    void LateUpdate() override { Calls().push_back("L" + std::to_string(id)); }
+    void LateUpdate() override { Calls().push_back(fmt::format("L{}", id)); }
 };
 
 class FrameLists : public testing_support::WorldTest {
@@ -54,7 +55,7 @@ TEST_F(FrameLists, WalksKeepCreationOrderThroughRemovalsAndReenabling) {
     std::vector<bool> updates, alive;
     auto make = [&](bool withUpdate) {
         const int id = static_cast<int>(all.size());
-        GameObject* g = GameObject::Create("b" + std::to_string(id));
+        GameObject* g = GameObject::Create(fmt::format("b{}", id));
         if (withUpdate)
             all.push_back(g->AddComponent<Updater>()), static_cast<Updater*>(all.back())->id = id;
         else
@@ -65,9 +66,9 @@ TEST_F(FrameLists, WalksKeepCreationOrderThroughRemovalsAndReenabling) {
     auto expected = [&] {
         std::vector<std::string> e;
         for (size_t i = 0; i < all.size(); ++i)
-            if (alive[i] && all[i]->enabled() && updates[i]) e.push_back("U" + std::to_string(i));
+            if (alive[i] && all[i]->enabled() && updates[i]) e.push_back(fmt::format("U{}", i));
         for (size_t i = 0; i < all.size(); ++i)
-            if (alive[i] && all[i]->enabled()) e.push_back("L" + std::to_string(i));
+            if (alive[i] && all[i]->enabled()) e.push_back(fmt::format("L{}", i));
         return e;
     };
     for (int i = 0; i < 300; ++i) make(i % 3 != 2);

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -118,7 +119,7 @@ TEST_F(Transforms, WorldChangeCountSeesChangesAboveAndNotBeside) {
 TEST_F(Transforms, KeptPosesAreTheComposedOnesAfterEveryChange) {
     std::vector<Transform*> chain;
     for (int i = 0; i < 8; ++i) {
-        Transform* t = Make("n" + std::to_string(i), chain.empty() ? nullptr : chain.back());
+        Transform* t = Make(fmt::format("n{}", i), chain.empty() ? nullptr : chain.back());
         t->SetLocalPosition({0.3f * float(i), 1.f - 0.7f * float(i), 0.1f});
         t->SetLocalEulerAngles({7.f * float(i), 13.f * float(i), 3.f});
         t->SetLocalScale({1.f + 0.1f * float(i), 0.9f, 1.2f});

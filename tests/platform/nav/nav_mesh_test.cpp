@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/reflect.h"
+#include "platform/core/scene_loader.h"
 #include "support/world_fixture.h"
 
 using namespace engine;
@@ -327,6 +328,64 @@ TEST_F(Nav, AGeometryBuiltBeforeGivesItsMeshAgain) {
     EXPECT_EQ(nav->meshBuilds(), before + static_cast<int>(NavWorld::kKeptMeshes) + 1);
     walk(0.01f * static_cast<float>(NavWorld::kKeptMeshes));
     EXPECT_EQ(nav->meshBuilds(), before + static_cast<int>(NavWorld::kKeptMeshes) + 1);
+}
+
+// Objects only built, never live, bake by their own flags (a tool checking a scene), and a path
+// goes around the wall, or nowhere once a fence closes the way.
+TEST_F(Nav, BuiltObjectsBakeByTheirFlagsAndAPathGoesAroundTheWallOrNowhere) {
+    std::string s = Arena("");
+    s.insert(s.rfind("]}"), R"(, {"name": "Fence", "active": false, "position": [3, 1, 0],
+        "components": [{"type": "NavMeshObstacle", "size": [1, 2, 20]}]})");
+    engine::json doc = engine::json::parse(s);
+    engine::LoadContext ctx;
+    engine::Scene* scene = world.CreateScene("Built");
+    const std::vector<GameObject*> built = engine::SceneLoader::Build(world, *scene, doc, ctx);
+    ASSERT_TRUE(ctx.errors.empty());
+    NavWorld* nav = NavWorld::Of(world);
+
+    nav->RebuildFrom(built);
+    const std::vector<glm::vec3> around = nav->FindPath({-6, 0, 0}, {6, 0, 0});
+    ASSERT_GE(around.size(), 3u);
+    EXPECT_LT(glm::distance(around.front(), glm::vec3(-6, 0, 0)), 0.3f);
+    EXPECT_LT(glm::distance(around.back(), glm::vec3(6, 0, 0)), 0.3f);
+    const auto side = std::max_element(around.begin(), around.end(), [](auto& a, auto& b) {
+        return std::abs(a.z) < std::abs(b.z);
+    });
+    EXPECT_GT(std::abs(side->z), 6.f) << "past the wall's end";
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {0, 0, 30}).empty()) << "off the mesh";
+
+    built.back()->SetActive(true);  // the fence
+    nav->RebuildFrom(built);
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {6, 0, 0}).empty());
+    EXPECT_FALSE(nav->FindPath({-6, 0, 0}, {-6, 0, 5}).empty()) << "this side is still open";
+}
+
+}  // namespace nav_test
+
+namespace nav_test {
+
+// The corners of the way round the wall: from the start, past an end of the wall, to the goal;
+// no leg cuts through the wall. An end off the mesh, or no mesh, is no way.
+TEST_F(Nav, FindPathGivesTheCornersRoundTheWall) {
+    LoadSceneJson("Nav", Arena(""));
+    NavWorld* nav = NavWorld::Of(world);
+    const std::vector<glm::vec3> corners = nav->FindPath({-6, 0, 0}, {6, 0, 0});
+    ASSERT_GE(corners.size(), 3u);
+    EXPECT_LT(glm::distance(corners.front(), glm::vec3(-6, 0, 0)), 0.3f);
+    EXPECT_LT(glm::distance(corners.back(), glm::vec3(6, 0, 0)), 0.3f);
+    for (size_t i = 1; i + 1 < corners.size(); ++i)
+        EXPECT_GT(std::abs(corners[i].z), 6.f) << "a corner at an end of the wall";
+    for (size_t i = 0; i + 1 < corners.size(); ++i) {
+        // Where the leg meets x = 0 it is beyond the wall's end.
+        const glm::vec3 a = corners[i], b = corners[i + 1];
+        if ((a.x < 0) == (b.x < 0)) continue;
+        const float z = a.z + (b.z - a.z) * (0 - a.x) / (b.x - a.x);
+        EXPECT_GT(std::abs(z), 6.f);
+    }
+
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {40, 0, 0}).empty()) << "the goal off the mesh";
+    LoadSceneJson("Nav", Arena("", /*ground=*/false));
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {6, 0, 0}).empty()) << "no mesh";
 }
 
 }  // namespace nav_test

@@ -1,13 +1,16 @@
 #include "platform/net/web_request.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/net/reachability.h"
 #include "support/http_server.h"
@@ -156,8 +159,7 @@ TEST_F(WebRequestTest, ATransferAcrossAPauseStartsAgainInsteadOfTimingOut) {
     EXPECT_EQ(asked, 2);
 }
 
-TEST_F(WebRequestTest, FileAddressesAndRedirectsBetweenWebAddresses) {
-    std::ofstream(tempDir + "/words.txt") << "one\ntwo\n";
+TEST_F(WebRequestTest, RedirectsBetweenWebAddresses) {
     http.server.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("/doc");
     });
@@ -166,10 +168,56 @@ TEST_F(WebRequestTest, FileAddressesAndRedirectsBetweenWebAddresses) {
     });
     http.Start();
 
-    EXPECT_EQ(Fetch("file://" + tempDir + "/words.txt")->text(), "one\ntwo\n");
     auto moved = Fetch(http.Url("/moved"));
     EXPECT_EQ(moved->error(), "");
     EXPECT_EQ(moved->text(), "here");
+}
+
+// Addresses from documents are web addresses; files are read only as packaged files, and only
+// regular files inside the packaged folder, without waiting on a FIFO or a device.
+TEST_F(WebRequestTest, FilesAreReadOnlyAsRegularFilesOfThePackagedFolder) {
+    const std::string saved = engine::Application::assetPath();
+    engine::Application::SetAssetPath(tempDir + "/my assets");
+    const std::string folder = tempDir + "/my assets/StreamingAssets";
+    std::filesystem::create_directories(folder + "/sub");
+    std::ofstream(folder + "/words.txt") << "one\ntwo\n";
+    std::ofstream(tempDir + "/outside.txt") << "secret";
+    ASSERT_EQ(mkfifo((folder + "/pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder + "/zero.txt");
+
+    // A web request never reads a file, whatever the address.
+    const auto web = Fetch("file://" + tempDir + "/outside.txt");
+    EXPECT_NE(web->error().find("rotocol"), std::string::npos) << web->error();
+    EXPECT_EQ(web->text(), "");
+
+    const std::string escaped = "file://" + tempDir + "/my%20assets/StreamingAssets";
+    const std::pair<std::string, std::string> cases[] = {
+        {escaped + "/words.txt", ""},
+        {folder + "/words.txt", ""},
+        {escaped + "/sub/../words.txt", ""},
+        {escaped + "/../../outside.txt", "not a file of the packaged folder"},
+        {"file://" + tempDir + "/outside.txt", "not a file of the packaged folder"},
+        {"http://127.0.0.1/words.txt", "not a file of the packaged folder"},
+        {escaped + "/pipe.txt", "not a regular file"},
+        {escaped + "/zero.txt", "not a regular file"},
+        {escaped + "/sub", "a folder"},
+        {escaped + "/absent.txt", "No such file"},
+    };
+    for (const auto& [address, expected] : cases) {
+        SCOPED_TRACE(address);
+        auto r = WebRequest::GetPackaged(address);
+        EXPECT_FALSE(r->isDone()) << "done in the next poll, as a transfer";
+        ASSERT_TRUE(StepUntil(
+            world, delta, [&] { return r->isDone(); }, 2));
+        if (expected.empty()) {
+            EXPECT_EQ(r->error(), "");
+            EXPECT_EQ(r->text(), "one\ntwo\n");
+        } else {
+            EXPECT_NE(r->error().find(expected), std::string::npos) << r->error();
+            EXPECT_EQ(r->text(), "");
+        }
+    }
+    engine::Application::SetAssetPath(saved);
 }
 
 TEST_F(WebRequestTest, OutOfRangeLimitsFallBackToTheirDefaults) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -62,8 +63,7 @@ class Picture {
 };
 
 std::string Show(Rgb c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-           ")";
+    return fmt::format("({}, {}, {})", c.r, c.g, c.b);
 }
 
 #define EXPECT_NEAR_RGB(actual, r_, g_, b_, tol)                                             \

@@ -1,7 +1,12 @@
 #include "platform/services/ad_decision_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -50,18 +55,38 @@ TEST_F(AdDecisionLogTest, AFileThatCannotBeWrittenSaysSoOnceAndTheGameGoesOn) {
     engine::AdDecisionLog log;
     EXPECT_FALSE(log.Open(tempDir + "/no/such/folder/ads.jsonl"));
     EXPECT_FALSE(log.Open(tempDir));  // a folder
-    EXPECT_EQ(LogTexts().size(), 2u);
+    // A FIFO nobody reads once held the game before its first frame; one somebody reads, or a
+    // device, could block any later write.
+    const std::string fifo = tempDir + "/ads.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(log.Open(fifo));
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_FALSE(log.Open(fifo));
+    ::close(reader);
+    EXPECT_FALSE(log.Open("/dev/null"));
+    EXPECT_EQ(LogTexts().size(), 5u);
+    EXPECT_TRUE(LogHas("Ad decision log: cannot write /dev/null (not a regular file)"));
     log.Append({{"decision", "request"}});  // nothing, and no more lines
-    EXPECT_EQ(LogTexts().size(), 2u);
+    EXPECT_EQ(LogTexts().size(), 5u);
 
-    // A disk that fills up: the first write fails, one line, then logging is off.
+    // A disk that fills up (here a file-size limit): the first write fails, one line, then
+    // logging is off.
     engine::AdDecisionLog full;
-    ASSERT_TRUE(full.Open("/dev/full"));
+    const std::string path = tempDir + "/full.jsonl";
+    ASSERT_TRUE(full.Open(path));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
     full.Append({{"decision", "request"}});
     full.Append({{"decision", "request"}});
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(full.open());
-    EXPECT_EQ(LogTexts().size(), 3u);
-    EXPECT_TRUE(LogHas("Ad decision log: writing /dev/full failed"));
+    EXPECT_EQ(LogTexts().size(), 6u);
+    EXPECT_TRUE(LogHas("Ad decision log: writing " + path + " failed"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/services/ad_networks.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,7 +53,7 @@ std::vector<bool> Fills(AdNetworks& n, int loads) {
     std::vector<bool> out;
     std::vector<std::unique_ptr<engine::AudienceInterstitialAd>> ads;
     for (int i = 0; i < loads; ++i) {
-        ads.push_back(n.audience().CreateInterstitialAd("P" + std::to_string(i)));
+        ads.push_back(n.audience().CreateInterstitialAd(fmt::format("P{}", i)));
         auto* ad = ads.back().get();
         ad->InterstitialAdDidLoad = [&out] { out.push_back(true); };
         ad->InterstitialAdDidFailWithError = [&out](const std::string&) { out.push_back(false); };

@@ -15,13 +15,15 @@ constexpr engine::PrefKey kCalStreak{
     "test.streak", engine::PrefType::Int, engine::PrefRule::Range, 0, 7, "test", "test"};
 constexpr engine::PrefKey kCalLast{
     "test.last", engine::PrefType::Int, engine::PrefRule::None, 0, 0, "test", "test"};
+constexpr engine::PrefKey kCalTime{
+    "test.time", engine::PrefType::Int, engine::PrefRule::None, 0, 0, "test", "test"};
 
 class CalendarRound : public ::testing::Test {
   protected:
     CalendarRound() { engine::PlayerPrefs::Use(&store); }
     ~CalendarRound() override { engine::PlayerPrefs::Use(nullptr); }
     engine::PrefStore store = engine::PrefStore::InMemory();
-    DailyRewardCalendar calendar{kCalStreak, kCalLast};
+    DailyRewardCalendar calendar{kCalStreak, kCalLast, kCalTime};
     const int day0 = engine::DayNumber(2026, 12, 24);
 };
 
@@ -79,13 +81,13 @@ TEST_F(CalendarRound, DamagedStateReadsAsAFreshRound) {
     const Case cases[] = {
         {"streak too big", 99, -1},
         {"streak negative", -4, -1},
-        {"last claim in the future", 3, 30},
         {"claimed today with no streak", 0, 0},
         {"a text for the last day", 2, kText},
         {"a negative last day", 2, -day0 - 5},
     };
     for (const Case& c : cases) {
         store.SetInt(kCalStreak.name, c.streak);
+        store.SetInt(kCalTime.name, 0);
         if (c.last == kText)
             store.SetString(kCalLast.name, "yesterday");
         else
@@ -100,6 +102,48 @@ TEST_F(CalendarRound, DamagedStateReadsAsAFreshRound) {
         EXPECT_EQ(store.GetInt(kCalLast.name, 0), day0) << c.what;
         EXPECT_EQ(calendar.Claim(day0), std::nullopt) << c.what;
     }
+}
+
+// One claim per local day and 20 hours between claims by the real-time clock: a time-zone change
+// moves the local day but not the real time, and a clock set back waits for the last claim.
+TEST_F(CalendarRound, TheClockCannotPayADayTwice) {
+    const int64_t noon = engine::FixedLocalClock::NoonOf(day0);
+    constexpr int64_t kHour = 3600;
+    ASSERT_EQ(calendar.Claim(day0, noon), 0);
+    ASSERT_EQ(calendar.Claim(day0 + 1, noon + 24 * kHour), 1);
+    struct Case {
+        const char* what;
+        int day;      // relative to day0
+        int64_t now;  // relative to the second claim
+        bool pays;
+    };
+    const Case cases[] = {
+        {"a zone further east: tomorrow a minute later", 2, 60, false},
+        {"a zone further west: yesterday", 0, 60, false},
+        {"the clock set back a day", 0, -24 * kHour, false},
+        {"the clock set back a day, the zone moved on two", 2, -24 * kHour, false},
+        {"the next day 19 hours on", 2, 19 * kHour, false},
+        {"the next day 20 hours on", 2, 20 * kHour, true},
+    };
+    for (const Case& c : cases) {
+        const auto v = calendar.Read(day0 + c.day, noon + 24 * kHour + c.now);
+        EXPECT_EQ(v.claimable, c.pays) << c.what;
+        EXPECT_EQ(v.claimed, 2) << c.what << ": the round stands, never a fresh one";
+        if (c.pays) {
+            EXPECT_EQ(v.current, 2) << c.what;
+        }
+    }
+    // Back to the real date after a clock set back: the round goes on from where it stood.
+    EXPECT_EQ(calendar.Claim(day0 - 5, noon - 100 * kHour), std::nullopt);
+    EXPECT_EQ(calendar.Claim(day0 + 2, noon + 48 * kHour), 2);
+}
+
+// 1970-01-01 is day 0, which once meant "never claimed" and paid at every start.
+TEST_F(CalendarRound, DayZeroIsADayLikeAnyOther) {
+    EXPECT_EQ(calendar.Claim(0, engine::FixedLocalClock::NoonOf(0)), 0);
+    EXPECT_EQ(calendar.Claim(0, engine::FixedLocalClock::NoonOf(0) + 3600), std::nullopt);
+    EXPECT_FALSE(calendar.Read(0, engine::FixedLocalClock::NoonOf(0) + 7200).claimable);
+    EXPECT_EQ(calendar.Claim(1, engine::FixedLocalClock::NoonOf(1)), 1);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/nav/nav_mesh.h"
 #include "platform/ui/widgets.h"
 
-namespace props {
+namespace game {
 
 // Signed smallest difference in degrees from `from` to `to`, in (-180, 180].
 float DeltaAngle(float from, float to);
@@ -116,4 +116,4 @@ class ShooterHealth : public engine::Behaviour {
     bool gone_ = false;  // the component is being removed: later hits do nothing
 };
 
-}  // namespace props
+}  // namespace game

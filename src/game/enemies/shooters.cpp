@@ -1,8 +1,9 @@
-#include "props/shooters.h"
+#include "game/enemies/shooters.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/enemies/hero_form.h"
 #include "game/mission/objective_handler.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/log.h"
@@ -10,10 +11,9 @@
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
-#include "props/power_form.h"
 #include "props/weapons.h"
 
-namespace props {
+namespace game {
 
 using namespace engine;
 
@@ -44,11 +44,11 @@ void FaceFlat(Transform* self, glm::vec3 target) {
 
 void Shoot(const Ref<GameObject>& weapon) {
     if (GameObject* w = weapon.get())
-        if (auto* launcher = w->GetComponent<WeaponLauncher>()) launcher->shoot();
+        if (auto* launcher = w->GetComponent<props::WeaponLauncher>()) launcher->shoot();
 }
 
 void ReportKill() {
-    if (auto* tracker = game::ObjectiveHandler_LS3::instance.get()) tracker->EnemyKilled();
+    if (auto* tracker = ObjectiveHandler_LS3::instance.get()) tracker->EnemyKilled();
 }
 
 }  // namespace
@@ -227,7 +227,7 @@ void ShooterHealth::EnemyHealth() {
     if (auto* source = GetComponent<AudioSource>()) source->Play();
     auto* stationary = GetComponent<EnemyShoot>();
     auto* officer = GetComponent<ShooterControler>();
-    if (!stationary && officer && PowerForm::Active()) fill_ = 0.f;
+    if (!stationary && officer && HeroForm::Transformed()) fill_ = 0.f;
     Invoke("offhealth", 2.f);
     fill_ = std::clamp(fill_ - kPerHit, 0.f, 1.f);
     if (Image* bar = HealthBar.get()) bar->SetFillAmount(fill_);
@@ -246,7 +246,7 @@ void ShooterHealth::EnemyHealth() {
     if (!clips.empty()) {
         const auto& clip =
             clips[static_cast<size_t>(Random::Range(0, static_cast<int>(clips.size())))];
-        GameObject* cam = game::MainCamera();
+        GameObject* cam = MainCamera();
         if (clip)
             AudioSource::PlayClipAtPoint(clip, cam ? cam->transform()->position() : glm::vec3{0.f});
     }
@@ -278,4 +278,4 @@ REFLECT(ShooterControler,
         methods(LaunchWeapon, Die, onHit, offthis_obj))
 REFLECT(ShooterHealth, fields(HealthBar, Target, clips), methods(EnemyHealth, offhealth))
 
-}  // namespace props
+}  // namespace game

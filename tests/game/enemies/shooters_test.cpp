@@ -2,25 +2,25 @@
 // stationary shooter, the officer and the hits, the sixth hit killing in single precision, the
 // patrol loop, and the launcher's bullets.
 
-#include "props/shooters.h"
+#include "game/enemies/shooters.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
+#include "game/enemies/hero_form.h"
 #include "game/mission/mission_fixture.h"
 #include "platform/physics/physics.h"
-#include "props/power_form.h"
 #include "props/weapons.h"
 
-namespace props_test {
+namespace enemies_test {
 namespace {
 
 using engine::GameObject;
-using props::EnemyShoot;
-using props::NavMeshMovementPoints;
-using props::ShooterControler;
-using props::ShooterHealth;
+using game::EnemyShoot;
+using game::NavMeshMovementPoints;
+using game::ShooterControler;
+using game::ShooterHealth;
 using props::WeaponLauncher;
 
 bool transformed = false;
@@ -69,9 +69,10 @@ class Shooters : public mission_test::MissionTest {
   protected:
     Shooters() {
         transformed = false;
-        props::PowerForm::isTransformed = [] { return transformed; };
+        heroForm_ = game::HeroForm::askTransformed.Add([](bool& t) {
+            if (transformed) t = true;
+        });
     }
-    ~Shooters() override { props::PowerForm::isTransformed = linked_; }
 
     void SetUp() override {
         StartPlaying(mission_test::EveryMission(
@@ -90,10 +91,10 @@ class Shooters : public mission_test::MissionTest {
         return Obj(path)->GetComponent<ShooterHealth>();
     }
     int Kills() { return 3 - Tracker()->Enemies; }
-    float Yaw(const std::string& path) { return props::YawOf(Obj(path)->transform()); }
+    float Yaw(const std::string& path) { return game::YawOf(Obj(path)->transform()); }
 
   private:
-    bool (*linked_)() = props::PowerForm::isTransformed;  // what combat filled in, put back after
+    engine::Subscription heroForm_;
 };
 
 TEST_F(Shooters, StationaryShooterAimsWithinTwentyUnitsAndLaunchesOneSecondLater) {
@@ -250,4 +251,4 @@ TEST_F(Shooters, MissingReferencesAreLoggedOnceAndTheShooterStands) {
 }
 
 }  // namespace
-}  // namespace props_test
+}  // namespace enemies_test

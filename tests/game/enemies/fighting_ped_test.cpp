@@ -2,19 +2,19 @@
 // switch at the follow distance, facing the hero, the punch timer gated by "Firststate", and a
 // fallen enemy standing still.
 
-#include "game/combat/fighting_ped.h"
+#include "game/enemies/fighting_ped.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
-#include "game/combat/health.h"
+#include "game/combat/combat_links.h"
+#include "game/enemies/shooters.h"
 #include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
-#include "props/shooters.h"
 #include "support/world_fixture.h"
 
-namespace combat_test {
+namespace enemies_test {
 namespace {
 
 using engine::GameObject;
@@ -51,8 +51,8 @@ class Street : public testing_support::WorldTest {
     FightingPed* Ped() { return Obj("/Police")->GetComponent<FightingPed>(); }
     engine::Animator* Anim() { return Obj("/Police")->GetComponent<engine::Animator>(); }
     engine::NavMeshAgent* Agent() { return Obj("/Police")->GetComponent<engine::NavMeshAgent>(); }
-    props::NavMeshMovementPoints* Patrol() {
-        return Obj("/Police")->GetComponent<props::NavMeshMovementPoints>();
+    game::NavMeshMovementPoints* Patrol() {
+        return Obj("/Police")->GetComponent<game::NavMeshMovementPoints>();
     }
     bool FistsOn() {
         return Obj("/Police/FistL")->GetComponent<engine::SphereCollider>()->enabled() &&
@@ -123,7 +123,7 @@ TEST_F(Street, TurnsToFaceTheHeroAtPunchingRange) {
     world.SetTimeScale(1.f);
     Agent()->SetEnabled(false);  // only the facing turns it
     Seconds(2.f);
-    EXPECT_NEAR(props::DeltaAngle(police->transform()->eulerAngles().y, -90.f), 0.f, 2.f);
+    EXPECT_NEAR(game::DeltaAngle(police->transform()->eulerAngles().y, -90.f), 0.f, 2.f);
 }
 
 TEST_F(Street, PunchesAboutEverySecondOnlyFromFirststate) {
@@ -194,4 +194,4 @@ TEST_F(Street, MissingReferencesAreLoggedOnceAndNothingBreaks) {
 }
 
 }  // namespace
-}  // namespace combat_test
+}  // namespace enemies_test

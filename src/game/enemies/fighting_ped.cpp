@@ -1,15 +1,13 @@
-#include "game/combat/fighting_ped.h"
+#include "game/enemies/fighting_ped.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/combat/health.h"
+#include "game/enemies/shooters.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
-#include "props/power_form.h"
-#include "props/shooters.h"
 
 namespace game {
 
@@ -19,18 +17,8 @@ namespace {
 
 // Moves `from` towards `to` by the factor t (clamped to 0 … 1), the short way round.
 float LerpAngle(float from, float to, float t) {
-    return from + props::DeltaAngle(from, to) * std::clamp(t, 0.f, 1.f);
+    return from + DeltaAngle(from, to) * std::clamp(t, 0.f, 1.f);
 }
-
-// The health component stops the street movement of a fallen enemy; the shooters' health reads
-// the hero's big form through the props hook.
-const bool kLinked = [] {
-    CombatLinks::enemyDown = [](GameObject& enemy) {
-        if (auto* ped = enemy.GetComponent<FightingPed>()) ped->dead = true;
-    };
-    props::PowerForm::isTransformed = [] { return CombatLinks::HeroInBigForm(); };
-    return true;
-}();
 
 }  // namespace
 
@@ -71,7 +59,7 @@ void FightingPed::Update() {
         return;
     }
 
-    if (auto* patrol = GetComponent<props::NavMeshMovementPoints>()) {
+    if (auto* patrol = GetComponent<NavMeshMovementPoints>()) {
         if (distance < max_followdistance) patrol->canMove = false;
         if (distance > max_followdistance) patrol->canMove = true;
     }
@@ -89,7 +77,7 @@ void FightingPed::Update() {
     if (anim) anim->SetBool("canPunch", canPunch);
 
     const float yaw = self->eulerAngles().y;
-    m_Yaw = props::DeltaAngle(YPrevAngle, yaw);
+    m_Yaw = DeltaAngle(YPrevAngle, yaw);
     if (anim) anim->SetFloat("yaw", m_Yaw);
 
     if (canPunch) {

@@ -1,0 +1,37 @@
+# Takes out every file the install manifest lists, then the folders that leaves empty.
+#   -D MANIFEST=<build>/install_manifest.txt
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "No ${MANIFEST}: nothing was installed from this build")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders)
+foreach(file ${files})
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  list(APPEND folders "${folder}")
+endforeach()
+# Deepest first, and only the game's own folders: one named brawler or brawler-tools in a share,
+# games or doc folder (the data and the docs), and what they hold. The shared ones (bin,
+# share/applications, the icon theme) stay even when empty.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder ${folders})
+  if(NOT folder MATCHES "^(.*/(share|games|doc)/brawler(-tools)?)(/|$)")
+    continue()
+  endif()
+  set(own "${CMAKE_MATCH_1}")
+  while(IS_DIRECTORY "${folder}")
+    file(GLOB left "${folder}/*" "${folder}/.*")
+    if(left)
+      break()
+    endif()
+    file(REMOVE_RECURSE "${folder}")  # empty, as just seen
+    if(folder STREQUAL own)
+      break()
+    endif()
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
