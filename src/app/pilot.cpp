@@ -523,11 +523,19 @@ void Pilot::Fight(GameObject* enemy, glm::vec3 hero) {
             Steer(there - hero, dist > 2.f, false);
         return;
     }
-    if (dist < kStrikeStand * 0.6f) Steer(hero - there, false, false);
     const auto* basic = me ? me->GetComponent<game::BasicBehaviour>() : nullptr;
-    const float err =
-        basic ? std::fabs(Wrap(Yaw(Flat(there - hero)) - Yaw(basic->CameraFlatForward()))) : 0.f;
-    if (err < 25.f && IdleState(anim) && now - lastStrike_ > 0.3) {
+    const float yaw = Yaw(Flat(there - hero));
+    const float aim = basic ? std::fabs(Wrap(yaw - Yaw(basic->CameraFlatForward()))) : 0.f;
+    // The hero turns to the camera's way only while he moves: a short step brings him round.
+    const float facing = me ? std::fabs(Wrap(yaw - Yaw(Flat(me->transform()->forward())))) : 0.f;
+    if (dist < kStrikeStand * 0.6f) {
+        Steer(hero - there, false, false);
+    } else if (facing > 20.f && aim < 30.f) {
+        Steer(there - hero, false, false);
+        next_.move *= 0.5f;
+        return;
+    }
+    if (aim < 25.f && facing < 25.f && IdleState(anim) && now - lastStrike_ > 0.3) {
         (kickNext_ ? next_.kick : next_.punch).pressed = true;
         kickNext_ = !kickNext_;
         lastStrike_ = now;

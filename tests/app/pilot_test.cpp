@@ -51,20 +51,6 @@ std::string MissionArgs(const std::string& data, int mission, int seed) {
 
 class PilotMission : public testing::TestWithParam<int> {};
 
-// Missions the level cannot be won on as it stands, with what stops a player: a level fault to
-// mend, not the pilot's. Such a mission is still played, and a win still checked in full.
-const char* LevelFault(int mission) {
-    switch (mission) {
-        case 10:
-        case 11:
-            return "the hero starts in the cell block, not at the mission's start point in the "
-                   "town (nothing puts him there yet), and the shut main gate keeps him from the "
-                   "monsters";
-        default:
-            return nullptr;
-    }
-}
-
 TEST_P(PilotMission, WinsUnderTheClockWithTheSuccessDialogAndTheUnlocks) {
     const int mission = GetParam();
     for (int seed = 1; seed <= kSeeds; ++seed) {
@@ -73,8 +59,6 @@ TEST_P(PilotMission, WinsUnderTheClockWithTheSuccessDialogAndTheUnlocks) {
         const std::string data = temp.path() + "/data";
         const ProcessResult r =
             RunProgram(BRAWLER_BIN, MissionArgs(data, mission, seed), temp.path());
-        if (const char* fault = LevelFault(mission); fault && r.code != 0)
-            GTEST_SKIP() << "not won on this level: " << fault << "\n" << LastLine(r.out);
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(LastLine(r.out).rfind(
                       "pilot: result: won mission " + std::to_string(mission) + " in ", 0),
@@ -97,34 +81,34 @@ INSTANTIATE_TEST_SUITE_P(Story, PilotMission, testing::Range(0, 12),
                              return "Mission" + std::to_string(i.param);
                          });
 
-// An asset folder like the build's, with the gameplay scene's hero given `hp` hit points.
-std::string AssetsWithHeroHp(const std::string& dir, int hp) {
+// An asset folder like the build's, with the policeman's fists dealing `damage` a blow.
+std::string AssetsWithPoliceBlows(const std::string& dir, int damage) {
     const fs::path from = BRAWLER_ASSET_DIR, to = fs::path(dir) / "assets";
-    fs::create_directories(to / "scenes");
+    fs::create_directories(to / "templates");
     for (const auto& e : fs::directory_iterator(from))
-        if (e.path().filename() != "scenes")
+        if (e.path().filename() != "templates")
             fs::create_symlink(fs::canonical(e.path()), to / e.path().filename());
-    for (const auto& e : fs::directory_iterator(from / "scenes"))
-        if (e.path().filename() != "Scene_LS3.json")
-            fs::create_symlink(fs::canonical(e.path()), to / "scenes" / e.path().filename());
-    std::ifstream in(from / "scenes" / "Scene_LS3.json");
-    nlohmann::json scene = nlohmann::json::parse(in);
+    for (const auto& e : fs::directory_iterator(from / "templates"))
+        if (e.path().filename() != "Police.json")
+            fs::create_symlink(fs::canonical(e.path()), to / "templates" / e.path().filename());
+    std::ifstream in(from / "templates" / "Police.json");
+    nlohmann::json police = nlohmann::json::parse(in);
     int changed = 0;
     auto walk = [&](auto& self, nlohmann::json& obj) -> void {
-        if (obj.value("tag", "") == "Player")
+        if (obj.contains("components"))
             for (auto& c : obj["components"])
-                if (c.value("type", "") == "HealthManager") c["HP"] = hp, ++changed;
+                if (c.value("type", "") == "damageGiver") c["DamageToGive"] = damage, ++changed;
         if (obj.contains("children"))
             for (auto& child : obj["children"]) self(self, child);
     };
-    for (auto& obj : scene["objects"]) walk(walk, obj);
-    EXPECT_EQ(changed, 1) << "one hero with a HealthManager";
-    std::ofstream(to / "scenes" / "Scene_LS3.json") << scene.dump();
+    walk(walk, police);
+    EXPECT_GT(changed, 0) << "the policeman's fists";
+    std::ofstream(to / "templates" / "Police.json") << police.dump();
     return to.string();
 }
 
-// The transcript says what happened as it happened, and its last line the result; a hero that
-// falls to the first blow loses, and the pilot exits 1.
+// The transcript says what happened as it happened, and its last line the result; a hero felled
+// by the first policeman's first blow loses, and the pilot exits 1.
 TEST(Pilot, TranscriptAndTheExitCodeOfALoss) {
     testing_support::TempDir temp;
     const ProcessResult won =
@@ -135,12 +119,12 @@ TEST(Pilot, TranscriptAndTheExitCodeOfALoss) {
           "pilot: objective 1 done at ", "pilot: hero hit points ", "pilot: time left "})
         EXPECT_NE(won.out.find(line), std::string::npos) << line << "\n" << won.out;
 
-    const std::string assets = AssetsWithHeroHp(temp.path(), 1);
+    const std::string assets = AssetsWithPoliceBlows(temp.path(), 1000);
     const ProcessResult lost = RunProgram(
         BRAWLER_BIN, MissionArgs(temp.path() + "/lost", 0, 1) + " --assets " + assets, temp.path());
     EXPECT_EQ(lost.code, 1) << lost.out << lost.err;
     EXPECT_EQ(LastLine(lost.out).rfind("pilot: result: lost mission 0 in ", 0), 0u) << lost.out;
-    EXPECT_NE(lost.out.find("pilot: hero hit points 1/1"), std::string::npos) << lost.out;
+    EXPECT_NE(lost.out.find("pilot: hero hit points -"), std::string::npos) << lost.out;
     // A lost mission unlocks nothing.
     std::ofstream(temp.path() + "/prefs.script") << "print-prefs\n";
     const ProcessResult prefs = RunProgram(
