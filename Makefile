@@ -80,7 +80,7 @@ $(PACKAGE_BUILD)/CMakeCache.txt:
 
 package: deps $(PACKAGE_BUILD)/CMakeCache.txt
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	cd $(PACKAGE_BUILD) && cpack -G DEB
+	cd $(PACKAGE_BUILD) && cpack -G DEB -D CPACK_THREADS=$(JOBS)
 
 # The package build's own tests, then lintian on both packages and the packages installed into a
 # scratch root (tests/install/package_test.sh).
