@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/pilot.h"
 #include "app/program_info.h"
 #include "app/scene_list.h"
 #include "app/script.h"
@@ -119,7 +120,7 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         "them with a scripted player (see assets/scripts/road.script)."};
     cli.footer([] { return std::string("\n") + kKeys + SavesText(); });
     DescribeProgram(cli, "brawler");
-    std::string frames, seed, delta, size;
+    std::string frames, seed, delta, size, mission;
     cli.add_flag("--headless", o.headless, "Run without a window");
     cli.add_option("--frames", frames, "Stop after this many frames")->type_name("N");
     cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)")
@@ -135,6 +136,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     cli.add_option("--size", size, "Window size WIDTHxHEIGHT (default 1280x720)")->type_name("WxH");
     cli.add_option("--ad-log", o.adLog, "Append every ad decision to FILE, one JSON line each")
         ->type_name("FILE");
+    cli.add_flag("--autoplay", o.autoplay,
+                 "The built-in pilot plays: the road of one run, or --mission N");
+    cli.add_option("--mission", mission, "With --autoplay: the mission to play (0 to 11)")
+        ->type_name("N");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -147,6 +152,17 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     o.seedGiven = cli.count("--seed") > 0;
     if (o.seedGiven && !Whole<uint32_t>(seed, 0, UINT32_MAX, o.seed))
         return Usage("--seed", "a whole number from 0 to 4294967295", seed);
+    if (cli.count("--mission") && !Whole<int>(mission, 0, 11, o.mission))
+        return Usage("--mission", "a mission index from 0 to 11", mission);
+    if (cli.count("--mission") && !o.autoplay) {
+        std::cerr << "brawler: --mission picks the pilot's mission; it goes with --autoplay\n";
+        return 2;
+    }
+    if (o.autoplay && (cli.count("--script") || cli.count("--screenshot"))) {
+        std::cerr << "brawler: --autoplay plays on its own; it cannot be given --script or "
+                     "--screenshot\n";
+        return 2;
+    }
     if (cli.count("--delta") && !Seconds(delta, o.delta))
         return Usage("--delta", "seconds above 0 and at most 10 (such as 0.02)", delta);
     if (cli.count("--size") && !Size(size, o.width, o.height))
@@ -270,6 +286,14 @@ int Run(const Options& o) {
 
         if (!o.headless && !player) {
             code = 1;
+        } else if (o.autoplay) {
+            std::function<void(const std::function<bool()>&)> windowLoop;
+            if (player)
+                windowLoop = [&](const std::function<bool()>& done) {
+                    player->Loop(world, o.frames, [&] { return stop() || done(); });
+                };
+            code = RunPilot(world, o.pilotOut ? *o.pilotOut : std::cout, o.mission, o.delta,
+                            windowLoop);
         } else if (!o.script.empty()) {
             ScriptRunner runner(world, store, std::cout, std::cerr);
             runner.SetFrameDelta(o.delta);

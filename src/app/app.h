@@ -4,6 +4,7 @@
 //
 //   brawler [--headless] [--frames N] [--seed N] [--data-dir DIR] [--script FILE] [--delta S]
 //           [--assets DIR] [--screenshot FILE] [--size WxH] [--ad-log FILE] [--help] [--version]
+//           [--autoplay [--mission N]]
 //
 // Without --headless the game opens a window (--size, default 1280x720) and runs on the real
 // clock; with no display it says how to run headless and exits 1. --screenshot renders --frames
@@ -12,10 +13,16 @@
 // every decision of the ad manager to FILE, one JSON object a line; a file that cannot be written
 // is said once and the game goes on.
 //
+// --autoplay hands the game to the built-in pilot (pilot.h): with --mission N (0-based) it plays
+// that mission, without it the road of one run from the first scene; it prints its transcript
+// and exits 0 on a win, 1 on a loss or its time-out. Headless it runs as fast as it can in frames
+// of --delta; in the window at the real clock.
+//
 // Exit codes: 0 success; 1 a script expectation (or the first scene) failed, no window, or the
 // data folder is in use; 2 usage errors (one line naming the option) and unreadable scripts.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace engine {
@@ -37,6 +44,9 @@ struct Options {
     std::string screenshot;          // a PNG to write after the frames, in a window
     int width = 1280, height = 720;  // of the window
     std::string adLog;               // the ad decision log's file; empty: none
+    bool autoplay = false;
+    int mission = -1;                  // with autoplay: the mission to play; < 0 the road
+    std::ostream* pilotOut = nullptr;  // the pilot's transcript; standard output when null
 };
 
 // Fills `out` from the command line. Returns -1 when the run should go on, otherwise the exit

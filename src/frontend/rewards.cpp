@@ -10,6 +10,7 @@
 #include "frontend/screen_helpers.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/core/saturating.h"
 #include "platform/services/daily_reward_calendar.h"
 
 namespace frontend {
@@ -48,6 +49,14 @@ engine::DailyRewardCalendar Calendar() {
                                        keys::kDailyRewardLastClaim);
 }
 
+// The daily-reward button always; the panel by itself only while today's prize is unclaimed
+// (the button still opens it).
+void OfferDaily(const engine::Ref<engine::GameObject>& button,
+                const engine::Ref<engine::GameObject>& panel) {
+    SetShown(button, true);
+    if (Calendar().Read(engine::LocalToday(), engine::RealNow()).claimable) SetShown(panel, true);
+}
+
 }  // namespace
 
 // --- WelcomeReward ---------------------------------------------------------------------------
@@ -70,8 +79,7 @@ void WelcomeReward::Awake() {
     }
     if (QuorvantAds::AD_DailyRewardFlag) {
         engine::Debug::Log("Daily bonus");
-        SetShown(DailyRewardButton, true);
-        SetShown(DailyRewardPanel, true);
+        OfferDaily(DailyRewardButton, DailyRewardPanel);
     }
 }
 
@@ -91,8 +99,7 @@ void WelcomeReward::GetReward(int /*reward*/) {
 
 void WelcomeReward::OfferDailyReward() {
     if (!QuorvantAds::AD_DailyRewardFlag) return;
-    SetShown(DailyRewardButton, true);
-    SetShown(DailyRewardPanel, true);
+    OfferDaily(DailyRewardButton, DailyRewardPanel);
 }
 
 // --- DailyRewardScript -----------------------------------------------------------------------
@@ -184,10 +191,18 @@ void DailyRewardCalendarPanel::Close() {
 
 // --- WatchVideoCaller ------------------------------------------------------------------------
 
+WatchVideoCaller* WatchVideoCaller::current_ = nullptr;
+
+void WatchVideoCaller::Awake() {
+    current_ = this;
+}
+
+void WatchVideoCaller::Start() {
+    ShowEarned();
+}
+
 void WatchVideoCaller::OnDestroy() {
-    // The event outlives the menu: a video completing after the menu is gone pays nobody.
-    if (subscription_) ads::AdsMainManagerController::videocomplete.Unsubscribe(subscription_);
-    subscription_ = 0;
+    if (current_ == this) current_ = nullptr;
 }
 
 void WatchVideoCaller::showvideo() {
@@ -198,15 +213,26 @@ void WatchVideoCaller::showvideo() {
         return;
     }
     manager->removeall_rewardevent();
-    subscription_ =
-        ads::AdsMainManagerController::videocomplete.Subscribe([this] { increasetext(); });
+    // The handler holds no button: a video watched to its end counts also when its report comes
+    // after the menu is gone (the reward gate pays each view once).
+    ads::AdsMainManagerController::videocomplete.Subscribe([] { Credit(); });
     manager->loadReward_VideoAd();
 }
 
+void WatchVideoCaller::Credit() {
+    kTotalEarning.SetInt(engine::SaturatingAdd(kTotalEarning.GetInt(), kPerVideo));
+    if (current_) current_->ShowEarned();
+}
+
 void WatchVideoCaller::increasetext() {
-    rewardamount += 100;
-    kTotalEarning.SetInt(rewardamount);
-    SetText(earnedText, "Earned " + std::to_string(rewardamount));
+    Credit();
+}
+
+void WatchVideoCaller::ShowEarned() {
+    // Both, each named: the video record is no money, the wallet is.
+    rewardamount = kTotalEarning.GetInt();
+    SetText(earnedText, fmt::format("Video record {} | Wallet {}", rewardamount,
+                                    Money(kTotalCurrency.GetInt())));
 }
 
 REFLECT(WelcomeReward, fields(Welcome, Rate, DailyRewardButton, DailyRewardPanel, coinText),

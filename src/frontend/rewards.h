@@ -3,7 +3,8 @@
 // created (welcome, then rate, then the daily reward, each link switched on by a flag of the ad
 // configuration); DailyRewardScript reopens the daily-reward panel; DailyRewardCalendarPanel is
 // that panel (seven days, one claim a day, the prize added to the wallet); WatchVideoCaller asks
-// the ad manager for a rewarded video and records 100 per completed one.
+// the ad manager for a rewarded video and adds 100 to the record per completed one, also when
+// the video's report comes after the menu is gone.
 
 #include <cstddef>
 #include <vector>
@@ -80,19 +81,26 @@ class DailyRewardCalendarPanel : public engine::Behaviour {
 
 class WatchVideoCaller : public engine::Behaviour {
   public:
+    static constexpr int kPerVideo = 100;
+    // The record "TotalEarning" as last shown.
     int rewardamount = 0;
     // Shows the running total when set.
     engine::Ref<engine::Text> earnedText;
     engine::AudioClipRef buttonSound;
 
+    void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
     void showvideo();
-    // The ad manager's videocomplete handler.
+    // One completed video: kPerVideo more on the record, shown by the menu's button if it is
+    // still there.
+    static void Credit();
     void increasetext();
 
   private:
-    size_t subscription_ = 0;  // the videocomplete handler this object put up, 0 for none
+    void ShowEarned();
+    static WatchVideoCaller* current_;
 };
 
 }  // namespace frontend

@@ -192,6 +192,49 @@ TEST_F(AdWindowTest, EscapeAndEnterCloseARewardedVideoOnlyAfterItsCountdown) {
     EXPECT_EQ(probe->hits, 0);
 }
 
+// A held game is worked with the keys (a result dialog behind the ad): the Enter or the click
+// that closes the ad presses nothing beneath, in that frame or the next, and Escape closes a
+// closable ad every time without reaching the game.
+TEST_F(AdWindowTest, TheKeyOrClickThatClosesAnAdReachesNothingBeneath) {
+    if (RanElsewhere()) return;
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    world->clock.timeScale = 0.f;
+    Key(SDLK_TAB);  // the focus shows on the button
+    TickAfter(0.1);
+    TickAfter(0.1);
+    ASSERT_EQ(probe->hits, 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (SDL_Keycode k : {SDLK_RETURN, SDLK_ESCAPE}) {
+            presenter->Show({10, "Chartboost", "GP", false, nullptr});
+            TickAfter(0.1);
+            // A person's press: down in one pass, up a few passes later.
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.windowID = player->window().id();
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = k;
+            e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+            SDL_PushEvent(&e);
+            TickAfter(0.05);
+            EXPECT_FALSE(presenter->up()) << "closed by its key every time";
+            TickAfter(0.05);
+            e.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            SDL_PushEvent(&e);
+            for (int i = 0; i < 3; ++i) TickAfter(0.05);
+        }
+        presenter->Show({11, "Chartboost", "GP", false, nullptr});
+        TickAfter(0.1);
+        ClickAt(CloseCentre());
+        for (int i = 0; i < 4; ++i) TickAfter(0.05);
+        EXPECT_FALSE(presenter->up());
+    }
+    EXPECT_EQ(probe->hits, 0) << "a close pressed the button beneath";
+    EXPECT_TRUE(probe->keys.empty()) << "the game saw the keys that were the ad's";
+}
+
 TEST_F(AdWindowTest, LosingTheFocusUnderAnAdIsNoSecondPause) {
     if (RanElsewhere()) return;
     Open(true);

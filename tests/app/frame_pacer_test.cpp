@@ -23,13 +23,16 @@ TEST(FramePacer, HoldsTheCapWithoutCatchingUpAfterAStall) {
     using testing::DoubleNear;
     using testing::ElementsAre;
     // Quick passes wait for the interval.
-    EXPECT_THAT(Starts(10, {0.01, 0.01, 0.01}),
-                ElementsAre(DoubleNear(0.11, 1e-9), DoubleNear(0.21, 1e-9), DoubleNear(0.31, 1e-9)));
+    EXPECT_THAT(
+        Starts(10, {0.01, 0.01, 0.01}),
+        ElementsAre(DoubleNear(0.11, 1e-9), DoubleNear(0.21, 1e-9), DoubleNear(0.31, 1e-9)));
     // A pass of 0.5 s is followed by one interval, not by the four frames it missed.
-    EXPECT_THAT(Starts(10, {0.01, 0.5, 0.01}),
-                ElementsAre(DoubleNear(0.11, 1e-9), DoubleNear(0.61, 1e-9), DoubleNear(0.71, 1e-9)));
+    EXPECT_THAT(
+        Starts(10, {0.01, 0.5, 0.01}),
+        ElementsAre(DoubleNear(0.11, 1e-9), DoubleNear(0.61, 1e-9), DoubleNear(0.71, 1e-9)));
     // No cap: no wait.
-    EXPECT_THAT(Starts(0, {0.01, 0.01}), ElementsAre(DoubleNear(0.01, 1e-9), DoubleNear(0.02, 1e-9)));
+    EXPECT_THAT(Starts(0, {0.01, 0.01}),
+                ElementsAre(DoubleNear(0.01, 1e-9), DoubleNear(0.02, 1e-9)));
 }
 
 TEST(FrameCaps, ValuesThatDoNotFitKeepTheDefaults) {

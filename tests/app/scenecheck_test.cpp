@@ -97,7 +97,9 @@ TEST_F(SceneCheckTest, HostileFilesAreReportedNotFatal) {
                                     std::string(100000, '[') + std::string(100000, ']') +
                                     R"(, "components": [
         {"type": "AudioSource", "clip": "../../../../etc/hostname"},
-        {"type": "Animator", "controller": "/etc/passwd"}]}]})");
+        {"type": "Animator", "controller": "/etc/passwd"}]},
+        {"name": "Hurt", "components": [{"type": "HealthManager", "hp": 2147483647},
+                                        {"type": "damageGiver", "DamageToGive": -2147483648}]}]})");
 
     const ProcessResult r = Check("--assets " + assets);
     EXPECT_EQ(r.code, 1) << r.out << r.err;
@@ -120,6 +122,9 @@ TEST_F(SceneCheckTest, HostileFilesAreReportedNotFatal) {
         scenes +
             "Values.json: /V: Animator: field \"controller\": the asset name \"/etc/passwd\" "
             "is an absolute path",
+        scenes + "Values.json: /Hurt: HealthManager: field \"hp\": 2147483647 is out of range",
+        scenes +
+            "Values.json: /Hurt: damageGiver: field \"DamageToGive\": -2147483648 is out of range",
     };
     for (const std::string& line : lines)
         EXPECT_NE(r.out.find(line), std::string::npos) << "no line " << line << "\n" << r.out;

@@ -197,6 +197,24 @@ TEST_F(Rewards, DailyPanelClaimsOncePerDayIntoTheWallet) {
     EXPECT_EQ(keys::kDailyRewardStreak.GetInt(), 2);
 }
 
+// Back on the menu after today's claim: the panel stays shut (its button still opens it), and
+// opens by itself again once the next day's prize can be claimed.
+TEST_F(Rewards, TheDailyPanelOpensByItselfOnlyWhileTodaysPrizeIsUnclaimed) {
+    Flags(false, false, true);
+    OpenMenu();
+    ASSERT_EQ(Up(), "BD");
+    Panel()->Claim();
+    for (int i = 0; i < 3; ++i) {
+        OpenMenu();
+        EXPECT_EQ(Up(), "B") << "return " << i;
+    }
+    frontend::DailyRewardScript::DailyReward_ins->OnDailyRewardButtonClicked();
+    EXPECT_EQ(Up(), "BD");
+    clock->day += 1;
+    OpenMenu();
+    EXPECT_EQ(Up(), "BD");
+}
+
 TEST_F(Rewards, ClaimKeepsADamagedWalletWithinRange) {
     Flags(false, false, true);
     keys::kTotalCurrency.SetInt(2147483600);
@@ -232,7 +250,7 @@ TEST_F(WatchVideo, EachCompletedVideoAddsAHundredOnce) {
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 100);
     Paid();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 200);
-    EXPECT_EQ(TextOf("/Watch/Earned"), "Earned 200");
+    EXPECT_EQ(TextOf("/Watch/Earned"), "Video record 200 | Wallet $0");
 
     // Three taps before the next video completes: still one payment.
     for (int i = 0; i < 3; ++i) Caller()->showvideo();
@@ -242,19 +260,21 @@ TEST_F(WatchVideo, EachCompletedVideoAddsAHundredOnce) {
     EXPECT_EQ(keys::kTotalCurrency.GetInt(), 0) << "the record is not the wallet";
 }
 
-TEST_F(WatchVideo, TheRecordRestartsFromTheButtonAndAGoneButtonPaysNobody) {
+TEST_F(WatchVideo, TheRecordAddsUpAndAVideoEndingAfterTheMenuIsGoneStillCounts) {
     keys::kTotalEarning.SetInt(900);
     Open("MainMenu_LS3", kWatchMenu);
     Caller()->showvideo();
     Reward().Raise();
-    EXPECT_EQ(keys::kTotalEarning.GetInt(), 100) << "overwritten, not added to";
-    // The menu goes while a video is up; its completion must not reach the destroyed button.
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 1000);
+    // The menu goes while a video is up: its completion counts, and reaches no destroyed button.
     Caller()->showvideo();
     ASSERT_NE(world.LoadScene("PlayerSelection_LS3", engine::LoadSceneMode::Single), nullptr);
     Frames(1);
-    EXPECT_EQ(Reward().subscriberCount(), 0u);
     Reward().Raise();
-    EXPECT_EQ(keys::kTotalEarning.GetInt(), 100);
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), 1100);
+    keys::kTotalEarning.SetInt(std::numeric_limits<int>::max() - 50);
+    Reward().Raise();
+    EXPECT_EQ(keys::kTotalEarning.GetInt(), std::numeric_limits<int>::max());
 }
 
 TEST_F(WatchVideo, WithoutTheAdManagerNothingIsSubscribed) {

@@ -105,6 +105,7 @@ constexpr const char* kPark = R"({"name": "Park", "objects": [
     {"type": "NavMeshSurface", "size": [40, 0.1, 40]}]},
   {"name": "Target", "position": [10, 0, 0]},
   {"name": "Walker", "components": [{"type": "NavMeshAgent", "updateRotation": false},
+    {"type": "Animator", "controller": "FightingPed"},
     {"type": "NavMeshMovement", "MovingPoints": "/Target"}],
    "children": [{"name": "ReferenceMovingPoint"}]},
   {"name": "Other", "position": [0, 0, -8], "components": [{"type": "NavMeshAgent", "updateRotation": false},
@@ -140,6 +141,9 @@ TEST_F(Walkers, AWalkerGoesWhereItsTargetWasAStepAgo) {
     EXPECT_LT(glm::distance(Destination("/Walker"), glm::vec2(0, 0)), 0.1f);
     Step();
     EXPECT_LT(glm::distance(Destination("/Walker"), glm::vec2(10, 0)), 0.1f);
+    auto* anim = Obj("/Walker")->GetComponent<engine::Animator>();
+    EXPECT_EQ(anim->GetFloat("horizontal"), 1.f);  // walking on the agent, not on root motion
+    EXPECT_FALSE(anim->applyRootMotion);
 
     Obj("/Target")->transform()->SetPosition({10, 0, 6});
     Step();
@@ -170,6 +174,9 @@ TEST_F(Walkers, AWalkerNearItsTargetStands) {
     for (int i = 0; i < 20; ++i) Step();
     EXPECT_NEAR(Walker("/Walker")->distance, 1.f, 0.05f);
     EXPECT_LT(glm::length(Walker("/Walker")->agent->velocity()), 1e-3f);
+    auto* anim = Obj("/Walker")->GetComponent<engine::Animator>();
+    EXPECT_EQ(anim->GetFloat("horizontal"), 0.f);
+    EXPECT_TRUE(anim->applyRootMotion);
     Walker("/Walker")->gettarget(Obj("/Ground"));
     EXPECT_EQ(Walker("/Walker")->MovingPoints.get(), Obj("/Ground")->transform());
 }

@@ -15,6 +15,8 @@ namespace {
 
 struct Line {
     int number = 0;
+    std::string raw;
+    std::vector<size_t> offsets;                 // where each positional word starts in raw
     std::vector<std::string> words;              // the positional words
     std::map<std::string, std::string> options;  // key=value
     std::vector<std::pair<float, float>> gaps;   // gap=centre:width, in order
@@ -76,12 +78,21 @@ class Generator {
     }
 
     bool Split(const std::string& raw, Line& l) {
-        std::istringstream words(raw);
-        std::string w;
-        while (words >> w) {
+        l.raw = raw;
+        size_t at = 0;
+        while (true) {
+            at = raw.find_first_not_of(" \t\r", at);
+            if (at == std::string::npos) break;
+            const size_t end = std::min(raw.find_first_of(" \t\r", at), raw.size());
+            const std::string w = raw.substr(at, end - at);
+            const size_t start = at;
+            at = end;
             const auto eq = w.find('=');
-            if (eq == std::string::npos) {
+            // A JSON text after "with TYPE" is taken whole, never as options.
+            if (eq == std::string::npos ||
+                (!l.words.empty() && (l.words[0] == "with" || l.words[0] == "keymotion"))) {
                 l.words.push_back(w);
+                l.offsets.push_back(start);
                 continue;
             }
             const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
@@ -171,6 +182,7 @@ class Generator {
             return false;
         }
         names_[key] = {path, kind, group, l.number};
+        lastNamed_ = path;
         return true;
     }
 
@@ -302,6 +314,22 @@ class Generator {
             LaserLine(l);
         } else if (what == "set") {
             sets_.push_back(l);
+        } else if (what == "keymotion") {
+            if (l.words.size() < 2) return Error(l.number, "keymotion: expected TYPE [JSON]");
+            json fields =
+                l.words.size() > 2 ? json::parse(Rest(l, 2), nullptr, false) : json::object();
+            if (fields.is_discarded() || !fields.is_object())
+                return Error(l.number, "keymotion: the fields are not a JSON object");
+            fields["type"] = l.words[1];
+            keyMotion_.push_back(fields);
+        } else if (what == "with") {
+            WithLine(l);
+        } else if (what == "prop") {
+            PropLine(l);
+        } else if (what == "wave") {
+            WaveLine(l);
+        } else if (what == "pointer") {
+            PointerLine(l);
         } else {
             Error(l.number, fmt::format("unknown statement \"{}\"", what));
         }
@@ -498,6 +526,7 @@ class Generator {
                                         {"range", Opt(l, "range", 9.f)}}});
         o["children"] =
             json::array({Box("Bulb", {0, 0, 0}, {0.35f, 0.15f, 0.35f}, *mat, false, false)});
+        if (Has(l, "blink")) o["components"].push_back({{"type", "Flickering light Blink"}});
         Place()["children"].push_back(o);
     }
 
@@ -572,6 +601,7 @@ class Generator {
                      "Sphere"),
                  Box("Shaft", {0, -0.15f, 0}, {0.08f, 0.6f, 0.08f}, marker, false, false),
                  Box("Bit", {0.1f, -0.38f, 0}, {0.2f, 0.1f, 0.08f}, marker, false, false)});
+            key["components"] = keyMotion_;
             kids.push_back(key);
         }
         o["children"] = kids;
@@ -642,6 +672,77 @@ class Generator {
         lasers_.push_back(o);
         if (!names_.count("Lasers"))
             names_["Lasers"] = {"/Level/Lasers", Kind::Lasers, -1, l.number};
+    }
+
+    // A behaviour (or any component) on the object the last naming statement made.
+    void WithLine(const Line& l) {
+        if (l.words.size() < 2) return Error(l.number, "with: expected TYPE [JSON fields]");
+        if (lastNamed_.empty()) return Error(l.number, "with: no named object above it");
+        json fields = json::object();
+        if (l.words.size() > 2 || !l.options.empty()) {
+            const std::string text = Rest(l, 2);
+            fields = json::parse(text, nullptr, false);
+            if (fields.is_discarded() || !fields.is_object())
+                return Error(l.number,
+                             fmt::format("with {}: \"{}\" is not a JSON object", l.words[1], text));
+        }
+        fields["type"] = l.words[1];
+        withs_.push_back({l.number, lastNamed_, fields});
+    }
+
+    // The line's text from positional word `from` on, options included, as it was written.
+    static std::string Rest(const Line& l, size_t from) { return l.raw.substr(l.offsets.at(from)); }
+
+    void PropLine(const Line& l) {
+        float x, z;
+        if (l.words.size() < 5) return Error(l.number, "prop: expected NAME TEMPLATE x z");
+        if (!Num(l, 3, x) || !Num(l, 4, z)) return;
+        const std::string name = l.words[1];
+        // In a mission's group it comes (and goes) with that mission only.
+        int group = -1;
+        if (auto g = l.options.find("group"); g != l.options.end()) {
+            float f = 0;
+            if (!Number(g->second, f) || f < 0 || f != std::floor(f) || f > 99)
+                return Error(l.number,
+                             fmt::format("group=\"{}\" is not a mission index", g->second));
+            group = static_cast<int>(f);
+        }
+        const std::string path = group < 0
+                                     ? "/Level/Props/" + name
+                                     : fmt::format("/Level/Enemies/Enemyplayer{}/{}", group, name);
+        if (!Name(l, name, path, Kind::Solid)) return;
+        json o = {{"name", name},
+                  {"position", Vec(x, Opt(l, "y", 0.f), z)},
+                  {"rotation", Vec(0, Opt(l, "yaw", 0.f), 0)}};
+        if (l.words[2] != "-") o["template"] = l.words[2];
+        (group < 0 ? props_ : groups_[group]).push_back(o);
+    }
+
+    // Stands for an enemy a spawner brings: a kill objective counts it.
+    void WaveLine(const Line& l) {
+        int group;
+        float x, z;
+        if (l.words.size() != 5) return Error(l.number, "wave: expected MISSION NAME x z");
+        if (!Int(l, 1, group) || !Num(l, 3, x) || !Num(l, 4, z)) return;
+        const std::string name = l.words[2];
+        const std::string path = fmt::format("/Level/Enemies/Enemyplayer{}/{}", group, name);
+        if (!Name(l, name, path, Kind::Enemy, group)) return;
+        groups_[group].push_back({{"name", name}, {"active", false}, {"position", Vec(x, 0, z)}});
+    }
+
+    // An arrow pointing along its forward, under /Level.
+    void PointerLine(const Line& l) {
+        if (l.words.size() != 3) return Error(l.number, "pointer: expected NAME MATERIAL");
+        auto mat = Material(l, 2);
+        if (!mat) return;
+        const std::string name = l.words[1];
+        if (!Name(l, name, "/Level/" + name, Kind::Look)) return;
+        json o = {{"name", name}};
+        o["children"] = json::array(
+            {Box("Shaft", {0, 0, -0.15f}, {0.12f, 0.12f, 0.7f}, *mat, false, false),
+             Box("HeadLeft", {-0.12f, 0, 0.22f}, {0.1f, 0.1f, 0.4f}, *mat, false, false, 35.f),
+             Box("HeadRight", {0.12f, 0, 0.22f}, {0.1f, 0.1f, 0.4f}, *mat, false, false, -35.f)});
+        extras_.push_back(o);
     }
 
     void MissionLine(const Line& l) {
@@ -823,6 +924,20 @@ class Generator {
         kids.push_back({{"name", "StartPoints"}, {"children", starts}});
         kids.push_back({{"name", "Patrol"}, {"children", routes_}});
         kids.push_back({{"name", "Lasers"}, {"active", false}, {"children", lasers_}});
+        for (const json& e : extras_) kids.push_back(e);
+
+        for (const auto& [line, path, fields] : withs_) {
+            json* target = FindPath(objects, path);
+            if (!target) {
+                Error(line, fmt::format("with: {} is not in the scene", path));
+                continue;
+            }
+            if (target->contains("template") && !target->contains("components"))
+                (*target)["components"] = json::array();
+            json& comps = (*target)["components"];
+            if (!comps.is_array()) comps = json::array();
+            comps.push_back(fields);
+        }
 
         for (const Line& l : sets_) {
             if (l.words.size() < 5) {
@@ -869,6 +984,15 @@ class Generator {
     std::map<int, Mission> missions_;
     int mission_ = -1;
     std::vector<Line> sets_;
+    std::string lastNamed_;
+    struct With {
+        int line;
+        std::string path;
+        json fields;
+    };
+    std::vector<With> withs_;
+    json extras_ = json::array();
+    json keyMotion_ = json::array();
 };
 
 }  // namespace

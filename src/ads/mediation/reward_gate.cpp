@@ -15,9 +15,6 @@ namespace {
 
 using What = engine::RewardedViewEvent::What;
 
-// Views of requests older than this are dropped from memory; their reports read as unknown.
-constexpr uint64_t kRequestsRemembered = 8;
-
 void Decide(nlohmann::json entry) {
     if (auto* log = engine::Services::Get<engine::AdDecisionLog>()) log->Append(entry);
 }
@@ -31,20 +28,8 @@ void RewardGate::Listen(engine::AdNetworks& networks) {
 
 void RewardGate::BeginRequest(const std::string& form) {
     ++request_;
-    sceneAnchor_ = nullptr;
-    anchored_ = false;
-    if (engine::Scene* s = engine::SceneManager::GetActiveScene(); s && !s->roots().empty()) {
-        sceneAnchor_ = s->roots().front();
-        anchored_ = true;
-    }
     Forget();
     Decide({{"decision", "reward-request"}, {"form", form}, {"request", request_}});
-}
-
-bool RewardGate::SceneThere() const {
-    if (!anchored_) return true;
-    const engine::GameObject* g = sceneAnchor_.get();
-    return g && !g->destroyRequested() && g->scene() && !g->scene()->isUnloading();
 }
 
 void RewardGate::OnEvent(const engine::RewardedViewEvent& e) {
@@ -78,12 +63,15 @@ void RewardGate::OnEvent(const engine::RewardedViewEvent& e) {
     if (it == views_.end()) return Refuse(e.viewId, e.network, "a view this run did not start");
     View& v = it->second;
     if (v.rewarded) return Refuse(e.viewId, e.network, "already paid");
-    if (v.request != request_) return Refuse(e.viewId, e.network, "the next request began");
-    if (!SceneThere()) return Refuse(e.viewId, e.network, "its scene is gone");
     v.rewarded = true;
     ++paid_;
     engine::Debug::Log(fmt::format("Rewarded view {} ({}): reward paid", e.viewId, e.network));
-    Decide({{"decision", "reward"}, {"view", e.viewId}, {"network", e.network}, {"paid", true}});
+    Decide({{"decision", "reward"},
+            {"view", e.viewId},
+            {"network", e.network},
+            {"paid", true},
+            {"request", v.request},
+            {"late", v.request != request_}});
     if (pay_) pay_();
 }
 

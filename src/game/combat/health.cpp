@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/reflect.h"
+#include "platform/core/saturating.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/widgets.h"
 
@@ -86,7 +87,7 @@ void HealthManager::React(bool playBodyhit, bool knockBack) {
 void HealthManager::Damage(const GameObject* striker) {
     const auto* giver = striker ? striker->GetComponent<damageGiver>() : nullptr;
     if (!giver) return;
-    hp -= giver->DamageToGive;
+    hp = engine::SaturatingSub(hp, giver->DamageToGive);
     ShowFill();
 }
 
@@ -122,14 +123,14 @@ void HealthManager::OnHit() {
 
 void HealthManager::OnHit(int dmg, const GameObject* fx, glm::vec3 pos, glm::quat rot) {
     PlayRandom(clips);
-    hp -= dmg;
+    hp = engine::SaturatingSub(hp, dmg);
     if (fx) engine::Instantiate(fx, pos, rot);
     if (hp <= 0) Die();
 }
 
 void HealthManager::OnHit(int dmg) {
     PlayRandom(clips);
-    hp -= dmg;
+    hp = engine::SaturatingSub(hp, dmg);
     if (hp <= 0) Die();
 }
 
@@ -240,5 +241,8 @@ REFLECT(damageGiver, fields(DamageToGive, HitFx))
 REFLECT(HealthManager, fields(HealthBar, EnemyTag, HP, hp, clips, gunhitclips, Took),
         methods(ResetTook, off_enemyhealthbar, Die, offthis_obj))
 REFLECT(HitBoxEnemy, fields(parentobj, resetanim), methods(ondamage, onresetcharacterhit))
+REFLECT_RANGE(damageGiver, DamageToGive, -1000000, 1000000)
+REFLECT_RANGE(HealthManager, HP, 0, 1000000)
+REFLECT_RANGE(HealthManager, hp, -1000000, 1000000)
 
 }  // namespace game

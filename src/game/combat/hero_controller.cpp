@@ -6,11 +6,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/combat/controls.h"
+#include "game/combat/health.h"
 #include "game/combat/power_modes.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/reflect.h"
+#include "platform/core/settings.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/render/components.h"
@@ -224,7 +226,38 @@ void BasicBehaviour::onsprintbtup() {
     sprint = false;
 }
 
+void BasicBehaviour::AssistTurn() {
+    if (!engine::Settings::GetBool("strikeAssist", true)) return;
+    const glm::vec3 self = transform()->position();
+    // Front and side as the player sees them: the camera's way, not wherever the last strike
+    // left the hero facing.
+    const glm::vec3 facing = CameraFlatForward();
+    const float minCos = std::cos(glm::radians(assistAngle));
+    glm::vec3 best{0.f};
+    float bestDistance = assistReach;
+    for (engine::GameObject* enemy : engine::GameObject::FindGameObjectsWithTag("Enemy")) {
+        if (!enemy->activeInHierarchy()) continue;
+        // A fallen enemy is no target; an emptied one (the next blow fells it) still is.
+        if (const auto* health = enemy->GetComponent<HealthManager>();
+            health && health->deathReported())
+            continue;
+        glm::vec3 to = enemy->transform()->position() - self;
+        to.y = 0.f;
+        const float d = glm::length(to);
+        if (d > bestDistance || d < 1e-4f) continue;
+        if (glm::dot(to / d, facing) < minCos) continue;
+        bestDistance = d;
+        best = to / d;
+    }
+    if (best == glm::vec3(0.f)) return;
+    // At once, so the strike's colliders open where the enemy is; the body follows the transform.
+    transform()->SetRotation(Heading(best));
+    lastDirection = best;
+    strikeHeading_ = best;
+}
+
 void BasicBehaviour::Strike(int first) {
+    AssistTurn();
     for (size_t i = static_cast<size_t>(first); i < p_hitcol.size(); i += 2)
         if (engine::GameObject* g = p_hitcol[i].get())
             if (auto* c = g->GetComponent<engine::Collider>()) c->SetEnabled(true);
@@ -244,6 +277,7 @@ void BasicBehaviour::onkickbtn() {
 }
 
 void BasicBehaviour::off_p_col() {
+    strikeHeading_ = glm::vec3(0.f);
     if (anim_) {
         anim_->SetInteger("Kick", 0);
         anim_->SetInteger("Punch", 0);
@@ -300,7 +334,8 @@ void MoveBehaviour::LocalFixedUpdate() {
     const glm::vec3 target = dir * speed_ * metresPerSpeed;
     const glm::vec3 vel = body->velocity();
     body->AddForce({target.x - vel.x, 0.f, target.z - vel.z}, engine::ForceMode::VelocityChange);
-    if (speed_ > 0.f) {
+    // An assisted strike keeps the hero on its enemy until the strike ends.
+    if (speed_ > 0.f && m->strikeHeading() == glm::vec3(0.f)) {
         const float t = std::clamp(aimTurnSmoothing * dt, 0.f, 1.f);
         body->MoveRotation(glm::slerp(transform()->rotation(), Heading(fwd), t));
         m->lastDirection = fwd;
@@ -524,8 +559,8 @@ void HoldButton::OnDisable() {
 
 REFLECT(GenericBehaviour)
 REFLECT(BasicBehaviour,
-        fields(playerCamera, turnSmoothing, sprintFOV, touch, joystick, p_hitcol, touchPanels, h, v,
-               sprint, offjoystickinput),
+        fields(playerCamera, turnSmoothing, sprintFOV, touch, joystick, p_hitcol, touchPanels,
+               assistReach, assistAngle, h, v, sprint, offjoystickinput),
         methods(onsprintbtdown, onsprintbtup, onpunchbtn, onkickbtn, off_p_col, onfirethrow))
 REFLECT(MoveBehaviour, base(GenericBehaviour),
         fields(walkSpeed, runSpeed, sprintSpeed, speedDampTime, jumpHeight, aimTurnSmoothing,

@@ -52,6 +52,12 @@ class BasicBehaviour : public engine::Behaviour {
     std::vector<engine::Ref<engine::GameObject>> p_hitcol;
     // The on-screen joystick and button panels, hidden in keys mode.
     std::vector<engine::Ref<engine::GameObject>> touchPanels;
+    // Strike assist (setting "strikeAssist", on unless set false): a punch or kick that starts
+    // with an enemy within `assistReach` metres and at most `assistAngle` degrees off the
+    // camera's way (in front or beside, never behind) turns the hero to the nearest such enemy
+    // for that strike.
+    float assistReach = 2.2f;
+    float assistAngle = 100.f;
 
     static bool Touch_controlls;
     static bool kick_mode;
@@ -89,6 +95,8 @@ class BasicBehaviour : public engine::Behaviour {
     bool IsGrounded() const;
     // The camera's forward direction on the ground plane (the hero's forward without a camera).
     glm::vec3 CameraFlatForward() const;
+    // While an assisted strike lasts, the way the hero keeps facing (zero otherwise).
+    glm::vec3 strikeHeading() const { return strikeHeading_; }
 
     engine::Animator* anim() const { return anim_.get(); }
     engine::Rigidbody* rbody() const { return rbody_.get(); }
@@ -96,11 +104,14 @@ class BasicBehaviour : public engine::Behaviour {
 
   private:
     void Strike(int first);  // colliders first, first + 2, ... on for 0.7 s
+    // Turns the hero to the enemy the strike assist picks, if any.
+    void AssistTurn();
     engine::Ref<engine::Animator> anim_;
     engine::Ref<engine::Rigidbody> rbody_;
     engine::Ref<ThirdPersonOrbitCam> camScript_;
     std::vector<engine::Ref<GenericBehaviour>> behaviours_;
     bool sprintView_ = false;
+    glm::vec3 strikeHeading_{0.f};
 };
 
 class MoveBehaviour : public GenericBehaviour {

@@ -19,8 +19,15 @@ void Show(engine::GameObject* g, bool on) {
     if (g) g->SetActive(on);
 }
 
+// The controls go while the hero changes form; the pause button stays where it was shown, so
+// the game can still be paused mid-change.
 void ClearUI() {
-    if (GameDialogs_LS3* d = GameDialogs_LS3::instance.get()) d->ClearUI();
+    GameDialogs_LS3* d = GameDialogs_LS3::instance.get();
+    if (!d) return;
+    engine::GameObject* pause = d->PauseBtn.get();
+    const bool shown = pause && pause->activeSelf();
+    d->ClearUI();
+    if (shown) pause->SetActive(true);
 }
 
 void ShowUI() {

@@ -9,6 +9,7 @@
 #include "game/mission/objective_handler.h"
 #include "game/mission/side_calls.h"
 #include "platform/core/reflect.h"
+#include "platform/core/saturating.h"
 #include "platform/core/world.h"
 #include "platform/prefs/pref_store.h"
 
@@ -66,8 +67,10 @@ void GameDialogs_LS3::Dia_Success() {
     ads::AdCalling::showAd(ads::AdType::GP);
 
     // The next mission's index is the won mission's 1-based number.
-    const int w = ++GlobalScripts::CurrLevelIndex;
-    if (frontend::keys::kTank1.GetInt() <= w) frontend::keys::kTank1.SetInt(w + 1);
+    const int w = GlobalScripts::CurrLevelIndex =
+        engine::SaturatingAdd(GlobalScripts::CurrLevelIndex, 1);
+    if (frontend::keys::kTank1.GetInt() <= w)
+        frontend::keys::kTank1.SetInt(engine::SaturatingAdd(w, 1));
     GameManager_LS3::RaiseLevelOpen();
 
     SetShown(PauseBtn, false);

@@ -9,6 +9,7 @@
 #include "game/mission/side_calls.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/core/saturating.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/prefs/pref_store.h"
@@ -143,7 +144,7 @@ void GameManager_LS3::OnLater() {
         SetShown(d->RateUsPanel, false);
         d->Dia_Success();
     }
-    frontend::keys::kRateSeen.SetInt(frontend::keys::kRateSeen.GetInt() + 1);
+    frontend::keys::kRateSeen.SetInt(engine::SaturatingAdd(frontend::keys::kRateSeen.GetInt(), 1));
 }
 
 void GameManager_LS3::OnTapPause() {
@@ -169,7 +170,7 @@ void GameManager_LS3::OnTapRestart() {
 void GameManager_LS3::OnTapRestartOnSuccess() {
     Time::SetTimeScale(1.f);
     if (auto* d = Dialogs()) d->Btn_Restart();
-    GlobalScripts::CurrLevelIndex -= 1;
+    GlobalScripts::CurrLevelIndex = engine::SaturatingSub(GlobalScripts::CurrLevelIndex, 1);
     ReloadActiveScene();
 }
 

@@ -40,8 +40,11 @@ void CheckPoint::OnCollisionEnter(const engine::Collision& c) {
     Reach(c.gameObject);
 }
 
+engine::HookList<const engine::GameObject&> CheckPoint::reached;
+
 void CheckPoint::PlayerReached() {
     if (!isActiveAndEnabled()) return;
+    reached.Run(*gameObject());
     if (ObjectiveHandler_LS3* t = ObjectiveHandler_LS3::instance.get()) t->Progressed();
     gameObject()->SetActive(false);
 }

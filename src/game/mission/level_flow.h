@@ -4,6 +4,7 @@
 // intro's timed activation.
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 
 namespace game {
 
@@ -27,6 +28,9 @@ class CheckPoint : public engine::Behaviour {
     void PlayerReached();
     void OnTriggerEnter(engine::Collider* other) override;
     void OnCollisionEnter(const engine::Collision& c) override;
+
+    // Each checkpoint that counts, as it counts (the hero's safe point follows them).
+    static engine::HookList<const engine::GameObject&> reached;
 };
 
 // A pick-up demonstration: `player1` plays "playanim" after 4 s and is attached to `player`

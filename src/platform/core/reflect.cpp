@@ -452,4 +452,29 @@ json FieldCodec<Arg>::Write(const Arg& v, const SaveContext&) {
 REFLECT_STRUCT(PersistentCall, fields(target, method, arg))
 REFLECT(Behaviour)
 
+namespace detail {
+
+void LimitField(std::type_index t, std::string_view field, double lo, double hi) {
+    TypeInfo* type = Registry::Get().Find(t);
+    FieldInfo* f = nullptr;
+    if (type)
+        for (FieldInfo& candidate : type->fields)
+            if (candidate.name == field) f = &candidate;
+    if (!f) {
+        Debug::LogError(fmt::format("REFLECT_RANGE: no field {} registered before it", field));
+        return;
+    }
+    f->read = [read = f->read, name = f->name, lo, hi](void* self, const json& j,
+                                                       LoadContext& ctx) {
+        if (j.is_number() && !(j.get<double>() >= lo && j.get<double>() <= hi)) {
+            ctx.Error(fmt::format("field \"{}\": {} is out of range {} to {}", name, JsonExcerpt(j),
+                                  lo, hi));
+            return;
+        }
+        read(self, j, ctx);
+    };
+}
+
+}  // namespace detail
+
 }  // namespace engine

@@ -395,6 +395,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<O
 
 namespace detail {
 
+// Wraps the registered read of `field` of type `t` with the range check of REFLECT_RANGE.
+void LimitField(std::type_index t, std::string_view field, double lo, double hi);
+
 // "type" and "enabled" are keys of every component entry in a scene file; a component field of
 // that name could never be set and would break copies, so registering one stops the program at
 // start-up. Plain nested data has no such keys and may use the names.
@@ -633,6 +636,18 @@ void RegisterStatic(const char* name, T* ptr) {
         ::engine::Registry::Get().AddEnum(typeid(E), std::move(e_));         \
         return true;                                                         \
     }();                                                                     \
+    }
+
+// A number field whose scene value must lie in lo … hi (hit points, damage): a value outside is
+// a load error naming the field (scenecheck reports it) and the field keeps its default.
+//   REFLECT_RANGE(HealthManager, HP, 0, 1000000)   // after the class's REFLECT, in its file
+#define REFLECT_RANGE(T, field, lo, hi)                                     \
+    namespace {                                                             \
+    [[maybe_unused]] const bool BRAWLER_CAT(BRAWLER_CAT(brawler_range_, T), \
+                                            BRAWLER_CAT(_, field)) = [] {   \
+        ::engine::detail::LimitField(typeid(T), #field, lo, hi);            \
+        return true;                                                        \
+    }();                                                                    \
     }
 
 #define REFLECT_STATIC(Class, member)                                            \

@@ -166,6 +166,8 @@ PrefStore PrefStore::InMemory() {
 
 PrefStore::~PrefStore() {
     if (db_) sqlite3_busy_timeout(db_, kCloseBusyMs);
+    // The last chance for progress kept in memory: no back-off.
+    if (!db_ && retryOpen_ && !(dirty_.empty() && deleted_.empty())) (void)RetryOpen(true);
     Flush();
     Close();
 }
@@ -220,12 +222,16 @@ void PrefStore::Open() {
     OpenError err{SQLITE_NOTADB, ""};
     const bool looksRight = !existed || LooksLikeSqlite(path_, err.why);
     if (looksRight && TryOpen(err, false)) return;
+    // From here on a later save tries the file again (a full disk may get space back).
+    retryOpen_ = true;
     if (IsTransient(err.code)) {
-        Log("prefs: '" + path_ + "' is locked by another process (" + err.why + ")" + memoryOnly);
+        Log("prefs: '" + path_ + "' is locked by another process (" + err.why + ")" + memoryOnly +
+            " until it can be written");
         return;
     }
     if (!existed) {
-        Log("prefs: cannot create '" + path_ + "' (" + err.why + ")" + memoryOnly);
+        Log("prefs: cannot create '" + path_ + "' (" + err.why + ")" + memoryOnly +
+            " until it can be written");
         return;
     }
     // A file that reads back whole is the player's progress; only writing it failed (read-only
@@ -233,7 +239,8 @@ void PrefStore::Open() {
     OpenError readErr;
     if (looksRight && TryOpen(readErr, true)) {
         Log("prefs: '" + path_ + "' cannot be written (" + err.why +
-            "); its preferences are kept in memory and progress cannot be saved");
+            "); its preferences are kept in memory and progress cannot be saved until it can be "
+            "written");
         return;
     }
 
@@ -242,6 +249,7 @@ void PrefStore::Open() {
     const std::string aside = AsideName(path_);
     fs::rename(path_, aside, ec);
     if (ec) {
+        retryOpen_ = false;  // the unusable file is still in the way
         Log("prefs: '" + path_ + "' is unusable (" + err.why + ") and could not be moved aside (" +
             ec.message() + ")" + memoryOnly);
         return;
@@ -254,8 +262,24 @@ void PrefStore::Open() {
 
     OpenError again;
     if (!TryOpen(again, false)) {
-        Log("prefs: cannot create '" + path_ + "' (" + again.why + ")" + memoryOnly);
+        Log("prefs: cannot create '" + path_ + "' (" + again.why + ")" + memoryOnly +
+            " until it can be written");
+        return;
     }
+    retryOpen_ = false;
+}
+
+bool PrefStore::RetryOpen(bool now) {
+    // Backing off to every 64th flush: a file that stays unwritable costs little per frame.
+    if (!now && ++flushesSinceRetry_ < retryGap_) return false;
+    flushesSinceRetry_ = 0;
+    retryGap_ = std::min(retryGap_ * 2, 64);
+    // What memory holds is newer than the file: the open reads nothing into it.
+    OpenError err;
+    if (!TryOpen(err, false, false)) return false;
+    retryOpen_ = false;
+    Log("prefs: '" + path_ + "' can be written again; saving the progress kept in memory");
+    return true;
 }
 
 bool PrefStore::SetAsideLoneWal() {
@@ -282,7 +306,7 @@ bool PrefStore::SetAsideLoneWal() {
     return true;
 }
 
-bool PrefStore::TryOpen(OpenError& err, bool readOnly) {
+bool PrefStore::TryOpen(OpenError& err, bool readOnly, bool load) {
     int rc;
     if (!readOnly) {
         rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -297,7 +321,7 @@ bool PrefStore::TryOpen(OpenError& err, bool readOnly) {
     }
     auto fail = [&](std::string why) {
         err = {rc, std::move(why)};
-        map_.clear();
+        if (load) map_.clear();
         Close();
         return false;
     };
@@ -366,6 +390,11 @@ bool PrefStore::TryOpen(OpenError& err, bool readOnly) {
                  upsert_, rc) ||
         !Prepare(db_, "COMMIT", commit_, rc) || !Prepare(db_, "ROLLBACK", rollback_, rc)) {
         return dbFail();
+    }
+    if (!load) {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        sqlite3_busy_timeout(db_, 0);
+        return true;
     }
     return Load(err, false);
 }
@@ -547,6 +576,8 @@ void PrefStore::DeleteKey(std::string_view key) {
 
 void PrefStore::Flush() {
     if (dirty_.empty() && deleted_.empty()) return;
+    // Not opened for writing at start: the keys stay pending until the file opens.
+    if (!db_ && retryOpen_ && !RetryOpen(false)) return;
     if (db_) {
         int rc = sqlite3_step(begin_);
         sqlite3_reset(begin_);

@@ -22,9 +22,11 @@ class PrefStore {
     // Opens or creates the SQLite file at `path`. An unusable file (not a database, damaged,
     // foreign layout), or a -wal without its database file, is renamed to "<path>.corrupt-<N>"
     // (-wal) and the store starts empty with a fresh file. A file that reads but cannot be
-    // written (read-only file or folder) is read and left as it is; its keys are then kept in
-    // memory only, like everything when no file can be used at all. Each such event is one line
-    // through `logError` (stderr when empty). Never throws.
+    // written (read-only file or folder, full disk) is read and left as it is; its keys are then
+    // kept in memory, like everything when no file can be made. Such a store tries the file
+    // again when a save is due (backing off to every 64th flush, and once more at the end) and,
+    // once it opens, writes what memory holds. Each such event is one line through `logError`
+    // (stderr when empty). Never throws.
     explicit PrefStore(std::string path, PrefLogSink logError = {});
     static PrefStore InMemory();
     // Flushes what is still pending.
@@ -85,8 +87,11 @@ class PrefStore {
     void Open();
     // False when a -wal without its database is in the way and cannot be moved aside.
     [[nodiscard]] bool SetAsideLoneWal();
-    // Read-only: reads the keys and closes the file again, leaving it exactly as it was.
-    [[nodiscard]] bool TryOpen(OpenError& err, bool readOnly);
+    // Read-only: reads the keys and closes the file again, leaving it exactly as it was. Without
+    // `load` the keys in memory stay as they are and nothing is read.
+    [[nodiscard]] bool TryOpen(OpenError& err, bool readOnly, bool load = true);
+    // Opens the file for writing after a failed start; `now` skips the back-off.
+    [[nodiscard]] bool RetryOpen(bool now);
     // Reads every row into the map; with `thenClose` the connection ends after it.
     [[nodiscard]] bool Load(OpenError& err, bool thenClose);
     void Close();
@@ -99,6 +104,9 @@ class PrefStore {
     std::vector<Map::value_type*> dirty_;
     std::vector<std::string> deleted_;  // written before dirty_, so a key set again stays
     bool flushFailing_ = false;
+    bool retryOpen_ = false;
+    int retryGap_ = 1;
+    int flushesSinceRetry_ = 0;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;

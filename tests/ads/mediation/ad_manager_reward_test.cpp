@@ -189,8 +189,8 @@ TEST_F(RewardOnce, EachCallbackOrderPaysACompletedViewOnce) {
         {"reward twice", O::RewardTwice, false, 1, "reward refused, already paid"},
         {"close without reward", O::CloseWithoutReward, false, 0, nullptr},
         {"late reward", O::LateReward, false, 1, nullptr},
-        {"reward after the next request began", O::LateReward, true, 0,
-         "reward refused, the next request began"},
+        // Watched to the end: its reward still pays, once, and the next view pays its own.
+        {"reward after the next request began", O::LateReward, true, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,19 +239,23 @@ TEST_F(RewardOnce, AViewOnScreenPaysOnceAfterItRanToItsEnd) {
     EXPECT_EQ(manager->rewardsPaid(), 1);
 }
 
-TEST_F(RewardOnce, AReportAfterItsSceneIsGonePaysNothing) {
+// The player watched it to the end: the reward pays once even when its scene is gone by then.
+TEST_F(RewardOnce, AReportAfterItsSceneIsGoneStillPaysOnce) {
     SpawnReporting(engine::RewardOrder::LateReward);
     Watch();
     Frames(3);  // shown and closed; the reward is a second away
     LoadSceneJson("Other", R"({"name": "Other", "objects": [{"name": "Thing"}]})");
     Seconds(2);
-    EXPECT_EQ(wallet, 0);
-    EXPECT_EQ(manager->rewardsPaid(), 0);
-    EXPECT_TRUE(LogHas("reward refused, its scene is gone"));
-    // The manager lives on: the next view, asked for on this scene, pays.
+    EXPECT_EQ(wallet, 100);
+    EXPECT_EQ(manager->rewardsPaid(), 1);
+    const auto lines = Fresh("reward");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back()["paid"].get<bool>());
+    // The next view, asked for on this scene, pays its own.
     Watch();
     Seconds(2);
-    EXPECT_EQ(wallet, 100);
+    EXPECT_EQ(wallet, 200);
+    EXPECT_EQ(manager->rewardsPaid(), 2);
 }
 
 TEST_F(RewardOnce, ViewsNoRequestStartedAndReportsForUnknownViewsPayNothing) {

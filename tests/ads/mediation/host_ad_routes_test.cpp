@@ -14,6 +14,7 @@
 #include "ads/mediation/advertising_system.h"
 #include "app/startup.h"
 #include "platform/core/scene.h"
+#include "platform/core/settings.h"
 #include "platform/services/ad_presenter.h"
 #include "platform/services/host_activity.h"
 
@@ -23,9 +24,13 @@ namespace {
 class HostRoutes : public AdManagerTest {
   protected:
     HostRoutes() {
+        // Unpaced unless a test asks for pacing.
+        engine::Settings::Set("interstitialGraceSeconds", 0);
+        engine::Settings::Set("interstitialIntervalSeconds", 0);
         engine::Services::Provide<engine::HostActivity>(host);
         ads::RouteHostAdMethods(*host);
     }
+    ~HostRoutes() override { engine::Settings::Clear(); }
     std::shared_ptr<engine::DesktopHostActivity> host =
         std::make_shared<engine::DesktopHostActivity>();
 };
@@ -102,6 +107,59 @@ TEST_F(HostRoutes, QuitWaitsForTheExitInterstitialToClose) {
     ASSERT_TRUE(presenter->Close());
     EXPECT_FALSE(presenter->Hold(world));
     EXPECT_TRUE(engine::Application::quitRequested());
+}
+
+// Interstitials are capped as mediation layers cap them: none in the run's first minutes, then
+// at least the interval after the last one that came up; the exit quits at once when paced.
+TEST_F(HostRoutes, InterstitialsArePacedAndTheDecisionLogSaysSo) {
+    auto presenter = std::make_shared<engine::AdPresenter>(5, 0);
+    engine::Services::Provide<engine::AdPresenter>(presenter);
+    engine::Settings::Set("interstitialGraceSeconds", 120);
+    engine::Settings::Set("interstitialIntervalSeconds", 90);
+    QuorvantAds::Ad_RoundRobin = true;
+    Spawn();
+    Ready("chartboost", AdKind::Interstitial, "Default");
+    const auto at = [&](double seconds) {
+        while (world.clock.realtimeSinceStartup < seconds)
+            if (!presenter->Hold(world)) world.Step(0.5f);
+    };
+    struct Step {
+        double at;
+        void (*call)();
+        bool shown;
+    };
+    const Step steps[] = {
+        {10, ads::AdvertisingSystem::ADShowTable, false},  // the first two minutes
+        {119, ads::AdvertisingSystem::ADShowNativeCall, false},
+        {121, ads::AdvertisingSystem::ADShowTable, true},
+        {200, ads::AdvertisingSystem::ADShowNativeCall, false},  // 79 s after the last
+        {212, ads::AdvertisingSystem::ADShowNativeCall, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at);
+        at(s.at);
+        Forget();
+        s.call();
+        EXPECT_EQ(presenter->up(), s.shown);
+        EXPECT_EQ(Fresh("paced").size(), s.shown ? 0u : 1u);
+        EXPECT_EQ(Fresh("request").size(), s.shown ? 1u : 0u);
+        EXPECT_EQ(LogHas("passed over for pacing"), !s.shown);
+        if (presenter->up()) {
+            ASSERT_TRUE(presenter->Close());
+        }
+        Ready("chartboost", AdKind::Interstitial, "Default");
+    }
+    // Rewarded videos, which the player asks for, are not paced.
+    Forget();
+    manager->loadReward_VideoAd();
+    EXPECT_EQ(Fresh("request").size(), 1u);
+    EXPECT_TRUE(Fresh("paced").empty());
+    // The exit right after an ad: no second one, the game quits at once.
+    Forget();
+    ads::AdvertisingSystem::ADShowQuit();
+    EXPECT_TRUE(engine::Application::quitRequested());
+    EXPECT_EQ(Fresh("paced").size(), 1u);
+    engine::Application::ResetQuit();
 }
 
 // ---- the template ----

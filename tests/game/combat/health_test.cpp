@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/mission/mission_fixture.h"
 #include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
@@ -150,6 +152,29 @@ TEST_F(HealthTest, TheBlowThatEmptiesTheBarDoesNotKillTheNextOneDoes) {
     Seconds(3.f);
     EXPECT_FALSE(Active("/Police"));  // 4 s after the first death
     EXPECT_FALSE(Active("/Police/Frame"));
+}
+
+// Hit points and damage from a scene lie in a range (outside: an error naming the field, the
+// default kept), and damage never overflows the hit points into a living character.
+TEST_F(HealthTest, HitPointsAndDamageStayInRange) {
+    AddScene("Extremes", R"({"name": "Extremes", "objects": [
+      {"name": "Huge", "components": [
+        {"type": "HealthManager", "HP": 2147483647, "hp": -2147483648},
+        {"type": "damageGiver", "DamageToGive": 2147483647}]}]})");
+    ASSERT_NE(world.LoadScene("Extremes", engine::LoadSceneMode::Additive), nullptr);
+    for (const char* line : {"HealthManager: field \"HP\": 2147483647 is out of range",
+                             "HealthManager: field \"hp\": -2147483648 is out of range",
+                             "damageGiver: field \"DamageToGive\": 2147483647 is out of range"})
+        EXPECT_TRUE(LogHas(line)) << line;
+    HealthManager* huge = Health("/Huge");
+    EXPECT_EQ(huge->HP, 100);
+    EXPECT_EQ(Obj("/Huge")->GetComponent<game::damageGiver>()->DamageToGive, 0);
+
+    huge->hp = std::numeric_limits<int>::min() + 5;
+    huge->OnHit(100);
+    EXPECT_EQ(huge->hp, std::numeric_limits<int>::min());
+    huge->OnHit(-100);  // a heal from below the limit
+    EXPECT_EQ(huge->hp, std::numeric_limits<int>::min() + 100);
 }
 
 TEST_F(HealthTest, InBigFormAHitBoxKillsAtTheFirstHit) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ads/config/agame_utils.h"
 #include "game/mission/mission_fixture.h"
 #include "platform/core/scene.h"
@@ -239,6 +241,26 @@ TEST_F(GameFlowTest, SuccessAdvancesTheIndexAndRaisesTank1ButNeverLowersIt) {
         EXPECT_EQ(PlayerPrefs::GetInt("Tank1"), c.tankAfter);
         EXPECT_FALSE(Active("/UI/Pause"));
     }
+}
+
+// Values at the int limits (a script's index, a stored counter) stay there instead of
+// overflowing into the other sign.
+TEST_F(GameFlowTest, CountersAtTheIntLimitsStayThere) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    PlayerPrefs::SetInt("Tank1", 1);
+    GlobalScripts::CurrLevelIndex = kMax;
+    StartPlaying(kOneCheckpoint);
+    Dialogs()->Dia_Success();
+    EXPECT_EQ(GlobalScripts::CurrLevelIndex, kMax);
+    EXPECT_EQ(PlayerPrefs::GetInt("Tank1"), kMax);
+
+    PlayerPrefs::SetInt("RateSeen", kMax);
+    ASSERT_TRUE(engine::CallByName(Obj("/GameController"), "OnLater"));
+    EXPECT_EQ(PlayerPrefs::GetInt("RateSeen"), kMax);
+
+    GlobalScripts::CurrLevelIndex = std::numeric_limits<int>::min();
+    ASSERT_TRUE(engine::CallByName(Obj("/GameController"), "OnTapRestartOnSuccess"));
+    EXPECT_EQ(GlobalScripts::CurrLevelIndex, std::numeric_limits<int>::min());
 }
 
 TEST_F(GameFlowTest, LevelOpenRisesToTheWonScenesBuildIndexOnly) {

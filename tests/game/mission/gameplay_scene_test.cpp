@@ -30,13 +30,34 @@ class GameplaySceneTest : public MissionTest {
             if (t->gameObject()->activeSelf()) out.push_back(t->gameObject()->name);
         return out;
     }
+    // The next enemy a spawner has brought in, standing.
+    engine::GameObject* Spawned() {
+        for (engine::GameObject* g : engine::GameObject::FindGameObjectsWithTag("Enemy")) {
+            const engine::GameObject* root = g->transform()->root()->gameObject();
+            auto* health = g->GetComponent<game::HealthManager>();
+            if (root->name.find("(Clone)") != std::string::npos && health &&
+                !health->deathReported())
+                return g;
+        }
+        return nullptr;
+    }
     // Fells the enemies of the running kill objective: a melee enemy through its hit box's
-    // instant death, a shooter by blows on its health from beside it.
+    // instant death, a shooter by blows on its health from beside it; for an object that stands
+    // for one a spawner brings, the next one it brings.
     void FellEnemies(const game::Objective& o) {
         for (const game::AssociatedObject& a : o.AsociatedObjects) {
             engine::GameObject* e = a.AObject.get();
             ASSERT_NE(e, nullptr);
             ASSERT_TRUE(e->activeSelf()) << e->name;
+            if (!e->GetComponentInChildren<game::HitBoxEnemy>() &&
+                !e->GetComponent<game::ShooterHealth>()) {
+                engine::GameObject* spawned = nullptr;
+                for (int i = 0; i < 20 * 60 && !(spawned = Spawned()); ++i) Frames(1);
+                ASSERT_NE(spawned, nullptr) << "nothing spawned for " << e->name;
+                spawned->GetComponentInChildren<game::HitBoxEnemy>()->ondamage();
+                Frames(1);
+                continue;
+            }
             if (auto* box = e->GetComponentInChildren<game::HitBoxEnemy>()) {
                 box->ondamage();
                 continue;
@@ -148,7 +169,7 @@ namespace mission_test {
 namespace {
 
 // Mission 4's laser corridor comes with the office objective; the hero touching a beam sets the
-// office on fire, which loses the mission 2 s later.
+// office on fire (2 s later), and the failure dialog follows once it has burnt (6 s).
 TEST_F(GameplaySceneTest, TouchingALaserOfMissionFourFailsIt) {
     GlobalScripts::CurrLevelIndex = 4;
     ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
@@ -161,9 +182,11 @@ TEST_F(GameplaySceneTest, TouchingALaserOfMissionFourFailsIt) {
     engine::GameObject* beam = Obj("/Level/Lasers/Beam0");
     engine::GameObject* hero = Obj("/Level/Hero");
     hero->transform()->SetPosition(beam->transform()->TransformPoint({0, -0.4f, 3}));
-    Seconds(1.9f);
+    Seconds(2.2f);
+    EXPECT_TRUE(Active("/Level/OfficeFire"));
+    Seconds(3.6f);
     EXPECT_FALSE(Active("/Canvas/FailedPanel"));
-    Seconds(0.3f);
+    Seconds(0.4f);
     EXPECT_TRUE(Active("/Canvas/FailedPanel"));
 }
 

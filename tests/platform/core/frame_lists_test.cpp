@@ -55,7 +55,7 @@ TEST_F(FrameLists, WalksKeepCreationOrderThroughRemovalsAndReenabling) {
     std::vector<bool> updates, alive;
     auto make = [&](bool withUpdate) {
         const int id = static_cast<int>(all.size());
-        GameObject* g = GameObject::Create("b" + std::to_string(id));
+        GameObject* g = GameObject::Create(fmt::format("b{}", id));
         if (withUpdate)
             all.push_back(g->AddComponent<Updater>()), static_cast<Updater*>(all.back())->id = id;
         else

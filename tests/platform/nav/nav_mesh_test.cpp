@@ -361,3 +361,31 @@ TEST_F(Nav, BuiltObjectsBakeByTheirFlagsAndAPathGoesAroundTheWallOrNowhere) {
 }
 
 }  // namespace nav_test
+
+namespace nav_test {
+
+// The corners of the way round the wall: from the start, past an end of the wall, to the goal;
+// no leg cuts through the wall. An end off the mesh, or no mesh, is no way.
+TEST_F(Nav, FindPathGivesTheCornersRoundTheWall) {
+    LoadSceneJson("Nav", Arena(""));
+    NavWorld* nav = NavWorld::Of(world);
+    const std::vector<glm::vec3> corners = nav->FindPath({-6, 0, 0}, {6, 0, 0});
+    ASSERT_GE(corners.size(), 3u);
+    EXPECT_LT(glm::distance(corners.front(), glm::vec3(-6, 0, 0)), 0.3f);
+    EXPECT_LT(glm::distance(corners.back(), glm::vec3(6, 0, 0)), 0.3f);
+    for (size_t i = 1; i + 1 < corners.size(); ++i)
+        EXPECT_GT(std::abs(corners[i].z), 6.f) << "a corner at an end of the wall";
+    for (size_t i = 0; i + 1 < corners.size(); ++i) {
+        // Where the leg meets x = 0 it is beyond the wall's end.
+        const glm::vec3 a = corners[i], b = corners[i + 1];
+        if ((a.x < 0) == (b.x < 0)) continue;
+        const float z = a.z + (b.z - a.z) * (0 - a.x) / (b.x - a.x);
+        EXPECT_GT(std::abs(z), 6.f);
+    }
+
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {40, 0, 0}).empty()) << "the goal off the mesh";
+    LoadSceneJson("Nav", Arena("", /*ground=*/false));
+    EXPECT_TRUE(nav->FindPath({-6, 0, 0}, {6, 0, 0}).empty()) << "no mesh";
+}
+
+}  // namespace nav_test

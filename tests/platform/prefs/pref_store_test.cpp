@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -397,17 +399,18 @@ TEST_F(PrefStoreTest, WalWithoutItsDatabaseIsMovedAsideNotDropped) {
     }
 }
 
-// Runs `body` in a child process that cannot write where the test's owner may not: as root,
-// which writes everywhere, the child runs as nobody. Returns what `body` returned.
-std::optional<std::string> RunUnprivileged(const std::function<std::string()>& body) {
+// Runs `body` in a child process; with `unprivileged` it cannot write where the test's owner may
+// not: as root, which writes everywhere, the child runs as nobody. Returns what `body` returned.
+std::optional<std::string> RunInChild(const std::function<std::string()>& body, bool unprivileged) {
     int fds[2];
     if (pipe(fds) != 0) return std::nullopt;
     const pid_t pid = fork();
     if (pid < 0) return std::nullopt;
     if (pid == 0) {
         close(fds[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-                               setuid(65534) != 0 || geteuid() == 0)) {
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+             geteuid() == 0)) {
             _exit(3);
         }
         std::string out;
@@ -428,6 +431,10 @@ std::optional<std::string> RunUnprivileged(const std::function<std::string()>& b
     int ws = 0;
     if (waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws) || WEXITSTATUS(ws) != 0) return std::nullopt;
     return got;
+}
+
+std::optional<std::string> RunUnprivileged(const std::function<std::string()>& body) {
+    return RunInChild(body, true);
 }
 
 TEST_F(PrefStoreTest, StoreThatCannotBeWrittenIsReadAndLeftAsItIs) {
@@ -495,6 +502,50 @@ TEST_F(PrefStoreTest, StoreThatCannotBeWrittenIsReadAndLeftAsItIs) {
     }
 }
 
+// A disk full at start (here a file-size limit of 0 in a child process) once left saving off for
+// the whole run; the store now writes what memory holds once space comes back.
+TEST_F(PrefStoreTest, AStoreThatCouldNotBeWrittenAtStartIsSavedOnceItCanBe) {
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "progress from before" : "a first start");
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        if (existed) {
+            PrefStore before(path_);
+            before.SetInt("Old", 3);
+        }
+        const auto seen = RunInChild(
+            [&] {
+                std::vector<std::string> lines;
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit free{};
+                getrlimit(RLIMIT_FSIZE, &free);
+                rlimit full = free;
+                full.rlim_cur = 0;
+                setrlimit(RLIMIT_FSIZE, &full);
+                PrefStore s(path_, [&](const std::string& l) { lines.push_back(l); });
+                const bool atStart = s.IsPersistent();
+                s.SetInt("Tank1", 4);
+                for (int i = 0; i < 100; ++i) s.Flush();
+                const bool whileFull = s.IsPersistent();
+                setrlimit(RLIMIT_FSIZE, &free);
+                s.SetInt("Tank1", 5);
+                int flushes = 0;
+                while (s.DirtyCount() > 0 && flushes < 200) {
+                    s.Flush();
+                    ++flushes;
+                }
+                return fmt::format("{} {} {} {} {}", atStart, whileFull, s.IsPersistent(),
+                                   flushes < 200, lines.size());
+            },
+            false);
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(*seen, "false false true true 2") << "at start, while full, after, saved, lines";
+        Db db(path_);
+        EXPECT_EQ(db.Int("SELECT value FROM prefs WHERE key = 'Tank1'"), 5);
+        EXPECT_EQ(db.Int("SELECT count(*) FROM prefs WHERE key = 'Old'"), existed ? 1 : 0);
+    }
+}
+
 TEST_F(PrefStoreTest, MalformedRowsAreSkippedNotFatal) {
     { PrefStore s(path_); }
     {
@@ -515,24 +566,32 @@ TEST_F(PrefStoreTest, MalformedRowsAreSkippedNotFatal) {
 }
 
 TEST_F(PrefStoreTest, UnopenableLocationFallsBackToMemory) {
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"directory in the way", dir_ + "/taken"},
-        {"missing folder", dir_ + "/no/such/folder/prefs.db"},
-        {"no path", ""},
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t pending;  // keys kept for a later open of the file
+    };
+    const Case cases[] = {
+        {"directory in the way", dir_ + "/taken", 0},
+        {"missing folder", dir_ + "/no/such/folder/prefs.db", 1},
+        {"no path", "", 0},
     };
     fs::create_directory(dir_ + "/taken");
-    for (const auto& [name, path] : cases) {
+    for (const auto& [name, path, pending] : cases) {
         SCOPED_TRACE(name);
         log_.clear();
-        PrefStore s(path, Sink());
-        EXPECT_FALSE(s.IsPersistent());
-        EXPECT_EQ(s.path(), path);
-        ASSERT_EQ(log_.size(), 1u);
-        EXPECT_NE(log_[0].find(path), std::string::npos) << log_[0];
-        s.SetInt("a", 1);
-        s.Flush();
-        EXPECT_EQ(s.DirtyCount(), 0u);
-        EXPECT_EQ(s.GetInt("a"), 1);
+        {
+            PrefStore s(path, Sink());
+            EXPECT_FALSE(s.IsPersistent());
+            EXPECT_EQ(s.path(), path);
+            ASSERT_EQ(log_.size(), 1u);
+            EXPECT_NE(log_[0].find(path), std::string::npos) << log_[0];
+            s.SetInt("a", 1);
+            for (int i = 0; i < 200; ++i) s.Flush();
+            EXPECT_EQ(s.DirtyCount(), pending);
+            EXPECT_EQ(s.GetInt("a"), 1);
+        }
+        EXPECT_EQ(log_.size(), 1u) << "retries are quiet";
     }
     EXPECT_TRUE(fs::is_directory(dir_ + "/taken"));
     EXPECT_FALSE(fs::exists(dir_ + "/taken.corrupt-1"));

@@ -1,0 +1,72 @@
+#include "app/level_wiring.h"
+
+#include "game/combat/health.h"
+#include "game/enemies/fighting_ped.h"
+#include "game/enemies/shooters.h"
+#include "game/mission/objective_handler.h"
+#include "platform/core/reflect.h"
+#include "props/motion.h"
+
+namespace app {
+
+REFLECT(ObjectivePointer, fields(offset))
+REFLECT(TargetsHero)
+
+namespace {
+
+// Down, or on its way out: nothing left to go to.
+bool Felled(const engine::GameObject* g) {
+    if (auto* h = g->GetComponent<game::HealthManager>(); h && h->deathReported()) return true;
+    if (auto* f = g->GetComponent<game::FightingPed>(); f && f->dead) return true;
+    if (auto* s = g->GetComponent<game::EnemyShoot>(); s && s->dead) return true;
+    if (auto* s = g->GetComponent<game::ShooterControler>(); s && s->dead) return true;
+    return false;
+}
+
+engine::GameObject* RunningTarget() {
+    const game::ObjectiveHandler_LS3* tracker = game::ObjectiveHandler_LS3::instance.get();
+    if (!tracker || !tracker->Started || tracker->currentLevel < 0 ||
+        tracker->currentLevel >= static_cast<int>(tracker->AllObjectives.size()))
+        return nullptr;
+    const auto& all = tracker->AllObjectives[tracker->currentLevel].All;
+    if (tracker->Progress < 0 || tracker->Progress >= static_cast<int>(all.size())) return nullptr;
+    for (const game::AssociatedObject& a : all[tracker->Progress].AsociatedObjects) {
+        engine::GameObject* g = a.AObject.get();
+        if (g && g->activeInHierarchy() && !Felled(g)) return g;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ObjectivePointer::LateUpdate() {
+    if (engine::GameObject* hero = engine::GameObject::FindWithTag("Player"))
+        transform()->SetPosition(hero->transform()->position() + offset);
+    engine::GameObject* target = RunningTarget();
+    if (auto* pod = GetComponent<props::TargetPod>()) {
+        pod->setarowtarget(target);
+        // Turned now, not next frame: the hero moved it after the pod's own turn.
+        if (target) pod->Update();
+    }
+    Show(target != nullptr);
+}
+
+void ObjectivePointer::Show(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    for (engine::Transform* child : transform()->children()) child->gameObject()->SetActive(shown);
+}
+
+void TargetsHero::Awake() {
+    engine::GameObject* hero = engine::GameObject::FindWithTag("Player");
+    if (!hero) return;
+    const auto aim = [&](auto* b) {
+        if (b && !b->Target) b->Target = hero;
+    };
+    if (auto* f = GetComponent<game::FightingPed>(); f && !f->Target) f->Target = hero->transform();
+    aim(GetComponent<game::EnemyShoot>());
+    aim(GetComponent<game::ShooterControler>());
+    aim(GetComponent<game::ShooterHealth>());
+}
+
+}  // namespace app

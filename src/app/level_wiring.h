@@ -1,0 +1,35 @@
+#pragma once
+// Scene-wiring helpers of the story missions' level: the pointer over the hero's head that
+// points at the running objective, and enemies made at run time that aim at the hero.
+
+#include <glm/vec3.hpp>
+
+#include "platform/core/game_object.h"
+
+namespace app {
+
+// Keeps its object `offset` above the hero (the object tagged "Player") and the TargetPod on it
+// aimed at the running objective's first object still in play: the checkpoint, or the first
+// enemy of a kill objective that is still up. With nothing to point at (before the objectives
+// start, while the banner hands over, after the last) its children, the arrow's looks, hide.
+class ObjectivePointer : public engine::Behaviour {
+  public:
+    glm::vec3 offset{0.f, 2.6f, 0.f};
+
+    void LateUpdate() override;
+
+  private:
+    void Show(bool shown);
+    bool shown_ = true;
+};
+
+// Gives the behaviours of its own object that fight the hero (FightingPed, EnemyShoot,
+// ShooterControler, ShooterHealth) the hero (the object tagged "Player") as their `Target` at
+// creation, before they start: an enemy copied from a template at run time (a spawner's) has no
+// scene reference to it. A target already set stays.
+class TargetsHero : public engine::Behaviour {
+  public:
+    void Awake() override;
+};
+
+}  // namespace app
