@@ -328,7 +328,7 @@ int Run(const Options& o) {
                 windowLoop = [&](const std::function<bool()>& done) {
                     player->Loop(world, o.frames, [&] { return stop() || done(); });
                 };
-            code = RunPilot(world, o.pilotOut ? *o.pilotOut : std::cout, o.mission, o.delta,
+            code = RunPilot(world, o.pilotOut ? *o.pilotOut : std::cout, o.mission, o.delta, stop,
                             windowLoop);
         } else if (!o.script.empty()) {
             ScriptRunner runner(world, store, std::cout, std::cerr);

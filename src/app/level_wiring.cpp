@@ -1,5 +1,7 @@
 #include "app/level_wiring.h"
 
+#include <algorithm>
+
 #include "game/combat/health.h"
 #include "game/enemies/fighting_ped.h"
 #include "game/enemies/shooters.h"
@@ -11,6 +13,7 @@ namespace app {
 
 REFLECT(ObjectivePointer, fields(offset))
 REFLECT(TargetsHero)
+REFLECT(SizeWithin, fields(minScale, maxScale))
 
 namespace {
 
@@ -67,6 +70,13 @@ void TargetsHero::Awake() {
     aim(GetComponent<game::EnemyShoot>());
     aim(GetComponent<game::ShooterControler>());
     aim(GetComponent<game::ShooterHealth>());
+}
+
+void SizeWithin::Start() {
+    const float size = transform()->lossyScale().x;
+    if (size <= 0.f) return;
+    const float kept = std::clamp(size, minScale, maxScale);
+    transform()->SetLocalScale(transform()->localScale() * (kept / size));
 }
 
 }  // namespace app

@@ -32,4 +32,15 @@ class TargetsHero : public engine::Behaviour {
     void Awake() override;
 };
 
+// Keeps its object's size within `minScale` … `maxScale` once it starts, whatever scale it was
+// copied at: a spawner drops its copies at scales from 5 to 19, which for a fighter of the
+// hero's size means one too small to be struck or too large to be reached.
+class SizeWithin : public engine::Behaviour {
+  public:
+    float minScale = 0.8f;
+    float maxScale = 1.3f;
+
+    void Start() override;
+};
+
 }  // namespace app

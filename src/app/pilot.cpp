@@ -543,7 +543,8 @@ void Pilot::Fight(GameObject* enemy, glm::vec3 hero) {
 }
 
 int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
-             const std::function<void(const std::function<bool()>& stop)>& windowLoop) {
+             const std::function<bool()>& stop,
+             const std::function<void(const std::function<bool()>& done)>& windowLoop) {
     Pilot pilot(world, out, mission);
     if (!pilot.Begin()) {
         out << "pilot: the first scene could not be loaded\n";
@@ -554,7 +555,10 @@ int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
         auto hook = world.AddFrameEndHook([&pilot] { pilot.Think(); });
         windowLoop([&pilot] { return pilot.done(); });
     } else {
-        while (!pilot.done() && !engine::Application::quitRequested()) {
+        // A bound on the steps too: a full-screen ad holds the game's clocks while it is up.
+        const double steps = 2.0 * pilot.timeLimit() / delta + 1e5;
+        for (double n = 0; n < steps && !pilot.done(); ++n) {
+            if (engine::Application::quitRequested() || (stop && stop())) break;
             pilot.Think();
             (void)engine::StepOrHold(world, delta);
         }

@@ -50,6 +50,8 @@ class Pilot : public game::ControlsSource {
 
     // Over once the result is shown and its button pressed, or at the time-out.
     bool done() const { return done_; }
+    // Seconds of unscaled game time the whole run may take.
+    double timeLimit() const { return timeLimit_ < 0 ? 900.0 : timeLimit_; }
     Outcome outcome() const { return outcome_; }
     // 0 after a win, 1 after a loss or the time-out.
     int exitCode() const { return outcome_ == Outcome::Won ? 0 : 1; }
@@ -120,9 +122,11 @@ class Pilot : public game::ControlsSource {
     double retreatAgain_ = -1;
 };
 
-// Runs the pilot over `world` to its end: headless in fixed frames of `delta`, or through the
-// window's loop when `windowLoop` is given. Returns the pilot's exit code.
+// Runs the pilot over `world` to its end, or until `stop` says so: headless in fixed frames of
+// `delta`, or through the window's loop when `windowLoop` is given (which stops when `done`
+// says so). Writes the result line last and returns the pilot's exit code.
 int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
-             const std::function<void(const std::function<bool()>& stop)>& windowLoop = {});
+             const std::function<bool()>& stop = {},
+             const std::function<void(const std::function<bool()>& done)>& windowLoop = {});
 
 }  // namespace app

@@ -134,6 +134,22 @@ else
     out=$(hidden "$prefix/$tools/vekdoc" decrypt \
         "$prefix/$data/StreamingAssets/${game_id}UserDetails.xml" 2>&1) ||
         fail "without the checkout vekdoc cannot open the packaged document: $out"
+    # The configured data folder itself: the install's data mounted there, over an empty folder
+    # in its nearest existing parent (only a parent deep enough to hide nothing the game needs),
+    # and a copy of the game with no data beside it must find it.
+    parent=$(dirname "$configured_data")
+    while [ ! -d "$parent" ]; do parent=$(dirname "$parent"); done
+    if [ "$(tr -cd / <<<"$parent" | wc -c)" -lt 3 ] || [ -e "$configured_data/settings.json" ]; then
+        echo "install test: the configured data folder $configured_data is not tried here"
+    else
+        out=$(unshare -rm sh -c 'mount -t tmpfs none "$1" && mkdir -p "$2" &&
+            mount --bind "$3" "$2" && cd "$4" && shift 4 && exec env -i HOME="$0" PATH=/usr/bin:/bin "$@"' \
+            "$tmp/home" "$parent" "$configured_data" "$prefix/$data" "$tmp/work" \
+            ./brawler --headless --frames 1 --data-dir "$tmp/data" 2>&1) ||
+            fail "a copy of the game did not run on the configured data folder: $out"
+        grep -qxF "Asset folder: $configured_data" <<<"$out" ||
+            fail "a copy of the game does not use the configured data folder: $out"
+    fi
 fi
 # make uninstall's script on this install's manifest (its paths moved with the prefix): no file is
 # left, nor the game's own folders; the shared ones stay.

@@ -34,6 +34,7 @@ struct Named {
 struct Objective {
     std::string type;
     std::vector<std::string> names;
+    std::string off;
     int line = 0;
 };
 
@@ -668,7 +669,7 @@ class Generator {
         o["components"] = json::array({beam,
                                        {{"type", "NavMeshObstacle"},
                                         {"center", Vec(0, 0.6f - y, len / 2)},
-                                        {"size", Vec(0.3f, 1.2f, len)}}});
+                                        {"size", Vec(0.5f, 1.2f, len)}}});
         lasers_.push_back(o);
         if (!names_.count("Lasers"))
             names_["Lasers"] = {"/Level/Lasers", Kind::Lasers, -1, l.number};
@@ -764,6 +765,15 @@ class Generator {
         Objective o;
         o.type = l.words[0];
         o.names.assign(l.words.begin() + 1, l.words.end());
+        // A kill objective's off= objects (a spawner) count with its enemies and are switched off
+        // when it is done.
+        if (auto off = l.options.find("off"); off != l.options.end()) {
+            if (o.type != "kill")
+                return Error(l.number, fmt::format("{}: off= is for kill objectives (every object "
+                                                   "of a {} objective is switched off)",
+                                                   o.type, o.type));
+            o.off = off->second;
+        }
         o.line = l.number;
         auto& list = missions_[mission_].objectives;
         result_.lines[{mission_, static_cast<int>(list.size())}] = l.number;
@@ -845,6 +855,14 @@ class Generator {
             if (!used.insert(n->path).second)
                 Error(o.line, fmt::format("mission {}: \"{}\" is named twice", mission, name));
             assoc.push_back({{"DisableOnNext", o.type != "kill"}, {"AObject", n->path}});
+        }
+        if (!o.off.empty()) {
+            auto it = names_.find(o.off);
+            if (it == names_.end()) it = names_.find(fmt::format("{}#{}", mission, o.off));
+            if (it == names_.end())
+                Error(o.line, fmt::format("mission {}: no object named \"{}\"", mission, o.off));
+            else
+                assoc.push_back({{"DisableOnNext", true}, {"AObject", it->second.path}});
         }
         const char* type = o.type == "kill" ? "Kill" : o.type == "secure" ? "Secure" : "Rescue";
         return {{"type", type}, {"AsociatedObjects", assoc}};

@@ -115,8 +115,10 @@ struct Check {
                     continue;
                 }
                 g->SetActive(true);
-                if (o.type == game::ObjectiveTypes::Kill || g->GetComponent<game::CheckPoint>())
-                    targets.push_back(g);
+                // A kill objective's enemies, not what it switches off when done (a spawner).
+                const bool enemy =
+                    o.type == game::ObjectiveTypes::Kill && !o.AsociatedObjects[j].DisableOnNext;
+                if (enemy || g->GetComponent<game::CheckPoint>()) targets.push_back(g);
             }
             if (o.type != game::ObjectiveTypes::Kill && targets.empty() &&
                 !o.AsociatedObjects.empty())
