@@ -1,10 +1,11 @@
-// Fuzz target for the promotion server's request handling: each input is the raw bytes a client
-// sends, as the server meets them: where the head ends (also when it arrives in two pieces), the
+// Fuzz target for the promotion server's answer to a request: each input is a request line as
+// the HTTP library splits it (method, target as sent, version, cut at the first two spaces), the
 // answer under a small root with symlinks that lead out of it, and the log line. Whatever comes,
 // nothing outside the root is answered and the log gets one printable line.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,17 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const promo::Root& root = FuzzRoot();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    // The end of the head does not depend on how the bytes were split.
-    const size_t end = promo::HeadLength(bytes);
-    Check(end <= size);
-    const size_t split = size == 0 ? 0 : data[0] % (size + 1);
-    if (promo::HeadLength(bytes.substr(0, split)) == 0) {
-        Check(promo::HeadLength(bytes, split) == end);
-    }
-
-    const bool complete = end > 0 && end <= promo::kMaxHeadBytes;
-    const promo::Reply reply =
-        complete ? promo::Answer(root, bytes.substr(0, end)) : promo::Answer(root, bytes, true);
+    const size_t sp1 = std::min(bytes.find(' '), bytes.size());
+    const size_t sp2 = std::min(bytes.find(' ', sp1 + (sp1 < size)), bytes.size());
+    const std::string_view method = bytes.substr(0, sp1);
+    const std::string_view target =
+        bytes.substr(std::min(sp1 + 1, size), sp2 - std::min(sp1 + 1, sp2));
+    const std::string_view version = bytes.substr(std::min(sp2 + 1, size));
+    const promo::Reply reply = promo::Answer(root, method, target, version);
 
     if (reply.status == 200) {
         const std::string& base = root.path();
@@ -75,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         Check(reply.file.empty());
     }
-    Check(reply.head.rfind("HTTP/1.1 " + std::to_string(reply.status) + " ", 0) == 0);
-    Check(reply.head.find("\r\n\r\n") != std::string::npos);
+    Check(promo::ErrorBody(reply.status).back() == '\n');
 
     const std::string line = promo::LogLine(reply);
     Check(!line.empty() && line.back() == '\n' && line.size() < 2048);

@@ -20,6 +20,8 @@
 #include "platform/core/log.h"
 #include "platform/core/player_settings.h"
 #include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/core/settings.h"
 #include "platform/core/stop_signal.h"
 #include "platform/core/world.h"
 #include "platform/net/web_request.h"
@@ -54,28 +56,58 @@ int Screenshot(WindowedPlayer& player, engine::World& world, const Options& o) {
 
 namespace {
 
-// One key a line, so the man page made from --help keeps each key beside what it does.
-constexpr const char* kKeys =
-    "Keys in the window (the setting keyMap in assets/settings.json changes them):\n"
-    "  W A S D, arrows     move\n"
-    "  Space               jump\n"
-    "  Left Shift          sprint\n"
-    "  Left Ctrl           run\n"
-    "  J, left button      punch\n"
-    "  K, right button     kick\n"
-    "  F                   fly\n"
-    "  T                   big form (when offered)\n"
-    "  E, Q, mouse         turn the camera\n"
-    "  left button         press, drag\n"
-    "  F11                 fullscreen\n"
-    "  Escape              back, pause and resume, the exit dialog\n"
-    "  In menus: arrows or Tab move the focus, Enter presses; a controller's d-pad, A and B\n"
-    "  do the same.\n";
+// The keys in use, one a line (the man page made from --help keeps each beside what it does):
+// the installed key map with the player's settings over it (--data-dir, when
+// it comes before --help, names the player's folder).
+std::string KeysText(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--data-dir") {
+            engine::PlayerFolders::UseDataFolder(argv[i + 1]);
+            engine::Application::SetPersistentDataPath(argv[i + 1]);
+        }
+    engine::Log::SetEcho(false);  // a broken file is the game's to report, not the help's
+    if (!engine::Application::assetPath().empty()) LoadSettings();
+    engine::Log::SetEcho(true);
+    std::string out =
+        "Keys in the window (yours, from the settings file below; Settings, Keys in "
+        "the game changes them):\n";
+    const nlohmann::json& map = engine::Settings::Get("keyMap");
+    if (map.is_object())
+        for (const auto& [name, binding] : map.items()) {
+            std::string line;
+            for (const char* part : {"positive", "negative", "axes"}) {
+                const auto f = binding.find(part);
+                if (f == binding.end() || !f->is_array() || f->empty()) continue;
+                std::string names;
+                for (const auto& n : *f)
+                    if (n.is_string()) names += (names.empty() ? "" : ", ") + n.get<std::string>();
+                line += (line.empty() ? "" : std::string(part) == "axes" ? "; " : " / ") + names;
+            }
+            out += fmt::format("  {:<12} {}\n", name, line);
+        }
+    return out +
+           "  F11          fullscreen\n"
+           "  F12          screenshot\n"
+           "  Escape       back, pause and resume, the exit dialog\n"
+           "  In menus: arrows or Tab move the focus, Enter presses; a controller's d-pad, A and "
+           "B\n"
+           "  do the same.\n";
+}
+
+std::string PlayerFilesText() {
+    return "Settings: settings.json in " + engine::PlayerFolders::Config() +
+           "\n  ($XDG_CONFIG_HOME/brawler, else ~/.config/brawler; with --data-dir DIR in DIR)\n"
+           "Log: a file per run in " +
+           engine::PlayerFolders::State() +
+           ", the last five kept\n  ($XDG_STATE_HOME/brawler, else ~/.local/state/brawler; with "
+           "--data-dir DIR in DIR/logs)\n";
+}
 
 std::string SavesText() {
     return "Saves: prefs.sqlite in " + engine::Application::persistentDataPath() +
            "\n  ($XDG_DATA_HOME/brawler, else ~/.local/share/brawler; --data-dir DIR for "
-           "another folder)\n";
+           "another folder)\n" +
+           PlayerFilesText();
 }
 
 // One short line: the option, what it takes, what it got.
@@ -118,7 +150,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     CLI::App cli{
         "brawler: a 3D brawler. Headless runs step simulated frames; --script drives "
         "them with a scripted player (see assets/scripts/road.script)."};
-    cli.footer([] { return std::string("\n") + kKeys + SavesText(); });
+    cli.footer([argc, argv] {
+        const std::string keys = KeysText(argc, argv);  // reads --data-dir first
+        return "\n" + keys + SavesText();
+    });
     DescribeProgram(cli, "brawler");
     std::string frames, seed, delta, size, mission;
     cli.add_flag("--headless", o.headless, "Run without a window");
@@ -206,6 +241,7 @@ int Run(const Options& o) {
     if (!o.assets.empty()) engine::Application::SetAssetPath(o.assets);
     if (engine::Application::assetPath().empty()) return 1;  // the lookup said where it looked
     engine::PlayerFolders::UseDataFolder(o.dataDir);
+    OpenRunLog();
     LoadSettings();
     // Screenshot runs are made by tools and tests, not watched: no browser for them either.
     ProvideDesktopServices(o.headless || !o.screenshot.empty());
@@ -322,6 +358,7 @@ int Run(const Options& o) {
     engine::PlayerPrefs::Use(nullptr);
     engine::Services::Reset();
     engine::UninstallStopSignals();
+    (void)engine::Log::OpenFile("");
     return code;
 }
 

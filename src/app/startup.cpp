@@ -1,5 +1,14 @@
 #include "app/startup.h"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -11,6 +20,7 @@
 #include "game/enemies/shooters.h"
 #include "game/mission/objective_handler.h"
 #include "platform/anim/animator.h"
+#include "platform/core/log.h"
 #include "platform/core/player_settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
@@ -37,6 +47,33 @@ void LoadSettings() {
     engine::PlayerSettings::Load(engine::PlayerFolders::Config() + "/settings.json",
                                  &engine::Window::IsDeviceName);
     ads::AGameUtils::LoadNames();
+}
+
+void OpenRunLog() {
+    namespace fs = std::filesystem;
+    const std::string folder = engine::PlayerFolders::State();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    // The process id keeps two runs started in one second apart.
+    const std::string path = fmt::format("{}/brawler-{}-{}.log", folder, stamp, getpid());
+    if (!engine::Log::OpenFile(path)) {
+        std::cerr << "brawler: cannot write the log file " << path << ": " << std::strerror(errno)
+                  << '\n';
+        return;
+    }
+    std::vector<std::string> logs;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("brawler-", 0) == 0 && e.path().extension() == ".log") logs.push_back(name);
+    }
+    std::sort(logs.begin(), logs.end());  // by date and time
+    for (size_t i = 0; i + 5 < logs.size(); ++i) fs::remove(folder + "/" + logs[i], ec);
+    engine::Debug::Log("Log file: " + path);
 }
 
 void ProvideDesktopServices(bool headless) {

@@ -12,6 +12,11 @@ class World;
 namespace app {
 
 void LoadSettings();
+
+// This run's log file in the player's state folder (PlayerFolders::State), named by date and
+// time; the oldest go so that five are left. A folder that cannot be written is one line on
+// standard error, and the game runs without the file.
+void OpenRunLog();
 // A headless run has nobody to show a browser to: its store links are logged, never opened.
 void ProvideDesktopServices(bool headless = false);
 // The simulated ad networks of the "adSandbox" setting, drawing from a generator of their own

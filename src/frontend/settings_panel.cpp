@@ -9,6 +9,7 @@
 #include "platform/core/player_settings.h"
 #include "platform/core/reflect.h"
 #include "platform/core/settings.h"
+#include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/input/navigation.h"
 #include "platform/prefs/pref_store.h"
@@ -100,6 +101,97 @@ std::string KeyListText() {
     return out;
 }
 
+std::string KeySlot::Label() const {
+    return side == "negative" ? input + " -" : input;
+}
+
+std::vector<KeySlot> RebindableSlots(const nlohmann::json& keyMap) {
+    std::vector<KeySlot> out;
+    if (!keyMap.is_object()) return out;
+    for (const auto& [name, b] : keyMap.items()) {
+        const bool negative = b.contains("negative") && !b["negative"].empty();
+        const bool positive = b.contains("positive") && !b["positive"].empty();
+        if (!positive && !negative) continue;  // device axes only
+        if (negative) {
+            out.push_back({name, "positive"});
+            out.push_back({name, "negative"});
+        } else {
+            out.push_back({name, "positive"});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool IsPad(const std::string& device) {
+    return device.rfind("pad ", 0) == 0;
+}
+
+std::string SlotLabel(const nlohmann::json& map, const KeySlot& k) {
+    const bool twoSided = map.contains(k.input) && map[k.input].contains("negative") &&
+                          !map[k.input]["negative"].empty();
+    return twoSided && k.side == "positive" ? k.input + " +" : k.Label();
+}
+
+}  // namespace
+
+Rebinding Rebind(const nlohmann::json& keyMap, const KeySlot& slot, const std::string& device) {
+    Rebinding r;
+    r.keyMap = keyMap;
+    const std::string label = SlotLabel(keyMap, slot);
+    if (device == "f11" || device == "f12" || device == "escape") {
+        r.result = Rebinding::Result::Refused;
+        r.notice = device == "escape" ? "Escape cancels a change; " + label + " keeps its keys"
+                                      : device + " is the window's own key; choose another";
+        return r;
+    }
+    if (!r.keyMap.contains(slot.input)) return r;
+    nlohmann::json& list = r.keyMap[slot.input][slot.side];
+    if (!list.is_array()) list = nlohmann::json::array();
+    for (const auto& n : list)
+        if (n == device) {
+            r.notice = label + " has " + device + " already";
+            return r;
+        }
+    // The name of the same kind it replaces.
+    auto old = list.end();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->is_string() && IsPad(it->get<std::string>()) == IsPad(device)) {
+            old = it;
+            break;
+        }
+    // Where else it is bound.
+    for (auto& [name, b] : r.keyMap.items())
+        for (const char* side : {"positive", "negative"}) {
+            if (name == slot.input && side == slot.side) continue;
+            if (!b.contains(side) || !b[side].is_array()) continue;
+            for (auto& n : b[side]) {
+                if (n != device) continue;
+                const std::string other = SlotLabel(keyMap, {name, side});
+                if (old == list.end()) {
+                    r.result = Rebinding::Result::Refused;
+                    r.notice = device + " is " + other + "'s already; choose another";
+                    r.keyMap = keyMap;
+                    return r;
+                }
+                n = *old;
+                r.result = Rebinding::Result::Swapped;
+                r.notice = "Swapped: " + label + " is " + device + ", " + other + " is " +
+                           old->get<std::string>();
+            }
+        }
+    if (old != list.end())
+        *old = device;
+    else
+        list.push_back(device);
+    if (r.result != Rebinding::Result::Swapped) {
+        r.result = Rebinding::Result::Set;
+        r.notice = label + " is " + device;
+    }
+    return r;
+}
+
 void SettingsPanel::OnEnable() {
     showing_ = true;
     if (musicSlider) musicSlider->SetValue(static_cast<float>(SettingsKeys::MusicPercent()));
@@ -108,6 +200,8 @@ void SettingsPanel::OnEnable() {
     ShowFullscreen(engine::Screen::available() ? engine::Screen::fullScreen()
                                                : SettingsKeys::Fullscreen());
     if (keyList) ShowKeys();
+    waiting_ = false;
+    ShowSlot();
 }
 
 // Into two columns when the panel has a second one: the whole list in one is too tall to read
@@ -127,6 +221,97 @@ void SettingsPanel::ShowKeys() {
 
 void SettingsPanel::Update() {
     if (engine::Screen::available()) ShowFullscreen(engine::Screen::fullScreen());
+    if (swallowClick_ && !engine::Input::GetMouseButton(0) && !engine::Input::GetMouseButtonUp(0))
+        swallowClick_ = false;
+    if (!waiting_ || engine::Time::frameCount() <= waitFrom_) return;
+    const std::vector<std::string> down = engine::Input::KeysDown();
+    if (down.empty()) return;
+    waiting_ = false;
+    if (std::find(down.begin(), down.end(), "escape") != down.end()) {
+        cancelledAt_ = engine::Time::frameCount();
+        Notice("Unchanged");
+        ShowSlot();
+        return;
+    }
+    Take(down.front());
+}
+
+void SettingsPanel::Take(const std::string& device) {
+    if (device == "mouse 0") swallowClick_ = true;  // its release would press what is under it
+    const auto slots = RebindableSlots(engine::Input::KeyMap());
+    if (slot_ >= slots.size()) return;
+    const Rebinding r = Rebind(engine::Input::KeyMap(), slots[slot_], device);
+    if (r.result == Rebinding::Result::Set || r.result == Rebinding::Result::Swapped) {
+        // The player's file keeps the names that differ from the installed keys.
+        const nlohmann::json& installed = engine::PlayerSettings::Installed("keyMap");
+        nlohmann::json own = nlohmann::json::object();
+        for (const auto& [name, b] : r.keyMap.items()) {
+            nlohmann::json base = installed.contains(name) ? installed[name] : nlohmann::json();
+            for (const char* part : {"positive", "negative", "axes"})
+                if (base.is_object() && !base.contains(part)) base[part] = nlohmann::json::array();
+            if (b != base) own[name] = b;
+        }
+        if (own.empty())
+            (void)engine::PlayerSettings::Reset("keyMap");
+        else
+            (void)engine::PlayerSettings::Set("keyMap", own);
+        engine::Input::LoadKeyMap(engine::Settings::Get("keyMap"));
+        if (keyList) ShowKeys();
+    }
+    Notice(r.notice);
+    ShowSlot();
+}
+
+void SettingsPanel::PreviousAction() {
+    if (waiting_) return;
+    PlayClick(*this, buttonSound);
+    const size_t n = RebindableSlots(engine::Input::KeyMap()).size();
+    if (n) slot_ = (slot_ + n - 1) % n;
+    ShowSlot();
+}
+
+void SettingsPanel::NextAction() {
+    if (waiting_) return;
+    PlayClick(*this, buttonSound);
+    const size_t n = RebindableSlots(engine::Input::KeyMap()).size();
+    if (n) slot_ = (slot_ + 1) % n;
+    ShowSlot();
+}
+
+void SettingsPanel::ChangeKey() {
+    if (waiting_ || swallowClick_) return;
+    PlayClick(*this, buttonSound);
+    waiting_ = true;
+    waitFrom_ = engine::Time::frameCount();
+    ShowSlot();
+    const auto slots = RebindableSlots(engine::Input::KeyMap());
+    if (slot_ < slots.size())
+        Notice("Press the new key, mouse button or controller button for " +
+               SlotLabel(engine::Input::KeyMap(), slots[slot_]) + " (Escape cancels)");
+}
+
+void SettingsPanel::ResetKeys() {
+    if (waiting_) return;
+    PlayClick(*this, buttonSound);
+    (void)engine::PlayerSettings::Reset("keyMap");
+    engine::Input::LoadKeyMap(engine::Settings::Get("keyMap"));
+    if (keyList) ShowKeys();
+    Notice("Keys back to the defaults");
+    ShowSlot();
+}
+
+void SettingsPanel::ShowSlot() {
+    if (!actionLabel) return;
+    const nlohmann::json map = engine::Input::KeyMap();
+    const auto slots = RebindableSlots(map);
+    if (slots.empty()) return;
+    slot_ = std::min(slot_, slots.size() - 1);
+    const KeySlot& k = slots[slot_];
+    actionLabel->text = SlotLabel(map, k) + ": " + (waiting_ ? "..." : Join(map[k.input][k.side]));
+}
+
+void SettingsPanel::Notice(const std::string& text) {
+    if (rebindNotice) rebindNotice->text = text;
 }
 
 void SettingsPanel::OnMusicVolume() {
@@ -154,6 +339,14 @@ void SettingsPanel::ToggleFullscreen() {
 }
 
 void SettingsPanel::Close() {
+    if (cancelledAt_ != 0 && cancelledAt_ == engine::Time::frameCount()) return;
+    if (waiting_) {  // Escape pressed Close before the wait saw it
+        waiting_ = false;
+        cancelledAt_ = engine::Time::frameCount();
+        Notice("Unchanged");
+        ShowSlot();
+        return;
+    }
     PlayClick(*this, buttonSound);
     gameObject()->SetActive(false);
 }
@@ -163,7 +356,9 @@ void SettingsPanel::ShowFullscreen(bool on) {
 }
 
 REFLECT(SettingsPanel,
-        fields(musicSlider, soundSlider, fullscreenLabel, keyList, keyList2, buttonSound),
-        methods(OnMusicVolume, OnSoundVolume, ToggleFullscreen, Close))
+        fields(musicSlider, soundSlider, fullscreenLabel, keyList, keyList2, buttonSound,
+               actionLabel, rebindNotice),
+        methods(OnMusicVolume, OnSoundVolume, ToggleFullscreen, PreviousAction, NextAction,
+                ChangeKey, ResetKeys, Close))
 
 }  // namespace frontend

@@ -24,6 +24,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/input/navigation.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/window.h"
@@ -362,6 +363,86 @@ TEST_F(ClickThroughTest, F11IsRememberedForTheNextStart) {
     Key(SDLK_F11);
     EXPECT_FALSE(player->window().fullscreen());
     EXPECT_THAT(PlayerFile(), testing::HasSubstr("\"fullscreen\": false"));
+}
+
+// Keys rebound on the settings panel with the mouse, the keyboard and a controller: set,
+// swapped, refused, cancelled and reset, each in the player's file and in the input at once.
+TEST_F(ClickThroughTest, KeysAreReboundOnTheSettingsPanel) {
+    if (RanElsewhere()) return;
+    Open({1280, 720});
+    ASSERT_FALSE(HasFatalFailure());
+    Click("/Canvas/SettingsButton");
+    ASSERT_TRUE(Active("/Canvas/SettingsPanel"));
+    auto text = [](const char* name) {
+        return GameObject::Find(std::string("/Canvas/SettingsPanel/Box/") + name)
+            ->GetComponent<engine::Text>()
+            ->text;
+    };
+    auto label = [&] { return text("ActionLabel"); };
+    auto notice = [&] { return text("RebindNotice"); };
+    for (int i = 0; i < 16 && label().rfind("Jump:", 0) != 0; ++i)
+        Click("/Canvas/SettingsPanel/Box/NextAction");
+    ASSERT_EQ(label(), "Jump: space, pad a");
+
+    Click("/Canvas/SettingsPanel/Box/ChangeKeyButton");
+    EXPECT_EQ(label(), "Jump: ...");
+    Key(SDLK_x);
+    EXPECT_EQ(label(), "Jump: x, pad a");
+    EXPECT_EQ(notice(), "Jump is x");
+    EXPECT_THAT(PlayerFile(), testing::HasSubstr("\"x\""));
+
+    // Kick's key: swapped, Kick gets the key Jump gave up.
+    Click("/Canvas/SettingsPanel/Box/ChangeKeyButton");
+    Key(SDLK_k);
+    EXPECT_EQ(notice(), "Swapped: Jump is k, Kick is x");
+    EXPECT_EQ(label(), "Jump: k, pad a");
+    EXPECT_EQ(engine::Input::KeyMap()["Kick"]["positive"][0], "x");
+
+    // A controller's button takes the controller's place only; the window's keys are refused.
+    Click("/Canvas/SettingsPanel/Box/ChangeKeyButton");
+    Pad(SDL_CONTROLLER_BUTTON_LEFTSTICK);
+    EXPECT_EQ(label(), "Jump: k, pad leftstick");
+    Click("/Canvas/SettingsPanel/Box/ChangeKeyButton");
+    Key(SDLK_F12);
+    EXPECT_EQ(notice(), "f12 is the window's own key; choose another");
+    EXPECT_EQ(label(), "Jump: k, pad leftstick");
+
+    // Escape cancels and leaves the panel open.
+    Click("/Canvas/SettingsPanel/Box/ChangeKeyButton");
+    Key(SDLK_ESCAPE);
+    EXPECT_EQ(notice(), "Unchanged");
+    EXPECT_TRUE(Active("/Canvas/SettingsPanel"));
+    EXPECT_EQ(label(), "Jump: k, pad leftstick");
+
+    // By the keyboard alone: the focus to the button, Enter, then the key.
+    TabTo("/Canvas/SettingsPanel/Box/ChangeKeyButton");
+    Key(SDLK_RETURN);
+    Key(SDLK_v);
+    EXPECT_EQ(label(), "Jump: v, pad leftstick");
+
+    Click("/Canvas/SettingsPanel/Box/ResetKeysButton");
+    EXPECT_EQ(label(), "Jump: space, pad a");
+    EXPECT_EQ(engine::Input::KeyMap()["Kick"]["positive"][0], "k");
+    EXPECT_THAT(PlayerFile(), testing::Not(testing::HasSubstr("keyMap")));
+    Key(SDLK_ESCAPE);
+    EXPECT_FALSE(Active("/Canvas/SettingsPanel")) << "Escape closes the panel again";
+}
+
+// A mapping file in the player's folder teaches SDL a controller it does not know.
+TEST_F(ClickThroughTest, TheControllerMappingFileIsLoaded) {
+    if (RanElsewhere()) return;
+    const char* guid = "03000000aaaa0000bbbb000000000000";
+    const std::string folder = fmt::format("{}/player-{}", dataDir.path(), installs + 1);
+    std::filesystem::create_directories(folder);
+    testing_support::WriteFile(folder + "/gamecontrollerdb.txt",
+                               std::string("# the player's\n") + guid +
+                                   ",Home-made Pad,a:b0,b:b1,start:b7,platform:Linux,\n");
+    Open({800, 600});
+    ASSERT_FALSE(HasFatalFailure());
+    char* mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guid));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_NE(std::string(mapping).find("Home-made Pad"), std::string::npos);
+    SDL_free(mapping);
 }
 
 // F12 writes the picture as drawn to the player's pictures folder and says so on the screen.

@@ -2,7 +2,13 @@
 // packaged document and both server documents from tools/promo-server, the main menu, with the
 // decision log of the ad moment that follows.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -170,6 +176,77 @@ TEST_F(RoadTest, ConsentSplashWithBothServerDocumentsThenTheMainMenuAndItsLogged
     const ProcessResult again = Run("again", RoadScript(24.f, 27.f), dir + "/again.jsonl");
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(ReadFile(dir + "/again.jsonl"), ReadFile(dir + "/online.jsonl"));
+}
+
+// nginx (a test dependency) on 127.0.0.1, serving `root` at `port` as the studio's web server
+// does in production; stopped by its pid.
+class Nginx {
+  public:
+    Nginx(const std::string& root, int port, const std::string& dir) {
+        WriteFile(dir + "/nginx.conf",
+                  "daemon off; master_process off; worker_processes 1;\n"
+                  "pid " +
+                      dir + "/nginx.pid; error_log " + dir +
+                      "/nginx-error.log;\n"
+                      "events { worker_connections 64; }\n"
+                      "http { access_log off; client_body_temp_path " +
+                      dir + "; proxy_temp_path " + dir + "; fastcgi_temp_path " + dir +
+                      "; uwsgi_temp_path " + dir + "; scgi_temp_path " + dir +
+                      ";\n"
+                      "  types { application/xml xml; image/png png; image/jpeg jpg; }\n"
+                      "  server { listen 127.0.0.1:" +
+                      std::to_string(port) + "; root " + root + "; } }\n");
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string conf = dir + "/nginx.conf", log = dir + "/nginx-error.log";
+            execl("/usr/sbin/nginx", "nginx", "-p", dir.c_str(), "-e", log.c_str(), "-c",
+                  conf.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Up once it takes a connection.
+        for (int i = 0; i < 200 && !up; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(fd);
+            if (!up) usleep(20000);
+        }
+    }
+    ~Nginx() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool up = false;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// The promotion content is static files: nginx serving the same folder at the same address gives
+// the splash the same documents and pictures, and the ad layer decides the same.
+TEST_F(RoadTest, TheSameRoadAgainstNginxDecidesTheSame) {
+    ASSERT_GT(server->port, 0) << server->banner;
+    const ProcessResult ours = Run("ours", RoadScript(24.f, 27.f), dir + "/ours.jsonl");
+    ASSERT_EQ(ours.code, 0) << ours.err;
+    server->Stop();
+    ASSERT_TRUE(fs::exists("/usr/sbin/nginx")) << "nginx-light is a test dependency";
+    fs::create_directories(dir + "/nginx-conf");
+    Nginx nginx(site, server->port, dir + "/nginx-conf");
+    ASSERT_TRUE(nginx.up) << ReadFile(dir + "/nginx-conf/nginx-error.log");
+    const ProcessResult theirs = Run("nginx", RoadScript(24.f, 27.f), dir + "/nginx.jsonl");
+    ASSERT_EQ(theirs.code, 0) << theirs.err;
+    for (const char* line : {"Acount type complete", "Globalxml type complete", "nextscene"})
+        EXPECT_NE(theirs.out.find(line), std::string::npos) << line << "\n" << theirs.out;
+    EXPECT_EQ(theirs.out.find("Error"), std::string::npos) << theirs.out;
+    for (const auto& e : fs::directory_iterator(site + "/icons"))
+        EXPECT_TRUE(fs::exists(dir + "/nginx/" + e.path().filename().string())) << e.path();
+    EXPECT_FALSE(Decisions(dir + "/ours.jsonl").empty());
+    EXPECT_EQ(Decisions(dir + "/nginx.jsonl"), Decisions(dir + "/ours.jsonl"));
 }
 
 TEST_F(RoadTest, WithTheServerStoppedTheSplashHandsOverSooner) {

@@ -137,6 +137,60 @@ TEST_F(SettingsPanelTest, CloseAndEscapeHideThePanelWithAClick) {
     EXPECT_FALSE(Shown("/Canvas/SettingsPanel")) << "Escape presses Close";
 }
 
+TEST(Rebind, SetsSwapsAndRefusesByKindOfDevice) {
+    using Result = frontend::Rebinding::Result;
+    const nlohmann::json map = nlohmann::json::parse(R"({
+      "Horizontal": {"positive": ["d"], "negative": ["a"], "axes": ["pad leftx"]},
+      "Jump": {"positive": ["space", "pad a"], "negative": [], "axes": []},
+      "Kick": {"positive": ["k", "mouse 1"], "negative": [], "axes": []},
+      "Fly": {"positive": ["pad y"], "negative": [], "axes": []},
+      "Mouse Y": {"positive": [], "negative": [], "axes": ["mouse y"]}})");
+    const struct {
+        frontend::KeySlot slot;
+        const char* device;
+        Result result;
+        const char* notice;
+        const char* changed;  // the map's entry for the slot's input afterwards
+    } cases[] = {
+        {{"Jump"}, "x", Result::Set, "Jump is x", R"(["x", "pad a"])"},
+        {{"Jump"}, "pad b", Result::Set, "Jump is pad b", R"(["space", "pad b"])"},
+        {{"Jump"}, "k", Result::Swapped, "Swapped: Jump is k, Kick is space", R"(["k", "pad a"])"},
+        {{"Horizontal", "negative"},
+         "d",
+         Result::Swapped,
+         "Swapped: Horizontal - is d, Horizontal + is a",
+         R"(["a"])"},
+        {{"Fly"},
+         "space",
+         Result::Refused,
+         "space is Jump's already; choose another",
+         R"(["pad y"])"},
+        {{"Fly"}, "f", Result::Set, "Fly is f", R"(["pad y", "f"])"},
+        {{"Jump"}, "space", Result::Unchanged, "Jump has space already", R"(["space", "pad a"])"},
+        {{"Jump"},
+         "f11",
+         Result::Refused,
+         "f11 is the window's own key; choose another",
+         R"(["space", "pad a"])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot.Label() + " " + c.device);
+        const frontend::Rebinding r = frontend::Rebind(map, c.slot, c.device);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.notice, c.notice);
+        const char* side = c.slot.input == "Horizontal" ? "positive" : c.slot.side.c_str();
+        EXPECT_EQ(r.keyMap[c.slot.input][side], nlohmann::json::parse(c.changed));
+        if (c.result == Result::Refused || c.result == Result::Unchanged) {
+            EXPECT_EQ(r.keyMap, map);
+        }
+    }
+    std::vector<std::string> labels;
+    for (const auto& k : frontend::RebindableSlots(map)) labels.push_back(k.Label());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Fly", "Horizontal", "Horizontal -", "Jump", "Kick"}))
+        << "a name fed by device axes alone has no keys to rebind";
+}
+
 TEST_F(SettingsPanelTest, TheKeyListShowsTheKeyMapInUse) {
     engine::Input::LoadKeyMap(nlohmann::json::parse(R"({"Jump": {"positive": ["j", "pad a"]}})"));
     OpenPanel();

@@ -85,21 +85,6 @@ bool DecodePath(std::string_view raw, std::string& out) {
 
 void ErrorHead(Reply& reply, int status) {
     reply.status = status;
-    std::string statusLine = std::to_string(status);
-    statusLine += ' ';
-    statusLine += Reason(status);
-    reply.head = "HTTP/1.1 ";
-    reply.head += statusLine;
-    reply.head += "\r\nContent-Type: text/plain\r\nContent-Length: ";
-    reply.head += std::to_string(statusLine.size() + 1);
-    reply.head += "\r\nConnection: close\r\n";
-    if (status == 405) reply.head += "Allow: GET, HEAD\r\n";
-    reply.head += "\r\n";
-    if (reply.method != "HEAD") {
-        reply.head += statusLine;
-        reply.head += '\n';
-    }
-    reply.sendBody = false;
 }
 
 // The file `path` names under the root, symlinks resolved, or "" when it is missing, not a
@@ -122,15 +107,8 @@ std::string ResolveInside(const Root& root, const std::string& path) {
 
 }  // namespace
 
-size_t HeadLength(std::string_view bytes, size_t from) {
-    // Lines may end in CRLF or a bare LF; the head ends at the first empty line after the
-    // request line.
-    for (size_t i = from > 0 ? from : 1; i < bytes.size(); ++i) {
-        if (bytes[i] != '\n') continue;
-        if (bytes[i - 1] == '\n') return i + 1;
-        if (bytes[i - 1] == '\r' && i >= 2 && bytes[i - 2] == '\n') return i + 1;
-    }
-    return 0;
+std::string ErrorBody(int status) {
+    return std::to_string(status) + " " + std::string(Reason(status)) + "\n";
 }
 
 Reply ErrorReply(int status, std::string method, std::string path) {
@@ -150,25 +128,13 @@ bool Root::Open(const std::string& folder) {
     return true;
 }
 
-Reply Answer(const Root& root, std::string_view head, bool tooLong) {
+Reply Answer(const Root& root, std::string_view method, std::string_view target,
+             std::string_view version) {
     Reply reply;
-    if (tooLong) {
-        ErrorHead(reply, 431);
-        return reply;
-    }
-    // Request line: METHOD SP TARGET SP HTTP/1.x
-    const size_t eol = head.find('\n');
-    std::string_view line = head.substr(0, eol);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t sp1 = line.find(' ');
-    const size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-    if (sp1 == 0 || sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != line.npos) {
+    if (method.empty()) {
         ErrorHead(reply, 400);
         return reply;
     }
-    const std::string_view method = line.substr(0, sp1);
-    const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    const std::string_view version = line.substr(sp2 + 1);
     for (char c : method) {
         if (c < 'A' || c > 'Z') {
             ErrorHead(reply, 400);
@@ -207,12 +173,6 @@ Reply Answer(const Root& root, std::string_view head, bool tooLong) {
     // The type follows the name that was asked for, which is the name served.
     reply.contentType = std::string(ContentType(path));
     reply.size = static_cast<uint64_t>(st.st_size);
-    reply.sendBody = method == "GET";
-    reply.head = "HTTP/1.1 200 OK\r\nContent-Type: ";
-    reply.head += reply.contentType;
-    reply.head += "\r\nContent-Length: ";
-    reply.head += std::to_string(reply.size);
-    reply.head += "\r\nConnection: close\r\n\r\n";
     return reply;
 }
 

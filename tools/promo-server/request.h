@@ -1,7 +1,8 @@
 #pragma once
-// The promotion server's handling of one request head, apart from any socket: what the bytes
-// ask for, which file under the root answers it, the response head and the log line. The server
-// and the fuzz target share it.
+// The promotion server's answer to one request, apart from any socket: the library has parsed
+// the request line and the head; this decides what the target (as sent, before the library's
+// decoding) asks for, which file under the root answers it, and the log line. The server and
+// the fuzz target share it.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +11,8 @@
 
 namespace promo {
 
-// A head longer than this is refused (431) before its end is seen.
+// About the longest head a connection may send; a longer one is refused (431).
 inline constexpr size_t kMaxHeadBytes = 8192;
-
-// Where the head ends in `bytes` (the offset past its blank line), or 0 while it has not ended.
-// Bytes before `from` are known not to end it, so a head that comes a byte at a time is looked
-// at once, not once per byte.
-size_t HeadLength(std::string_view bytes, size_t from = 0);
 
 // The served folder, resolved once (symlinks included) so every answer can be checked against it.
 class Root {
@@ -36,16 +32,19 @@ struct Reply {
     std::string file;          // status 200: the resolved file inside the root
     std::string contentType;   // status 200: from the file's extension
     uint64_t size = 0;         // status 200: the file's size
-    bool sendBody = false;     // GET of a file or an error body; not HEAD
-    std::string head;          // the response head, then the error body when there is one
 };
 
-// The answer to a complete head (`head` ends with its blank line) or, with `tooLong`, to one
-// that went past kMaxHeadBytes.
-Reply Answer(const Root& root, std::string_view head, bool tooLong = false);
+// The answer to `method` for `target` (as sent: percent escapes still in, a query after '?')
+// in `version` ("HTTP/1.1"). Only GET and HEAD of regular files under the root are 200; a
+// broken escape or a NUL is 400, as is a target that is not a path.
+Reply Answer(const Root& root, std::string_view method, std::string_view target,
+             std::string_view version);
 
-// An error answer (head and a short body) to `method` for `path`.
+// An error answer to `method` for `path`.
 Reply ErrorReply(int status, std::string method = "-", std::string path = "");
+
+// The short body of an error answer: "404 Not Found\n".
+std::string ErrorBody(int status);
 
 // Printable ASCII kept; space, backslash and every other byte as \xNN, at most `limit` bytes of
 // `text` shown (then "..."): a path cannot forge log lines or flood the log.

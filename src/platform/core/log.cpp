@@ -7,6 +7,7 @@ namespace {
 struct LogState {
     std::vector<LogLine> lines;
     bool echo = true;
+    std::FILE* file = nullptr;
     std::function<void(const std::string&)> loud;
 };
 LogState& state() {
@@ -18,12 +19,22 @@ LogState& state() {
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = state();
     s.lines.push_back({level, std::string(text)});
-    if (s.echo) {
-        const char* prefix = level == LogLevel::Error     ? "Error: "
-                             : level == LogLevel::Warning ? "Warning: "
-                                                          : "";
+    const char* prefix = level == LogLevel::Error     ? "Error: "
+                         : level == LogLevel::Warning ? "Warning: "
+                                                      : "";
+    if (s.echo)
         std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+    if (s.file) {
+        std::fprintf(s.file, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+        std::fflush(s.file);
     }
+}
+
+bool Log::OpenFile(const std::string& path) {
+    auto& s = state();
+    if (s.file) std::fclose(s.file);
+    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "ae");
+    return path.empty() || s.file != nullptr;
 }
 
 const std::vector<LogLine>& Log::Lines() {

@@ -27,6 +27,9 @@ class Log {
     static const std::vector<LogLine>& Lines();
     static void Clear();
     static void SetEcho(bool toConsole);  // console output on by default
+    // Also writes every line to `path` (appended, each line flushed at once, so a crash keeps
+    // what came before it); false when it cannot be opened. Empty: no file.
+    [[nodiscard]] static bool OpenFile(const std::string& path);
     // Called for engine misuse that must never pass silently in tests (unknown operation names).
     static void SetLoudErrorHook(std::function<void(const std::string&)> hook);
     static void Loud(std::string_view text);

@@ -364,6 +364,13 @@ bool Input::GetKeyDown(std::string_view key) {
     const Stamp* st = s ? FindStamp(s->keys, key) : nullptr;
     return st && st->down == s->frame;
 }
+std::vector<std::string> Input::KeysDown() {
+    std::vector<std::string> out;
+    if (const InputState* s = State())
+        for (const auto& [name, st] : s->keys)
+            if (st.down == s->frame) out.push_back(name);  // a tap within one frame too
+    return out;
+}
 bool Input::GetKeyUp(std::string_view key) {
     const InputState* s = State();
     const Stamp* st = s ? FindStamp(s->keys, key) : nullptr;

@@ -52,6 +52,8 @@ class Input {
     static bool GetKey(std::string_view key);
     static bool GetKeyDown(std::string_view key);
     static bool GetKeyUp(std::string_view key);
+    // Every key, mouse button and controller button that went down this frame, by device name.
+    static std::vector<std::string> KeysDown();
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);

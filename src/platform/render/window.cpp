@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/core/player_settings.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -84,6 +86,18 @@ int MouseButtonNumber(Uint8 b) {
     }
 }
 
+// The player's own mappings, over SDL's built-in ones, for controllers SDL does not know.
+void LoadControllerMappings() {
+    const std::string path = PlayerFolders::Config() + "/gamecontrollerdb.txt";
+    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+        const int n = SDL_GameControllerAddMappingsFromRW(file, 1);
+        if (n < 0)
+            Debug::LogWarning("Controller mappings in " + path + " not read: " + SDL_GetError());
+        else
+            Debug::Log(fmt::format("Controller mappings: {} from {}", n, path));
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const Options& o, std::string& why) {
@@ -108,6 +122,7 @@ std::unique_ptr<Window> Window::Open(const Options& o, std::string& why) {
     w->impl_ = std::make_unique<Impl>();
     Impl& m = *w->impl_;
     m.controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (m.controllers) LoadControllerMappings();
     m.pauseOnFocusLoss = o.pauseOnFocusLoss;
     // The click that brings the window to the front also reaches the interface.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
