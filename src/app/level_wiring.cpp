@@ -5,6 +5,7 @@
 #include "game/combat/health.h"
 #include "game/enemies/fighting_ped.h"
 #include "game/enemies/shooters.h"
+#include "game/mission/level_flow.h"
 #include "game/mission/objective_handler.h"
 #include "platform/core/reflect.h"
 #include "props/motion.h"
@@ -33,9 +34,14 @@ engine::GameObject* RunningTarget() {
         return nullptr;
     const auto& all = tracker->AllObjectives[tracker->currentLevel].All;
     if (tracker->Progress < 0 || tracker->Progress >= static_cast<int>(all.size())) return nullptr;
-    for (const game::AssociatedObject& a : all[tracker->Progress].AsociatedObjects) {
+    const game::Objective& o = all[tracker->Progress];
+    const bool kill = o.type == game::ObjectiveTypes::Kill;
+    for (const game::AssociatedObject& a : o.AsociatedObjects) {
         engine::GameObject* g = a.AObject.get();
-        if (g && g->activeInHierarchy() && !Felled(g)) return g;
+        if (!g || !g->activeInHierarchy()) continue;
+        // The place to reach, not the door it opens; the enemies, not the spawner.
+        if (kill ? !a.DisableOnNext && !Felled(g) : g->GetComponent<game::CheckPoint>() != nullptr)
+            return g;
     }
     return nullptr;
 }

@@ -102,6 +102,9 @@ TEST_F(Levelgen, DescriptionFaultsNameTheirLine) {
         {"kill Police1", "kill Police2", ":24: mission 0: no enemy named \"Police2\""},
         {"secure Key ShedDoor", "secure ShedDoor Key",
          ":25: mission 0: secure \"ShedDoor\": the first object must be a checkpoint"},
+        {"secure Shed", "secure Shed off=Key", ":26: secure: off= is for kill objectives"},
+        {"", "with Spawner {\"TimeSpawn\": 4",
+         "with Spawner: \"{\"TimeSpawn\": 4\" is not a JSON object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);

@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include "app/scene_list.h"
+
 #include "game/combat/health.h"
+#include "game/enemies/fighting_ped.h"
 #include "game/enemies/shooters.h"
 #include "game/mission/level_flow.h"
 #include "game/mission/mission_fixture.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/widgets.h"
+#include "props/motion.h"
 
 namespace mission_test {
 namespace {
@@ -188,6 +192,67 @@ TEST_F(GameplaySceneTest, TouchingALaserOfMissionFourFailsIt) {
     EXPECT_FALSE(Active("/Canvas/FailedPanel"));
     Seconds(0.4f);
     EXPECT_TRUE(Active("/Canvas/FailedPanel"));
+}
+
+}  // namespace
+}  // namespace mission_test
+
+namespace mission_test {
+namespace {
+
+// The arrow over the hero points at the running objective's first object still in play, and is
+// hidden while the banner hands over.
+TEST_F(GameplaySceneTest, ThePointerAimsAtTheRunningObjective) {
+    GlobalScripts::CurrLevelIndex = 0;
+    ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
+    Seconds(0.6f);
+    Press("/Canvas/PlayButton");
+    Frames(2);
+    auto* pod = Obj("/Level/Pointer")->GetComponent<props::TargetPod>();
+    ASSERT_NE(pod, nullptr);
+    EXPECT_EQ(pod->arrowTarget.get(), Obj("/Level/Enemies/Enemyplayer0/Police1"));
+    const glm::vec3 over = Obj("/Level/Pointer")->transform()->position();
+    EXPECT_NEAR(glm::distance(over, Obj("/Level/Hero")->transform()->position()), 2.6f, 0.01f);
+
+    Clear(0, 0);
+    Seconds(0.5f);
+    EXPECT_EQ(Tracker()->Progress, 1);
+    EXPECT_FALSE(Active("/Level/Pointer/Shaft")) << "nothing to point at during the hand-over";
+    Seconds(2.2f);
+    EXPECT_EQ(pod->arrowTarget.get(), Obj("/Level/Checkpoints/Yard"));
+    EXPECT_TRUE(Active("/Level/Pointer/Shaft"));
+}
+
+// The spawner of the monster missions brings its copies in at a fighter's size, aiming at the
+// hero, and stops once the kill objective is done.
+TEST_F(GameplaySceneTest, SpawnedMonstersFightAtAFightersSizeUntilTheKillsAreDone) {
+    GlobalScripts::CurrLevelIndex = 10;
+    ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
+    Seconds(0.6f);
+    Press("/Canvas/PlayButton");
+    for (int i = 1; i <= 5; ++i)
+        Obj("/Level/Enemies/Enemyplayer10/Monster" + std::to_string(i) + "/HitBox")
+            ->GetComponent<game::HitBoxEnemy>()
+            ->ondamage();
+    Seconds(6.f);
+    engine::GameObject* spawned = Spawned();
+    ASSERT_NE(spawned, nullptr);
+    const float size = spawned->transform()->lossyScale().x;
+    EXPECT_GE(size, 0.8f - 1e-4f);
+    EXPECT_LE(size, 1.3f + 1e-4f);
+    EXPECT_EQ(spawned->GetComponent<game::FightingPed>()->Target.get(),
+              Obj("/Level/Hero")->transform());
+
+    for (int kills = 0; kills < 10; ++kills) {
+        engine::GameObject* next = nullptr;
+        for (int i = 0; i < 20 * 60 && !(next = Spawned()); ++i) Frames(1);
+        ASSERT_NE(next, nullptr) << "kill " << kills;
+        next->GetComponentInChildren<game::HitBoxEnemy>()->ondamage();
+        Frames(1);
+    }
+    Seconds(2.2f);
+    EXPECT_EQ(Tracker()->Progress, 1);
+    EXPECT_FALSE(Obj("/Level/Enemies/Enemyplayer10/Spawner10")->activeSelf());
 }
 
 }  // namespace
