@@ -73,6 +73,7 @@ test-release: deps
 DPKG_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 $(PACKAGE_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAWLER_BENCH=OFF \
+	  -DBRAWLER_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DBRAWLER_INSTALL_GAMEDIR=games \
 	  -DBRAWLER_INSTALL_DATADIR=share/games/brawler \
 	  "-DCMAKE_CXX_FLAGS=$$($(DPKG_FLAGS) CXXFLAGS) $$($(DPKG_FLAGS) CPPFLAGS)" \
@@ -82,10 +83,10 @@ package: deps $(PACKAGE_BUILD)/CMakeCache.txt
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB -D CPACK_THREADS=$(JOBS)
 
-# The package build's own tests, then lintian on both packages and the packages installed into a
-# scratch root (tests/install/package_test.sh).
+# Lintian on both packages and the packages installed into a scratch root
+# (tests/install/package_test.sh). The suite itself runs in the normal, sanitizer and Release
+# builds; compiling it a fourth time here would only add CI time.
 test-package: package
-	cd $(PACKAGE_BUILD) && ctest --output-on-failure -j $(JOBS)
 	tests/install/package_test.sh $(PACKAGE_BUILD)
 
 # Cheap, so first: every tracked C++ file as clang-format would write it (`make format` fixes).
