@@ -206,8 +206,10 @@ TEST_F(CommandLineTest, ASecondCopyOnTheSameDataFolderExitsOne) {
 }
 
 // A stop from outside ends a game however it waits, and the store is written as at a close:
-// blocked opening a script FIFO nobody writes, or stepping frames for ever.
-TEST_F(CommandLineTest, TermAndIntEndTheGameWithinASecondAlsoWhileBlocked) {
+// blocked opening a script FIFO nobody writes, or stepping frames for ever. The game takes about
+// 0.05 s; the bound leaves room for a sanitizer build on a loaded machine, where a hung game
+// would still never exit.
+TEST_F(CommandLineTest, TermAndIntEndTheGamePromptlyAlsoWhileBlocked) {
     const std::string fifo = dir + "/blocked.script";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (int sig : {SIGTERM, SIGINT}) {
@@ -217,7 +219,7 @@ TEST_F(CommandLineTest, TermAndIntEndTheGameWithinASecondAlsoWhileBlocked) {
         ASSERT_TRUE(LockedWithin(data, std::chrono::seconds(20)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the open()
         blocked.Signal(sig);
-        EXPECT_TRUE(blocked.ExitWithin(std::chrono::seconds(1)).has_value());
+        EXPECT_TRUE(blocked.ExitWithin(std::chrono::seconds(5)).has_value());
 
         // A scripted key set before the stop is in the store afterwards.
         std::ofstream(dir + "/set.script") << "pref-int Marked 7\nframes 100000000\n";
@@ -225,7 +227,7 @@ TEST_F(CommandLineTest, TermAndIntEndTheGameWithinASecondAlsoWhileBlocked) {
         ASSERT_TRUE(LockedWithin(data, std::chrono::seconds(20)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         playing.Signal(sig);
-        EXPECT_TRUE(playing.ExitWithin(std::chrono::seconds(1)).has_value());
+        EXPECT_TRUE(playing.ExitWithin(std::chrono::seconds(5)).has_value());
         std::ofstream(dir + "/check.script") << "expect-pref Marked 7\n";
         const ProcessResult after =
             Brawler("--headless --data-dir " + data + " --script check.script");
