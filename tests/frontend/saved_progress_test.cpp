@@ -107,9 +107,13 @@ TEST(SavedProgressTable, KeysSpelledOnlyInTheTable) {
             ++n;
             const auto first = line.find_first_not_of(" \t");
             if (first != std::string::npos && line.compare(first, 2, "//") == 0) continue;
-            for (const PrefKey* k : kAll)
-                EXPECT_EQ(line.find("\"" + std::string(k->name) + "\""), std::string::npos)
+            for (const PrefKey* k : kAll) {
+                // Appended, not added up: g++ -O3 sees a false overlap in "\"" + string.
+                std::string quoted(1, '"');
+                quoted.append(k->name).push_back('"');
+                EXPECT_EQ(line.find(quoted), std::string::npos)
                     << e.path() << ":" << n << " spells " << k->name;
+            }
         }
     }
 }
