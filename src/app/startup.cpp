@@ -49,16 +49,22 @@ void LoadSettings() {
     ads::AGameUtils::LoadNames();
 }
 
-void OpenRunLog() {
-    namespace fs = std::filesystem;
-    const std::string folder = engine::PlayerFolders::State();
+std::string StampInFolder(const std::string& folder) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    std::filesystem::create_directories(folder, ec);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    return stamp;
+}
+
+void OpenRunLog() {
+    namespace fs = std::filesystem;
+    const std::string folder = engine::PlayerFolders::State();
+    const std::string stamp = StampInFolder(folder);
+    std::error_code ec;
     // The process id keeps two runs started in one second apart.
     const std::string path = fmt::format("{}/brawler-{}-{}.log", folder, stamp, getpid());
     if (!engine::Log::OpenFile(path)) {

@@ -13,6 +13,10 @@ namespace app {
 
 void LoadSettings();
 
+// Makes `folder` (a failure shows when its file is written) and gives the local date and time
+// as the player's files are named by: "2027-01-02_09-30-05".
+std::string StampInFolder(const std::string& folder);
+
 // This run's log file in the player's state folder (PlayerFolders::State), named by date and
 // time; the oldest go so that five are left. A folder that cannot be written is one line on
 // standard error, and the game runs without the file.

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 #include "app/desktop_play.h"
+#include "app/startup.h"
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -153,13 +154,8 @@ bool WindowedPlayer::Tick(engine::World& world) {
 std::string WindowedPlayer::SaveScreenshot() {
     namespace fs = std::filesystem;
     const std::string folder = engine::PlayerFolders::Pictures();
+    const std::string stamp = StampInFolder(folder);
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     std::string path = folder + "/brawler-" + stamp + ".png";
     for (int n = 2; fs::exists(path, ec); ++n)  // two in one second
         path = folder + "/brawler-" + stamp + "-" + std::to_string(n) + ".png";
