@@ -175,6 +175,9 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
                  "The built-in pilot plays: the road of one run, or --mission N");
     cli.add_option("--mission", mission, "With --autoplay: the mission to play (0 to 11)")
         ->type_name("N");
+    std::string rescue;
+    cli.add_option("--rescue", rescue, "With --autoplay: the rescue mission to play (0 to 6)")
+        ->type_name("N");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -191,6 +194,13 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         return Usage("--mission", "a mission index from 0 to 11", mission);
     if (cli.count("--mission") && !o.autoplay) {
         std::cerr << "brawler: --mission picks the pilot's mission; it goes with --autoplay\n";
+        return 2;
+    }
+    if (cli.count("--rescue") && !Whole<int>(rescue, 0, 6, o.rescue))
+        return Usage("--rescue", "a rescue mission index from 0 to 6", rescue);
+    if (cli.count("--rescue") && (!o.autoplay || cli.count("--mission"))) {
+        std::cerr << "brawler: --rescue picks the pilot's rescue mission; it goes with --autoplay "
+                     "and without --mission\n";
         return 2;
     }
     if (o.autoplay && (cli.count("--script") || cli.count("--screenshot"))) {
@@ -328,8 +338,9 @@ int Run(const Options& o) {
                 windowLoop = [&](const std::function<bool()>& done) {
                     player->Loop(world, o.frames, [&] { return stop() || done(); });
                 };
-            code = RunPilot(world, o.pilotOut ? *o.pilotOut : std::cout, o.mission, o.delta, stop,
-                            windowLoop);
+            std::ostream& out = o.pilotOut ? *o.pilotOut : std::cout;
+            code = o.rescue >= 0 ? RunRescuePilot(world, out, o.rescue, o.delta, stop, windowLoop)
+                                 : RunPilot(world, out, o.mission, o.delta, stop, windowLoop);
         } else if (!o.script.empty()) {
             ScriptRunner runner(world, store, std::cout, std::cerr);
             runner.SetFrameDelta(o.delta);

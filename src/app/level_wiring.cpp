@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "frontend/global_scripts.h"
 #include "game/combat/health.h"
 #include "game/enemies/fighting_ped.h"
 #include "game/enemies/shooters.h"
+#include "game/mission/game_manager.h"
 #include "game/mission/level_flow.h"
 #include "game/mission/objective_handler.h"
+#include "platform/core/log.h"
 #include "platform/core/reflect.h"
+#include "platform/physics/physics.h"
 #include "props/motion.h"
 
 namespace app {
@@ -15,6 +19,8 @@ namespace app {
 REFLECT(ObjectivePointer, fields(offset))
 REFLECT(TargetsHero)
 REFLECT(SizeWithin, fields(minScale, maxScale))
+REFLECT(HoldBehindPlay, fields(delay), methods(Hold))
+REFLECT(RescueGoal, fields(mission, after, pointer, onReached), methods(Arm))
 
 namespace {
 
@@ -83,6 +89,47 @@ void SizeWithin::Start() {
     if (size <= 0.f) return;
     const float kept = std::clamp(size, minScale, maxScale);
     transform()->SetLocalScale(transform()->localScale() * (kept / size));
+}
+
+void HoldBehindPlay::Start() {
+    Invoke("Hold", delay);
+}
+
+void HoldBehindPlay::Hold() {
+    if (game::GameManager_LS3* gm = game::GameManager_LS3::instance.get())
+        gm->Startfunc();
+    else
+        engine::Debug::LogError("HoldBehindPlay: the scene has no GameManager_LS3");
+}
+
+void RescueGoal::Start() {
+    if (frontend::GlobalScripts::CurrLevelIndex != mission) {
+        gameObject()->SetActive(false);
+        return;
+    }
+    ShowLooks(false);
+    if (after <= 0.f)
+        Arm();
+    else
+        Invoke("Arm", after);
+}
+
+void RescueGoal::Arm() {
+    armed_ = true;
+    ShowLooks(true);
+    if (auto* pod = pointer ? pointer->GetComponent<props::TargetPod>() : nullptr)
+        pod->setarowtarget(gameObject());
+}
+
+void RescueGoal::OnTriggerStay(engine::Collider* other) {
+    if (!armed_ || !other || !other->CompareTag("Player")) return;
+    armed_ = false;
+    onReached.Invoke();
+    gameObject()->SetActive(false);
+}
+
+void RescueGoal::ShowLooks(bool shown) {
+    for (engine::Transform* child : transform()->children()) child->gameObject()->SetActive(shown);
 }
 
 }  // namespace app

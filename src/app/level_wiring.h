@@ -1,9 +1,11 @@
 #pragma once
 // Scene-wiring helpers of the story missions' level: the pointer over the hero's head that
-// points at the running objective, and enemies made at run time that aim at the hero.
+// points at the running objective, and enemies made at run time that aim at the hero. And the
+// rescue missions' zones the rescue controller leaves to the scene.
 
 #include <glm/vec3.hpp>
 
+#include "platform/core/events.h"
 #include "platform/core/game_object.h"
 
 namespace app {
@@ -42,6 +44,37 @@ class SizeWithin : public engine::Behaviour {
     float maxScale = 1.3f;
 
     void Start() override;
+};
+
+// Holds the game behind the play button (GameManager_LS3.Startfunc) once `delay` game seconds
+// have passed since its start: the story missions' intro does the same after starting their
+// objectives, which a scripted scene has none of.
+class HoldBehindPlay : public engine::Behaviour {
+  public:
+    float delay = 0.5f;
+
+    void Start() override;
+    void Hold();
+};
+
+// A trigger zone of one rescue mission: in any other mission it hides itself. In its own it
+// waits `after` game seconds from its start (the mission's opening cut-scene), then shows its
+// looks (its children), aims `pointer`'s TargetPod at itself and, once the hero stands in it,
+// runs `onReached` (the win, or the next cut-scene by name) once and hides.
+class RescueGoal : public engine::Behaviour {
+  public:
+    int mission = -1;
+    float after = 0.f;
+    engine::Ref<engine::GameObject> pointer;
+    engine::Event onReached;
+
+    void Start() override;
+    void Arm();
+    void OnTriggerStay(engine::Collider* other) override;
+
+  private:
+    void ShowLooks(bool shown);
+    bool armed_ = false;
 };
 
 }  // namespace app

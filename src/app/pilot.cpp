@@ -140,6 +140,12 @@ bool Pilot::Begin() {
     game::HeroControls::Use(this);
     if (engine::Input::screenSize() == glm::vec2(0.f))
         engine::Input::SetScreenSize({1280.f, 720.f});
+    if (rescue_ >= 0) {
+        Say(fmt::format("rescue {}", rescue_));
+        // What the rescue selection stores before it loads the rescue scene.
+        frontend::GlobalScripts::CurrLevelIndex = rescue_;
+        return world_.LoadScene("Rescue_LS3", engine::LoadSceneMode::Single) != nullptr;
+    }
     if (mission_ < 0) {
         Say("the road of one run, from the first scene");
         if (timeLimit_ < 0) timeLimit_ = 900.0;
@@ -155,7 +161,7 @@ void Pilot::Fill(game::ControlsValue& out) {
     out = next_;
     // A press is one frame's.
     for (game::ControlButton* b :
-         {&next_.jump, &next_.punch, &next_.kick, &next_.fly, &next_.transform})
+         {&next_.jump, &next_.punch, &next_.kick, &next_.fly, &next_.transform, &next_.spray})
         b->pressed = false;
 }
 
@@ -188,6 +194,8 @@ void Pilot::Think() {
         return Finish(Outcome::TimedOut);
     if (name == "Scene_LS3")
         Mission();
+    else if (name == "Rescue_LS3")
+        Rescue();
     else
         Road();
 }
@@ -332,8 +340,9 @@ std::string Pilot::ResultLine(double wallSeconds) const {
                                           wallSeconds, wallSeconds > 0 ? game / wallSeconds : 0.0);
     if (outcome_ == Outcome::Playing)
         return fmt::format("pilot: result: stopped before a result ({})", speed);
-    return fmt::format("pilot: result: {} mission {} in {:.1f} s of game time ({})",
-                       OutcomeWord(outcome_), playedMission_, resultTime_, speed);
+    return fmt::format("pilot: result: {} {} {} in {:.1f} s of game time ({})",
+                       OutcomeWord(outcome_), rescue_ >= 0 ? "rescue" : "mission", playedMission_,
+                       resultTime_, speed);
 }
 
 void Pilot::Play() {
@@ -542,10 +551,11 @@ void Pilot::Fight(GameObject* enemy, glm::vec3 hero) {
     }
 }
 
-int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
-             const std::function<bool()>& stop,
-             const std::function<void(const std::function<bool()>& done)>& windowLoop) {
-    Pilot pilot(world, out, mission);
+namespace {
+
+int RunToTheEnd(Pilot& pilot, engine::World& world, std::ostream& out, float delta,
+                const std::function<bool()>& stop,
+                const std::function<void(const std::function<bool()>& done)>& windowLoop) {
     if (!pilot.Begin()) {
         out << "pilot: the first scene could not be loaded\n";
         return 1;
@@ -567,6 +577,23 @@ int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     out << pilot.ResultLine(wall) << '\n';
     return pilot.exitCode();
+}
+
+}  // namespace
+
+int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
+             const std::function<bool()>& stop,
+             const std::function<void(const std::function<bool()>& done)>& windowLoop) {
+    Pilot pilot(world, out, mission);
+    return RunToTheEnd(pilot, world, out, delta, stop, windowLoop);
+}
+
+int RunRescuePilot(engine::World& world, std::ostream& out, int rescue, float delta,
+                   const std::function<bool()>& stop,
+                   const std::function<void(const std::function<bool()>& done)>& windowLoop) {
+    Pilot pilot(world, out, -1);
+    pilot.PlayRescue(rescue);
+    return RunToTheEnd(pilot, world, out, delta, stop, windowLoop);
 }
 
 }  // namespace app

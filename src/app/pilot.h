@@ -9,8 +9,10 @@
 // With a mission (0-based, as the store's index) it starts that mission's scene as the mission
 // selection would and plays it to its result dialog; without one it walks the road of a run
 // from the first scene (consent, splash, menu, hero, the first unlocked mission) to the
-// mission's result. It writes a transcript to `out`, one line an event ("pilot: ..."), and a
-// last line with the result and the game time taken.
+// mission's result. With a rescue mission (PlayRescue) it starts "Rescue_LS3" as the rescue
+// selection would and follows the pointer over the hero's head to each destination, spraying
+// where the spray button shows. It writes a transcript to `out`, one line an event ("pilot: ..."),
+// and a last line with the result and the game time taken.
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +44,8 @@ class Pilot : public game::ControlsSource {
     Pilot(const Pilot&) = delete;
     Pilot& operator=(const Pilot&) = delete;
 
+    // Plays rescue mission `index` (0-based) instead; before Begin.
+    void PlayRescue(int index) { rescue_ = index; }
     // The first scene: the mission's, or build index 0 for the road. False when it cannot load.
     [[nodiscard]] bool Begin();
     // Looks at the game after a frame and decides the next frame's controls and clicks.
@@ -61,6 +65,10 @@ class Pilot : public game::ControlsSource {
   private:
     void Road();
     void Mission();
+    // The rescue scene (pilot_rescue.cpp).
+    void Rescue();
+    void RescueReport();
+    bool RescueResult();
     void Play();
     void Fight(engine::GameObject* enemy, glm::vec3 hero);
     void Walk(glm::vec3 goal, glm::vec3 hero, bool hurry);
@@ -81,6 +89,7 @@ class Pilot : public game::ControlsSource {
     engine::World& world_;
     std::ostream& out_;
     const int mission_;
+    int rescue_ = -1;
     double timeLimit_;
     game::ControlsValue next_;
 
@@ -120,6 +129,11 @@ class Pilot : public game::ControlsSource {
     bool kickNext_ = false;
     double retreatUntil_ = -1;
     double retreatAgain_ = -1;
+    // Rescue: what the transcript has said, and the last spray press (game time).
+    int reportedSprays_ = 0;
+    engine::Handle heading_{};
+    bool inCutScene_ = false;
+    double lastSpray_ = -1e9;
 };
 
 // Runs the pilot over `world` to its end, or until `stop` says so: headless in fixed frames of
@@ -128,5 +142,9 @@ class Pilot : public game::ControlsSource {
 int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
              const std::function<bool()>& stop = {},
              const std::function<void(const std::function<bool()>& done)>& windowLoop = {});
+// The same for rescue mission `rescue` (0-based) of "Rescue_LS3".
+int RunRescuePilot(engine::World& world, std::ostream& out, int rescue, float delta,
+                   const std::function<bool()>& stop = {},
+                   const std::function<void(const std::function<bool()>& done)>& windowLoop = {});
 
 }  // namespace app

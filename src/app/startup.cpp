@@ -19,6 +19,7 @@
 #include "game/enemies/hero_form.h"
 #include "game/enemies/shooters.h"
 #include "game/mission/objective_handler.h"
+#include "game/rescue/rescue_controller.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/player_settings.h"
@@ -140,6 +141,11 @@ void ConnectProps() {
             auto* tracker = controller.GetComponent<game::ObjectiveHandler_LS3>();
             if (!tracker) tracker = game::ObjectiveHandler_LS3::instance.get();
             if (tracker) tracker->settextontext(text);
+        }));
+    links.push_back(
+        props::PropHooks::rescueDestinationReached.Add([](engine::GameObject& controller) {
+            if (auto* rescue = controller.GetComponent<game::RescueController>())
+                rescue->updatecontroles();
         }));
     game::CombatLinks::chaseCanMove = &props::NavMeshMovement::canMove;
     game::CombatLinks::explodeCar = [](engine::GameObject& kicker, engine::GameObject& car) {

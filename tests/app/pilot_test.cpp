@@ -1,6 +1,7 @@
-// The built-in pilot in the real binary: it wins every story mission through the controls and
-// the buttons alone, with the unlocks the success dialog raises in the store; a loss and a bad
-// option give their exit codes; and alone it walks the whole road of a run to its result.
+// The built-in pilot in the real binary: it wins every story mission and every rescue mission
+// through the controls and the buttons alone, with the unlocks the success dialog raises in the
+// store; a loss and a bad option give their exit codes; and alone it walks the whole road of a run
+// to its result.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,61 @@ INSTANTIATE_TEST_SUITE_P(Story, PilotMission, testing::Range(0, 12),
                          [](const testing::TestParamInfo<int>& i) {
                              return "Mission" + std::to_string(i.param);
                          });
+
+std::string RescueArgs(const std::string& data, int rescue, int seed) {
+    return "--headless --autoplay --data-dir " + data + " --rescue " + std::to_string(rescue) +
+           " --seed " + std::to_string(seed);
+}
+
+class PilotRescue : public testing::TestWithParam<int> {};
+
+// Each rescue mission through its cut-scenes and carries (and the fire's sprays) to the success
+// dialog, which raises the unlock and opens the rescue scene's build index (11).
+TEST_P(PilotRescue, WinsWithTheSuccessDialogAndTheUnlocks) {
+    const int rescue = GetParam();
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        testing_support::TempDir temp;
+        const std::string data = temp.path() + "/data";
+        const ProcessResult r =
+            RunProgram(BRAWLER_BIN, RescueArgs(data, rescue, seed), temp.path());
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(LastLine(r.out).rfind(
+                      "pilot: result: won rescue " + std::to_string(rescue) + " in ", 0),
+                  0u)
+            << r.out;
+        EXPECT_NE(r.err.find("ADShowNativeCall"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
+        EXPECT_TRUE(StoreHas(
+            data, temp.path(),
+            "expect-pref Tank1 " + std::to_string(rescue + 2) + "\nexpect-pref LevelOpen 11\n"))
+            << r.out;
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rescue, PilotRescue, testing::Range(0, 7),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return "Rescue" + std::to_string(i.param);
+                         });
+
+// The fire rescue's transcript: the cut-scenes, the three sprays and each heading in turn.
+TEST(Pilot, TheFireRescueTranscriptSaysTheSpraysAndTheTrips) {
+    testing_support::TempDir temp;
+    const ProcessResult r =
+        RunProgram(BRAWLER_BIN, RescueArgs(temp.path() + "/data", 1, 1), temp.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    size_t at = 0;
+    for (const char* line :
+         {"pilot: rescue 1\n", "pilot: play pressed, rescue 1", "pilot: heading for F_Zone",
+          "pilot: time left 80s at 0.0 s", "pilot: cut-scene starts", "pilot: heading for F_Spot",
+          "pilot: spray 1 at", "pilot: spray 2 at", "pilot: spray 3 at",
+          "pilot: heading for F_Ambulance", "pilot: heading for F_Zone",
+          "pilot: heading for F_Ambulance", "pilot: result: won rescue 1 in "}) {
+        at = r.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "no " << line << " in order:\n" << r.out;
+    }
+}
 
 // An asset folder like the build's, with the policeman's fists dealing `damage` a blow.
 std::string AssetsWithPoliceBlows(const std::string& dir, int damage) {
@@ -163,6 +219,10 @@ TEST(Pilot, BadOptionsAreUsageErrors) {
         {"--headless --autoplay --mission 12", "--mission: expected a mission index from 0 to 11"},
         {"--headless --autoplay --mission x", "--mission: expected a mission index"},
         {"--headless --autoplay --script x.script", "cannot be given --script"},
+        {"--headless --autoplay --rescue 7",
+         "--rescue: expected a rescue mission index from 0 to 6"},
+        {"--headless --rescue 2", "goes with --autoplay"},
+        {"--headless --autoplay --mission 1 --rescue 2", "without --mission"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

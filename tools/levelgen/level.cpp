@@ -509,8 +509,10 @@ class Generator {
         if (auto it = l.options.find("mesh"); it != l.options.end()) mesh = it->second;
         const std::string name = l.words[1];
         if (!Name(l, name, PlacePath() + "/" + name, Kind::Look)) return;
-        Place()["children"].push_back(
-            Box(name, {x, y, z}, {sx, sy, sz}, *mat, false, false, Opt(l, "yaw", 0.f), mesh));
+        json o = Box(name, {x, y, z}, {sx, sy, sz}, *mat, false, false, Opt(l, "yaw", 0.f), mesh);
+        // Shown later by the level's own logic (a scripted scene's content).
+        if (Has(l, "off")) o["active"] = false;
+        Place()["children"].push_back(o);
     }
 
     void LampLine(const Line& l) {
@@ -716,6 +718,7 @@ class Generator {
                   {"position", Vec(x, Opt(l, "y", 0.f), z)},
                   {"rotation", Vec(0, Opt(l, "yaw", 0.f), 0)}};
         if (l.words[2] != "-") o["template"] = l.words[2];
+        if (Has(l, "off")) o["active"] = false;
         (group < 0 ? props_ : groups_[group]).push_back(o);
     }
 
@@ -877,7 +880,8 @@ class Generator {
         json* level = FindPath(objects, "/Level");
         json* tracker = FindComponent(objects, "ObjectiveHandler_LS3");
         json* controller = FindComponent(objects, "MissionController_LS3");
-        if (!level || !tracker) {
+        // A level without missions (a scripted scene's) needs no objective tracker.
+        if (!level || (!tracker && !missions_.empty())) {
             result_.errors.push_back(fmt::format(
                 "{}: the base scene needs a root object \"Level\" and an ObjectiveHandler_LS3",
                 file_));
@@ -909,7 +913,7 @@ class Generator {
             }
             all.push_back({{"All", list}});
         }
-        (*tracker)["AllObjectives"] = all;
+        if (tracker) (*tracker)["AllObjectives"] = all;
 
         json enemies = json::array(), starts = json::array();
         json groupRefs = json::array(), startRefs = json::array();

@@ -3,7 +3,8 @@
 // (unknown types and fields, broken references, template cycles, nesting past the limit, asset
 // names outside the asset folder), wired calls to no operation, buttons that press themselves,
 // and, in a scene of story missions, objectives whose objects are missing or cannot be walked
-// to over the navigation mesh from the mission's start point (tools/missioncheck).
+// to over the navigation mesh from the mission's start point (tools/missioncheck), and in the
+// rescue scene the content lists the rescue sequences reach past and destinations without a zone.
 //
 //   scenecheck [--assets DIR] [FILE...]
 //
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/program_info.h"
+#include "game/rescue/rescue_controller.h"
 #include "mission_check.h"
 #include "platform/core/events.h"
 #include "platform/core/log.h"
@@ -191,6 +193,13 @@ struct Checker {
         if (!isTemplate && errors.size() == before)
             for (const missioncheck::Finding& f : missioncheck::CheckMissions(world, built))
                 Report(fmt::format("{}: {}", file, f.text));
+        // What the rescue sequences address and the scene does not hold.
+        if (!isTemplate)
+            for (GameObject* g : built)
+                for (auto* rescue : g->GetComponentsInChildren<game::RescueController>(true))
+                    for (const std::string& f : rescue->ContentFaults())
+                        Report(fmt::format("{}: {}: RescueController: {}", file,
+                                           engine::PathExcerpt(rescue->gameObject()), f));
         // Last first: each root then leaves the end of its scene's list, in constant time.
         if (!cached)
             for (auto it = built.rbegin(); it != built.rend(); ++it) engine::DestroyImmediate(*it);

@@ -53,6 +53,7 @@ void DeviceControls::Fill(ControlsValue& out) {
     out.kick = Button("Kick");
     out.fly = Button("Fly");
     out.transform = Button("Transform");
+    out.spray = Button("Spray");
 }
 
 const ControlsValue& HeroControls::Current() {

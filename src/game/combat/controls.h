@@ -25,6 +25,8 @@ struct ControlsValue {
     bool run = false;
     bool sprint = false;
     ControlButton jump, punch, kick, fly, transform;
+    // The rescue missions' spray (the fire hose's on-screen button).
+    ControlButton spray;
 
     // The camera's axes by the names its scene fields give them ("Mouse X" and "Mouse Y" turn
     // it, "Horizontal" and "Vertical" are the move); 0 for any other name.
