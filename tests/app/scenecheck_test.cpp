@@ -162,4 +162,21 @@ TEST_F(SceneCheckTest, ReportsMissionsThatCannotBePlayedThrough) {
     EXPECT_NE(r.out.find("scenecheck: 3 errors in 1 of 1 files"), std::string::npos) << r.out;
 }
 
+// A rescue scene whose lists the sequences reach past, or whose destinations have no zone: one
+// line for each, naming the mission and the list.
+TEST_F(SceneCheckTest, ReportsRescueContentTheSequencesAddressAndTheSceneLacks) {
+    const std::string assets = std::string(TEST_FIXTURES) + "/levels/broken_rescue";
+    const std::string at = assets + "/scenes/Rescue.json: /GameController: RescueController: ";
+    const ProcessResult r = Check("--assets " + assets);
+    EXPECT_EQ(r.code, 1);
+    for (const std::string line : {
+             "mission 0: Level1 has 3 elements, the sequences address 7",
+             "mission 1: Firerescue holds no Firechecker zone",
+             "mission 2: Level1 has 3 elements, the sequences address 12",
+             "mission 3: Hangwithwall 9 (House) is a destination without a DestinationPicker",
+         })
+        EXPECT_NE(r.out.find(at + line + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scenecheck: 9 errors in 1 of 1 files"), std::string::npos) << r.out;
+}
+
 }  // namespace

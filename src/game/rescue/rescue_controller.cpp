@@ -29,9 +29,9 @@ namespace {
 struct Reach {
     RescueController::List RescueController::*list;
     const char* name;
-    int elements;              // the list must hold this many
-    std::vector<int> zones;    // elements that are destinations
-    bool fireZone = false;     // a Firechecker among the list's elements
+    int elements;            // the list must hold this many
+    std::vector<int> zones;  // elements that are destinations
+    bool fireZone = false;   // a Firechecker among the list's elements
 };
 
 std::vector<Reach> Needs(int index) {
@@ -76,9 +76,10 @@ std::vector<std::string> RescueController::ContentFaults(int index) const {
             const GameObject* g = At(list, z);
             if (!g) continue;  // said above, or an empty reference the loader said
             if (!g->GetComponentInChildren<props::DestinationPicker>(true))
-                out.push_back(fmt::format("{} {} ({}) is a destination without a "
-                                          "DestinationPicker",
-                                          r.name, z, g->name));
+                out.push_back(
+                    fmt::format("{} {} ({}) is a destination without a "
+                                "DestinationPicker",
+                                r.name, z, g->name));
         }
         if (r.fireZone) {
             bool found = false;
@@ -98,7 +99,8 @@ std::vector<std::string> RescueController::ContentFaults(int index) const {
 std::vector<std::string> RescueController::ContentFaults() const {
     std::vector<std::string> out;
     for (int i = 0; i < kMissions; ++i)
-        for (const std::string& f : ContentFaults(i)) out.push_back(fmt::format("mission {}: {}", i, f));
+        for (const std::string& f : ContentFaults(i))
+            out.push_back(fmt::format("mission {}: {}", i, f));
     return out;
 }
 

@@ -22,7 +22,7 @@ class RescueController : public engine::Behaviour {
   public:
     using List = std::vector<engine::Ref<engine::GameObject>>;
 
-    engine::Ref<engine::GameObject> UIcanvas;      // the in-game interface, hidden in cut-scenes
+    engine::Ref<engine::GameObject> UIcanvas;  // the in-game interface, hidden in cut-scenes
     engine::Ref<engine::GameObject> MainCamera;
     engine::Ref<engine::GameObject> SmoothCamera;  // carries a SmoothFollow
     engine::Ref<engine::GameObject> Player;        // BasicBehaviour and the "carrystate" animator
