@@ -20,6 +20,7 @@ REFLECT(ObjectivePointer, fields(offset))
 REFLECT(TargetsHero)
 REFLECT(SizeWithin, fields(minScale, maxScale))
 REFLECT(HoldBehindPlay, fields(delay), methods(Hold))
+REFLECT(RescueStartPoint, fields(mission, hero))
 REFLECT(RescueGoal, fields(mission, after, pointer, onReached), methods(Arm))
 
 namespace {
@@ -100,6 +101,13 @@ void HoldBehindPlay::Hold() {
         gm->Startfunc();
     else
         engine::Debug::LogError("HoldBehindPlay: the scene has no GameManager_LS3");
+}
+
+void RescueStartPoint::Awake() {
+    engine::Transform* h = hero.get();
+    if (!h || frontend::GlobalScripts::CurrLevelIndex != mission) return;
+    h->SetPosition(transform()->position());
+    h->SetRotation(transform()->rotation());
 }
 
 void RescueGoal::Start() {

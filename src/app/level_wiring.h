@@ -57,6 +57,16 @@ class HoldBehindPlay : public engine::Behaviour {
     void Hold();
 };
 
+// Where the hero starts one rescue mission: in that mission it puts `hero` at its own position
+// and rotation at creation (the others start where the scene puts the hero).
+class RescueStartPoint : public engine::Behaviour {
+  public:
+    int mission = -1;
+    engine::Ref<engine::Transform> hero;
+
+    void Awake() override;
+};
+
 // A trigger zone of one rescue mission: in any other mission it hides itself. In its own it
 // waits `after` game seconds from its start (the mission's opening cut-scene), then shows its
 // looks (its children), aims `pointer`'s TargetPod at itself and, once the hero stands in it,

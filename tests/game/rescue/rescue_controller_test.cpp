@@ -52,7 +52,8 @@ std::string Markers(const ListSize& l, const std::vector<int>& zones, int fireZo
 
 std::string Refs(const ListSize& l) {
     std::string out;
-    for (int i = 0; i < l.size; ++i) out += fmt::format("{}\"/Content/{}/{}\"", i ? "," : "", l.name, i);
+    for (int i = 0; i < l.size; ++i)
+        out += fmt::format("{}\"/Content/{}/{}\"", i ? "," : "", l.name, i);
     return "[" + out + "]";
 }
 
@@ -63,15 +64,19 @@ struct Content {
 };
 
 std::string Scene(const Content& c) {
-    const ListSize lists[] = {{"Level1", c.level1},         {"LayonGround", c.layonGround},
-                              {"Hangwithwall", c.hangwithwall}, {"Firerescue", c.firerescue},
-                              {"FreeFall", c.freeFall},       {"B_FreeFall", c.bFreeFall}};
+    const ListSize lists[] = {{"Level1", c.level1},
+                              {"LayonGround", c.layonGround},
+                              {"Hangwithwall", c.hangwithwall},
+                              {"Firerescue", c.firerescue},
+                              {"FreeFall", c.freeFall},
+                              {"B_FreeFall", c.bFreeFall}};
     const std::vector<int> zones[] = {{9, 11}, {}, {9, 11}, {5, 10}, {}, {21}};
     std::string content, fields;
     for (size_t i = 0; i < 6; ++i) {
         // The fire zone where the hero sprays from: Firerescue 7.
         const int fire = c.zones && i == 3 ? 7 : -1;
-        content += (i ? "," : "") + Markers(lists[i], c.zones ? zones[i] : std::vector<int>{}, fire);
+        content +=
+            (i ? "," : "") + Markers(lists[i], c.zones ? zones[i] : std::vector<int>{}, fire);
         fields += fmt::format(R"(, "{}": {})", lists[i].name, Refs(lists[i]));
     }
     return fmt::format(R"({{"name": "Rescue", "objects": [
@@ -128,9 +133,15 @@ class Rescue : public testing_support::WorldTest {
     }
     void After(double seconds) { At(Now() + seconds); }
     bool Shown(const std::string& path) { return Obj(path)->activeSelf(); }
-    bool Carrying() { return Obj("/Hero")->GetComponent<engine::Animator>()->GetBool("carrystate"); }
-    GameObject* Pointed() { return Obj("/Arrow")->GetComponent<props::TargetPod>()->arrowTarget.get(); }
-    bool JoystickOff() { return Obj("/Hero")->GetComponent<game::BasicBehaviour>()->offjoystickinput; }
+    bool Carrying() {
+        return Obj("/Hero")->GetComponent<engine::Animator>()->GetBool("carrystate");
+    }
+    GameObject* Pointed() {
+        return Obj("/Arrow")->GetComponent<props::TargetPod>()->arrowTarget.get();
+    }
+    bool JoystickOff() {
+        return Obj("/Hero")->GetComponent<game::BasicBehaviour>()->offjoystickinput;
+    }
     float Scale() { return world.clock.timeScale; }
     void Reach() { Rc().updatecontroles(); }
     // Each moment `from` seconds of game time after the start.
