@@ -511,27 +511,42 @@ void ThirdPersonOrbitCam::LateUpdate() {
 
 void ThirdPersonOrbitCam::Place(float t) {
     if (!player) return;
-    const glm::quat aim = engine::QuatFromEuler({-angleV_, angleH_, 0.f});
     const glm::quat yaw = engine::QuatFromEuler({0.f, angleH_, 0.f});
     smoothPivot_ += (targetPivot_ - smoothPivot_) * t;
     smoothCam_ += (targetCam_ - smoothCam_) * t;
     const glm::vec3 pivot = player->position() + yaw * smoothPivot_;
-    const glm::vec3 want = aim * smoothCam_;
-    const float len = glm::length(want);
-    float reach = len;
-    blocked_ = false;
-    if (len > 1e-4f) {
-        // The nearest solid thing between the hero and the camera that is not a character.
+    const float len = glm::length(smoothCam_);
+    // How far the camera may go along `want` before the nearest solid thing that is not a
+    // character.
+    auto reachAlong = [&](const glm::vec3& want, bool& blocked) {
         constexpr float kMargin = 0.3f;
+        blocked = false;
+        if (len <= 1e-4f) return len;
         for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(
                  pivot, want / len, len + kMargin, engine::Physics::DefaultRaycastLayers,
                  engine::QueryTriggerInteraction::Ignore)) {
             const engine::Collider* c = hit.collider.get();
             if (!c || OnCharacter(c)) continue;
-            reach = std::max(hit.distance - kMargin, 0.2f);
-            blocked_ = true;
-            break;
+            blocked = true;
+            return std::max(hit.distance - kMargin, 0.2f);
         }
+        return len;
+    };
+    glm::quat aim = engine::QuatFromEuler({-angleV_, angleH_, 0.f});
+    glm::vec3 want = aim * smoothCam_;
+    float reach = reachAlong(want, blocked_);
+    // Backed against a wall, the view rises over the hero instead of into his head (or into the
+    // big form's body); the player's own angle comes back once the wall is behind.
+    for (float lift = 20.f; blocked_ && reach < minClearDistance && lift <= 60.f; lift += 20.f) {
+        const float v = std::max(angleV_ - lift, -80.f);  // a lower angle looks down from higher
+        const glm::quat higher = engine::QuatFromEuler({-v, angleH_, 0.f});
+        bool higherBlocked = false;
+        const float higherReach = reachAlong(higher * smoothCam_, higherBlocked);
+        if (higherReach <= reach) continue;
+        aim = higher;
+        want = higher * smoothCam_;
+        reach = higherReach;
+        blocked_ = higherBlocked;
     }
     // In at once in front of a wall, back out smoothly.
     distance_ = blocked_ || reach < distance_ ? reach : distance_ + (reach - distance_) * t;
@@ -569,9 +584,9 @@ REFLECT(MoveBehaviour, base(GenericBehaviour),
 REFLECT(FlyBehaviour, base(GenericBehaviour),
         fields(flySpeed, sprintFactor, flyMaxVerticalAngle, fly, flybtn, goupcheck, audio),
         methods(flybtndown, flybtnup, goingupstop))
-REFLECT(ThirdPersonOrbitCam,
-        fields(player, pivotOffset, camOffset, smooth, horizontalAimingSpeed, verticalAimingSpeed,
-               maxVerticalAngle, minVerticalAngle, startVerticalAngle, Axis_X, Axis_Y))
+REFLECT(ThirdPersonOrbitCam, fields(player, pivotOffset, camOffset, smooth, horizontalAimingSpeed,
+                                    verticalAimingSpeed, maxVerticalAngle, minVerticalAngle,
+                                    startVerticalAngle, minClearDistance, Axis_X, Axis_Y))
 REFLECT(HoldButton, fields(onDown, onUp))
 REFLECT_STATIC(BasicBehaviour, Touch_controlls)
 REFLECT_STATIC(BasicBehaviour, kick_mode)

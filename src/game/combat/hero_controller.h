@@ -186,6 +186,8 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float maxVerticalAngle = 40.f;
     float minVerticalAngle = -50.f;
     float startVerticalAngle = -12.f;
+    // Closer than this to the pivot behind a wall, the camera rises over the hero.
+    float minClearDistance = 1.6f;
     std::string Axis_X = "Mouse X";
     std::string Axis_Y = "Mouse Y";
 
