@@ -122,7 +122,7 @@ void ConnectLayers() {
         engine::FigurePose p = engine::PoseForState(s.name(), s.normalizedTime);
         if (s.IsTag("HitTag") && p.reach + p.kick == 0.f)
             p.reach = engine::PoseForState("Punch", s.normalizedTime).reach;
-        if (c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk")) p.scale = 1.6f;
+        if (c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk")) p.scale = game::kBigFormSize;
         return p;
     });
     ConnectProps();

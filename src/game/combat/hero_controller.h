@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/combat_links.h"
 #include "platform/anim/animator.h"
 #include "platform/core/events.h"
 #include "platform/core/game_object.h"
@@ -188,6 +189,8 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float startVerticalAngle = -12.f;
     // Closer than this to the pivot behind a wall, the camera rises over the hero.
     float minClearDistance = 1.6f;
+    // The big form stands this many times taller: the view pulls back and up by as much.
+    float bigFormScale = kBigFormSize;
     std::string Axis_X = "Mouse X";
     std::string Axis_Y = "Mouse Y";
 
@@ -211,6 +214,7 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
 
   private:
     void Place(float t);
+    bool BigForm() const;
     float angleH_ = 0.f, angleV_ = 0.f;
     glm::vec3 smoothPivot_{0.f}, smoothCam_{0.f};
     glm::vec3 targetPivot_{0.f}, targetCam_{0.f};
@@ -219,6 +223,7 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float defaultAimingSpeed_ = 0.f;
     float targetMaxVerticalAngle_ = 40.f;
     float distance_ = 0.f;  // the camera's distance from the pivot, eased back after a wall
+    float size_ = 1.f;      // eased toward bigFormScale while the hero is in the big form
     bool blocked_ = false;
     engine::Ref<engine::Camera> cam_;
 };

@@ -271,6 +271,23 @@ TEST_F(HeroTest, OrbitCameraRisesOverTheHeroBackedAgainstAWall) {
     EXPECT_LT(Obj("/Main Camera")->transform()->forward().y, -0.5f) << "looking down on him";
 }
 
+// The big form stands taller: the view pulls back and up by as much, and comes back after.
+TEST_F(HeroTest, OrbitCameraPullsBackForTheBigForm) {
+    LoadHero();
+    Frames(3);
+    const glm::vec3 hero = Obj("/Hero")->transform()->position();
+    auto distance = [&] {
+        return glm::distance(Obj("/Main Camera")->transform()->position(), hero);
+    };
+    const float normal = distance();
+    Anim()->SetBool("Hulk", true);
+    Seconds(1.f);
+    EXPECT_NEAR(distance(), normal * Cam()->bigFormScale, 0.1f);
+    Anim()->SetBool("Hulk", false);
+    Seconds(1.f);
+    EXPECT_NEAR(distance(), normal, 0.1f);
+}
+
 TEST_F(HeroTest, SprintWidensTheViewAndLettingGoNarrowsIt) {
     LoadHero();
     Frames(2);
