@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/combat/health.h"
+#include "game/combat/hero_controller.h"
 #include "game/enemies/fighting_ped.h"
 #include "game/enemies/shooters.h"
 #include "game/mission/level_flow.h"
@@ -12,7 +13,7 @@
 
 namespace app {
 
-REFLECT(ObjectivePointer, fields(offset))
+REFLECT(ObjectivePointer, fields(hero, offset))
 REFLECT(TargetsHero)
 REFLECT(SizeWithin, fields(minScale, maxScale))
 
@@ -48,9 +49,15 @@ engine::GameObject* RunningTarget() {
 
 }  // namespace
 
+void ObjectivePointer::Start() {
+    if (!hero)
+        if (engine::GameObject* g = engine::GameObject::FindWithTag("Player"))
+            hero = g->transform();
+}
+
 void ObjectivePointer::LateUpdate() {
-    if (engine::GameObject* hero = engine::GameObject::FindWithTag("Player"))
-        transform()->SetPosition(hero->transform()->position() + offset);
+    if (hero)
+        transform()->SetPosition(hero->position() + offset * game::DrawnSize(*hero->gameObject()));
     engine::GameObject* target = RunningTarget();
     if (auto* pod = GetComponent<props::TargetPod>()) {
         pod->setarowtarget(target);

@@ -486,10 +486,10 @@ void ThirdPersonOrbitCam::Start() {
     Place(1.f);
 }
 
-bool ThirdPersonOrbitCam::BigForm() const {
-    const engine::Animator* a = player ? player->GetComponent<engine::Animator>() : nullptr;
+float DrawnSize(const engine::GameObject& character) {
+    const auto* a = character.GetComponentInChildren<engine::Animator>();
     const engine::AnimatorController* c = a ? a->runtimeController() : nullptr;
-    return c && c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk");
+    return c && c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk") ? kBigFormSize : 1.f;
 }
 
 void ThirdPersonOrbitCam::SetTargetOffsets(glm::vec3 pivot, glm::vec3 cam) {
@@ -511,7 +511,9 @@ void ThirdPersonOrbitCam::LateUpdate() {
     angleV_ += c.Axis(Axis_Y) * verticalAimingSpeed * dt;
     angleV_ = std::clamp(angleV_, minVerticalAngle, targetMaxVerticalAngle_);
     const float t = std::clamp(smooth * dt, 0.f, 1.f);
-    const float size = BigForm() ? std::clamp(bigFormScale, 0.1f, 10.f) : 1.f;
+    const float size = player && DrawnSize(*player->gameObject()) > 1.f
+                           ? std::clamp(bigFormScale, 0.1f, 10.f)
+                           : 1.f;
     size_ += (size - size_) * t;
     Place(t);
     if (cam_) cam_->fieldOfView += (targetFOV_ - cam_->fieldOfView) * t;

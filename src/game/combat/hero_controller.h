@@ -174,6 +174,10 @@ class FlyBehaviour : public GenericBehaviour {
     Stamina_Controls* stamina() const;
 };
 
+// How tall `character` is drawn against its usual size: kBigFormSize while its animator is in the
+// big form ("Hulk"), else 1.
+float DrawnSize(const engine::GameObject& character);
+
 // Orbits the camera around `player` by the axes `Axis_X` and `Axis_Y`, looking over the hero's
 // shoulder; a ray from the hero keeps it in front of walls.
 class ThirdPersonOrbitCam : public engine::Behaviour {
@@ -214,7 +218,6 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
 
   private:
     void Place(float t);
-    bool BigForm() const;
     float angleH_ = 0.f, angleV_ = 0.f;
     glm::vec3 smoothPivot_{0.f}, smoothCam_{0.f};
     glm::vec3 targetPivot_{0.f}, targetCam_{0.f};
