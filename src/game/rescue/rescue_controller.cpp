@@ -179,7 +179,10 @@ void RescueController::Start() {
     props::Firechecker::Firecheck = false;
     if (const auto faults = ContentFaults(index_); !faults.empty()) {
         std::string text;
-        for (const std::string& f : faults) text += (text.empty() ? "" : "; ") + f;
+        for (const std::string& f : faults) {
+            if (!text.empty()) text += "; ";
+            text += f;
+        }
         engine::Debug::LogError(fmt::format("'{}': rescue mission {}: {}; those steps are skipped",
                                             transform()->path(), index_, text));
     }

@@ -75,8 +75,8 @@ std::string Scene(const Content& c) {
     for (size_t i = 0; i < 6; ++i) {
         // The fire zone where the hero sprays from: Firerescue 7.
         const int fire = c.zones && i == 3 ? 7 : -1;
-        content +=
-            (i ? "," : "") + Markers(lists[i], c.zones ? zones[i] : std::vector<int>{}, fire);
+        if (i) content += ",";
+        content += Markers(lists[i], c.zones ? zones[i] : std::vector<int>{}, fire);
         fields += fmt::format(R"(, "{}": {})", lists[i].name, Refs(lists[i]));
     }
     return fmt::format(R"({{"name": "Rescue", "objects": [
