@@ -15,7 +15,7 @@ using namespace physics_internal;
 bool PhysicsWorld::Accepts(const ColliderEntry* e, int mask, QueryTriggerInteraction q) const {
     // The layer and trigger flag as they are now, even before the next sync takes them up.
     const Collider* c = e->collider;
-    if (!((static_cast<uint32_t>(mask) >> ClampLayer(c->gameObject()->layer)) & 1u)) return false;
+    if (!((static_cast<uint32_t>(mask) >> ClampLayer(c->gameObject()->layer())) & 1u)) return false;
     if (!c->isTrigger) return true;
     return q == QueryTriggerInteraction::Collide ||
            (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);

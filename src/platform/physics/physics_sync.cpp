@@ -294,7 +294,7 @@ void PhysicsWorld::SyncStructure(std::vector<size_t>* poseDue) {
         const uint64_t seen = w.transform->worldChangeCount();
         const Collider::Shape fields = w.collider->Fields();
         const bool trigger = w.collider->isTrigger;
-        const int layer = ClampLayer(w.object->layer);
+        const int layer = ClampLayer(w.object->layer());
         if (!(w.synced && seen == w.structureSeen && w.structureEpoch == bodyEpoch_ &&
               fields == w.fields && trigger == w.trigger && layer == w.layer))
             SyncCollider(w.entry, fields, trigger, layer, seen);

@@ -141,7 +141,7 @@ TEST_F(PhysicsTest, ChangesToAStaticColliderAreTakenUpAtTheNextStep) {
     auto* zone = zoneObject->AddComponent<BoxCollider>();
     zone->isTrigger = true;
     GameObject* mover = Make("Mover", {3.6f, 0, 0});  // just inside the zone's edge once there
-    mover->layer = bodyLayer;
+    mover->SetLayer(bodyLayer);
     mover->AddComponent<SphereCollider>()->radius = 0.25f;
     mover->AddComponent<Rigidbody>()->isKinematic = true;
     ProbeOn(mover, "mover");
@@ -170,8 +170,8 @@ TEST_F(PhysicsTest, ChangesToAStaticColliderAreTakenUpAtTheNextStep) {
              zone->center = {0, 0, 0};
          },
          enter},
-        {"on a layer the mover's ignores", [&] { zoneObject->layer = head; }, exit},
-        {"on its own layer again", [&] { zoneObject->layer = 0; }, enter},
+        {"on a layer the mover's ignores", [&] { zoneObject->SetLayer(head); }, exit},
+        {"on its own layer again", [&] { zoneObject->SetLayer(0); }, enter},
         {"no longer a trigger", [&] { zone->isTrigger = false; }, exit},  // static meets kinematic
         {"a trigger again", [&] { zone->isTrigger = true; }, enter},
         {"parent scaled down", [&] { holder->transform()->SetLocalScale(glm::vec3(0.5f)); }, exit},
@@ -303,9 +303,9 @@ TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther) {
     const int head = LayerMask::NameToLayer("Head"), bodyLayer = LayerMask::NameToLayer("Body");
     GameObject* ground = Make("Ground", {});
     Ground(ground);
-    ground->layer = bodyLayer;
+    ground->SetLayer(bodyLayer);
     GameObject* ball = Make("Ball", {0, 1, 0});
-    ball->layer = head;
+    ball->SetLayer(head);
     ball->AddComponent<SphereCollider>();
     ball->AddComponent<Rigidbody>();
     ProbeOn(ball, "ball");
@@ -420,7 +420,7 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
     const int head = LayerMask::NameToLayer("Head"), bodyLayer = LayerMask::NameToLayer("Body");
     auto* plain = With<SphereCollider>("Plain", {0.5f, 0, 0});
     auto* headBox = With<BoxCollider>("HeadBox", {-0.5f, 0, 0});
-    headBox->gameObject()->layer = head;
+    headBox->gameObject()->SetLayer(head);
     auto* trigger = With<SphereCollider>("Trigger", {0, 0.5f, 0});
     trigger->isTrigger = true;
     With<SphereCollider>("Far", {3, 0, 0});
@@ -429,11 +429,11 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
     enemy->AddComponent<Rigidbody>()->isKinematic = true;
     GameObject* chest = Make("Chest", {0, -0.6f, 0});
     chest->transform()->SetParent(enemy->transform());
-    chest->layer = bodyLayer;
+    chest->SetLayer(bodyLayer);
     auto* chestBox = chest->AddComponent<BoxCollider>();
     GameObject* skull = Make("Skull", {0, -0.6f, 0.4f});
     skull->transform()->SetParent(enemy->transform());
-    skull->layer = head;
+    skull->SetLayer(head);
     auto* skullBall = skull->AddComponent<SphereCollider>();
     skullBall->radius = 0.2f;
 
@@ -486,7 +486,7 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMask) {
     auto* near = With<BoxCollider>("Near", {0, 0, 5});
     auto* far = With<SphereCollider>("Far", {0, 0, 10});
-    far->gameObject()->layer = LayerMask::NameToLayer("Body");
+    far->gameObject()->SetLayer(LayerMask::NameToLayer("Body"));
     auto* around = With<SphereCollider>("Around", {0, 0, 0});  // holds the ray's origin
     around->radius = 2.f;
 
@@ -652,7 +652,7 @@ TEST_F(PhysicsTest, SceneFilesSetTheComponents) {
     EXPECT_EQ(crate->mass, 3.f);
     EXPECT_EQ(crate->drag, 0.5f);
     EXPECT_EQ(crate->constraints, RigidbodyConstraints::FreezeRotation);
-    EXPECT_EQ(Obj("/Crate")->layer, LayerMask::NameToLayer("Body"));
+    EXPECT_EQ(Obj("/Crate")->layer(), LayerMask::NameToLayer("Body"));
     auto* box = Obj("/Crate")->GetComponent<BoxCollider>();
     EXPECT_EQ(box->attachedRigidbody(), crate);
     EXPECT_EQ(box->bounds().size(), glm::vec3(1.f));
