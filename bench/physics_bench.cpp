@@ -32,13 +32,13 @@ struct Yard {
         Random::InitState(3);
         Scene* s = w.CreateScene("yard");
         auto* ground = GameObject::Create("Ground", s)->AddComponent<BoxCollider>();
-        ground->size = {40, 1, 40};
+        ground->SetSize({40, 1, 40});
         ground->transform()->SetPosition({0, -0.5f, 0});
         for (int i = 0; i < 49; ++i) {
             GameObject* g = GameObject::Create("Post" + std::to_string(i), s);
             g->transform()->SetPosition(
                 {Random::Range(-15.f, 15.f), 1, Random::Range(-15.f, 15.f)});
-            g->AddComponent<BoxCollider>()->size = {0.5f, 2, 0.5f};
+            g->AddComponent<BoxCollider>()->SetSize({0.5f, 2, 0.5f});
         }
         for (int i = 0; i < 50; ++i) {
             GameObject* g = GameObject::Create("Body" + std::to_string(i), s);
@@ -168,7 +168,7 @@ struct Ours {
         for (const Placed& p : l.statics) {
             GameObject* g = GameObject::Create("Static", s);
             g->transform()->SetPosition(p.at);
-            g->AddComponent<BoxCollider>()->size = p.size;
+            g->AddComponent<BoxCollider>()->SetSize(p.size);
         }
         for (const Placed& p : l.bodies) {
             GameObject* g = GameObject::Create("Body", s);

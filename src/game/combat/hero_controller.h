@@ -112,6 +112,8 @@ class BasicBehaviour : public engine::Behaviour {
     std::vector<engine::Ref<GenericBehaviour>> behaviours_;
     bool sprintView_ = false;
     glm::vec3 strikeHeading_{0.f};
+    // The ground check's hits, kept between the checks (two a step) so they allocate nothing.
+    mutable std::vector<engine::RaycastHit> groundHits_;
 };
 
 class MoveBehaviour : public GenericBehaviour {
@@ -219,6 +221,7 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float distance_ = 0.f;  // the camera's distance from the pivot, eased back after a wall
     bool blocked_ = false;
     engine::Ref<engine::Camera> cam_;
+    std::vector<engine::RaycastHit> wallHits_;  // kept between frames
 };
 
 // An interface button held down by the pointer: onDown when the press starts, onUp when it ends
