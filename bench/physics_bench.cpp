@@ -466,9 +466,9 @@ BENCHMARK(BM_UnloadBullet)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// A scene file of `range(0)` objects each with a box collider loaded, stepped once and left for
-// an empty scene: the whole cost should grow with the count and no faster.
-void BM_LoadUnloadColliders(benchmark::State& state) {
+// A scene file of `range(0)` objects each with a box collider loaded, stepped once (when
+// `step`) and left for an empty scene: the whole cost should grow with the count and no faster.
+void RunLoadUnload(benchmark::State& state, bool step) {
     Log::SetEcho(false);
     const int n = static_cast<int>(state.range(0));
     std::string tmpl = (std::filesystem::temp_directory_path() / "phys-bench-XXXXXX").string();
@@ -488,14 +488,41 @@ void BM_LoadUnloadColliders(benchmark::State& state) {
     w.sceneList().Add({"Empty", dir + "/Empty.json"});
     for (auto _ : state) {
         (void)w.LoadScene("Colliders", LoadSceneMode::Single);
-        PhysicsWorld::Of(w)->Step(kStep);
+        if (step) PhysicsWorld::Of(w)->Step(kStep);
         (void)w.LoadScene("Empty", LoadSceneMode::Single);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     state.SetComplexityN(n);
 }
+void BM_LoadUnloadColliders(benchmark::State& state) {
+    RunLoadUnload(state, true);
+}
+// The same without the step between: the colliders never reach Bullet.
+void BM_LoadUnloadCollidersUnstepped(benchmark::State& state) {
+    RunLoadUnload(state, false);
+}
+// Bare Bullet's part of the stepped one: as many static boxes added, one step, all taken out.
+void BM_LoadUnloadBullet(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Bare bare(Grid(n));
+        bare.Step();
+        for (auto& o : bare.statics) bare.world.removeCollisionObject(o.get());
+    }
+    state.SetComplexityN(n);
+}
 BENCHMARK(BM_LoadUnloadColliders)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadUnloadCollidersUnstepped)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadUnloadBullet)
     ->Arg(20000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)

@@ -101,6 +101,40 @@ PhysicsWorld& PhysicsWorld::Current() {
 
 // ---- registration ----
 
+void ColliderEntry::Recycle() {
+    collider = nullptr;
+    transform = nullptr;
+    object = nullptr;
+    slot = 0;
+    id = 0;
+    trigger = false;
+    layer = 0;
+    owner = nullptr;
+    member = 0;
+    placed = false;
+    childIndex = -1;
+    standalone.reset();
+    pose = BodyPose{};
+    poseSeen = kNeverSeen;
+    wokeAt = 0;
+    badPose = false;
+    found = nullptr;
+    foundEpoch = 0;
+    chain.clear();
+    for (Receivers* r : {&onObject, &onBody}) {
+        r->object = nullptr;
+        r->count = 0;
+        r->data = nullptr;
+        r->list.clear();
+    }
+    heardAt = 0;
+    heard = false;
+    pairedIn = 0;
+    watch = ColliderWatch{};
+    listed = structureDue = false;
+    listedAt = 0;
+}
+
 void ColliderEntry::ObjectChanged(Change) {
     world->MarkChanged(this);
 }
@@ -138,7 +172,14 @@ void PhysicsWorld::MarkBelow(GameObject* g) {
 
 void PhysicsWorld::Register(Collider* c) {
     if (c->entry_) return;
-    auto e = std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> e;
+    if (spareEntries_.empty()) {
+        e = std::make_unique<ColliderEntry>();
+    } else {
+        e = std::move(spareEntries_.back());
+        spareEntries_.pop_back();
+        e->Recycle();
+    }
     e->world = this;
     e->collider = c;
     e->transform = c->transform();
@@ -176,7 +217,12 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
     c->world_ = nullptr;
     e->StopWatching();
     Unlist(e);
-    colliders_[e->slot].reset();
+    // A few are kept for the colliders that come next; an unloaded scene's thousands are not.
+    constexpr size_t kSpares = 64;
+    if (spareEntries_.size() < kSpares)
+        spareEntries_.push_back(std::move(colliders_[e->slot]));
+    else
+        colliders_[e->slot].reset();
     ++deadColliders_;
     if (deliver && !ended.empty()) {
         ++leaving_;

@@ -86,6 +86,11 @@ struct ColliderEntry final : ObjectWatcher {
     bool listed = false;
     bool structureDue = false;
     size_t listedAt = 0;
+
+    // Ready for another collider, as a new entry would be, but keeping its shape (made again
+    // only if the next one differs) and the room of its lists: a collider switched on and off
+    // (a fighter's fists) costs no allocation of ours.
+    void Recycle();
 };
 
 struct BodyEntry {
@@ -253,7 +258,8 @@ class PhysicsWorld : public WorldExtension {
     // The colliders a sync looks at: changed since the last look, or standalone and awake. A
     // collider that nothing changes is not in it. Gaps (null) are left by those that went.
     std::vector<ColliderEntry*> listed_;
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;  // the same, for bodies
+    std::vector<std::unique_ptr<ColliderEntry>> spareEntries_;  // of colliders that left
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;            // the same, for bodies
     size_t deadColliders_ = 0, deadBodies_ = 0;
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;  // the first of the object's bodies
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes

@@ -16,6 +16,7 @@
 namespace {
 
 thread_local long allocations = 0;
+thread_local long bulletAllocations = 0;  // counted in `allocations` too
 
 void* Count(std::size_t n) {
     ++allocations;
@@ -25,6 +26,7 @@ void* Count(std::size_t n) {
 
 void* BulletAlloc(size_t n) {
     ++allocations;
+    ++bulletAllocations;
     return std::malloc(n);
 }
 void BulletFree(void* p) {
@@ -128,6 +130,26 @@ TEST(RestingStep, AllocatesNothingOnceWarmWithContactsDelivered) {
     EXPECT_EQ(allocations - beforeRays, 0);
     EXPECT_EQ(first, 4u);  // the zone, the body and the ground below; the body in front
     EXPECT_EQ(same, 50u);
+
+    // A trigger switched on and off round a resting body, as a fighter's fist is: what the last
+    // one left is used again (Bullet alone makes its collision object anew).
+    GameObject* fistObject = GameObject::Create("Fist", s);
+    fistObject->transform()->SetPosition({-4, 0.5f, 0});
+    auto* fist = fistObject->AddComponent<SphereCollider>();
+    fist->SetIsTrigger(true);
+    auto* fistHears = fistObject->AddComponent<Listener>();
+    for (int i = 0; i < 4; ++i) {  // warm, and off at the end
+        fist->SetEnabled(i % 2 == 0);
+        physics.Step(0.02f);
+    }
+    const int touchesBefore = fistHears->others;
+    const long beforeFists = allocations, bulletBeforeFists = bulletAllocations;
+    for (int i = 0; i < 50; ++i) {
+        fist->SetEnabled(i % 2 == 0);
+        physics.Step(0.02f);
+    }
+    EXPECT_EQ((allocations - beforeFists) - (bulletAllocations - bulletBeforeFists), 0);
+    EXPECT_EQ(fistHears->others - touchesBefore, 50);  // an Enter, then an Exit, and so on
 }
 
 }  // namespace
