@@ -39,6 +39,10 @@ engine::Animator* AnimatorOf(const GameObject* g) {
     return g->GetComponentInChildren<engine::Animator>();
 }
 
+void SetFightTimeScale(float scale) {
+    if (engine::Time::timeScale() > 0.f) engine::Time::SetTimeScale(scale);
+}
+
 namespace {
 
 bool InState(const engine::Animator* a, std::string_view state) {
@@ -91,7 +95,7 @@ void Fighter::KickButton3() {
 void Fighter::FixedUpdate() {
     hitBoxCollisionActiveTime -= engine::Time::deltaTime();
     if (InState(AnimatorOf(gameObject()), "Movement")) {
-        engine::Time::SetTimeScale(1.f);
+        SetFightTimeScale(1.f);
         otherRef = nullptr;
         otherRef2 = nullptr;
         reactionNumberRef = 0;

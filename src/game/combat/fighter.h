@@ -35,6 +35,10 @@ std::vector<engine::Collider*> StrikeTargets(const engine::Collider& limb,
                                              std::string_view layerName);
 // The animator of an object (on it, or else below it), or nullptr.
 engine::Animator* AnimatorOf(const engine::GameObject* g);
+// The time scale of a fight's slow motion and of its end. A game held at 0 (behind the play
+// button, paused, under a result dialog) stays held: the step that runs in the frame the hold
+// came in must not start the game again.
+void SetFightTimeScale(float scale);
 
 class Fighter : public engine::Behaviour {
   public:

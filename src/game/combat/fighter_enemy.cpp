@@ -71,16 +71,16 @@ void FighterEnemy::FixedUpdate() {
 
     if (!InState(anim, "Movement") && hitBoxCollisionActiveTime >= 0.4f) {
         CombatLinks::SetChaseCanMove(false);
-        if (slowMoCount > 2) engine::Time::SetTimeScale(0.3f);
+        if (slowMoCount > 2) SetFightTimeScale(0.3f);
         if (otherRef && !layerMaskNameRef.empty() && reactionNumberRef != 0 &&
             hitBoxCollisionActiveTime > 0.f)
             LaunchAttack(otherRef.get(), layerMaskNameRef, reactionNumberRef);
     } else if (hitBoxCollisionActiveTime <= 0.f) {
         if (slowMoCount > 2) {
-            engine::Time::SetTimeScale(0.5f);
+            SetFightTimeScale(0.5f);
             slowMoCount = 1;
         } else {
-            engine::Time::SetTimeScale(1.f);
+            SetFightTimeScale(1.f);
         }
         CombatLinks::SetChaseCanMove(true);
         otherRef = nullptr;

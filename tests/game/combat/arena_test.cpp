@@ -377,6 +377,27 @@ TEST_F(ArenaTest, TheThirdNearAttackPlaysSlowThenEveryOtherOne) {
     EXPECT_EQ(Enemy()->slowMoCount, 1);  // dropped back after the slow one
 }
 
+// A pause (or the play button's hold, or a result dialog) comes in during a frame whose game
+// time is already counted, so one physics step still runs at time scale 0: neither side's end
+// of an attack may start the game again there.
+TEST_F(ArenaTest, AHoldThatComesInBeforeAStepStaysHeld) {
+    Anim("/Fighter")->Play("Movement");  // back from an attack: the fighter's step restores 1
+    ASSERT_LE(Enemy()->hitBoxCollisionActiveTime, 0.f);  // the gangster's idle step too
+    bool hold = true;
+    auto hook = world.AddFrameBeginHook([&] {
+        if (hold) world.SetTimeScale(0.f);
+    });
+    Step();
+    EXPECT_EQ(world.clock.timeScale, 0.f);
+    Step();
+    EXPECT_EQ(world.clock.timeScale, 0.f);
+    // Playing again, the same steps end the slow motion as before.
+    hold = false;
+    world.SetTimeScale(0.3f);
+    for (int i = 0; i < 10 && world.clock.timeScale != 1.f; ++i) Step();  // the next step
+    EXPECT_EQ(world.clock.timeScale, 1.f);
+}
+
 TEST_F(ArenaTest, TheEnemysStrikeEmptiesThePlayersBarAndAsksForTheFailureOnce) {
     Obj("/Player1Life (1)")->GetComponent<engine::Image>()->SetFillAmount(0.2f);
     Enemy()->PunchButton1();
