@@ -108,8 +108,9 @@ void ArenaCamera::LateUpdate() {
     if (dir == glm::vec3(0.f)) dir = {0.f, 0.f, 1.f};
     const glm::vec3 chest{0.f, 1.2f, 0.f};
     const glm::vec3 look =
-        gangster ? (me + gangster->transform()->position()) * 0.5f + chest : me + chest;
-    const glm::vec3 want = me - dir * distance + kUp * height;
+        gangster ? glm::mix(me, gangster->transform()->position(), lookAhead) + chest : me + chest;
+    const glm::vec3 right = glm::cross(kUp, dir);
+    const glm::vec3 want = me - dir * distance + right * side + kUp * height;
     const float dt = engine::Time::unscaledDeltaTime();
     const float t = placed_ ? std::clamp(smoothing * dt, 0.f, 1.f) : 1.f;
     placed_ = true;
@@ -127,7 +128,7 @@ void ArenaIntro::Start() {
 }
 
 REFLECT(FighterControls, fields(speed, turnSpeed, playerCamera))
-REFLECT(ArenaCamera, fields(fighter, distance, height, smoothing))
+REFLECT(ArenaCamera, fields(fighter, distance, side, height, lookAhead, smoothing))
 REFLECT(ArenaIntro)
 
 }  // namespace game

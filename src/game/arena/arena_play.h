@@ -41,14 +41,17 @@ class FighterControls : public engine::Behaviour {
     engine::Ref<engine::Rigidbody> body_;
 };
 
-// Stands `distance` behind the fighter on the line from the current gangster, `height` up, and
-// looks at the point between the two at chest height, easing there at `smoothing` a second.
-// Without a gangster it stays behind the fighter's back.
+// Stands `distance` behind the fighter on the line from the current gangster, `side` to its
+// right and `height` up (over its shoulder, so the fighter never hides the gangster), and looks
+// at chest height at the point `lookAhead` of the way from the fighter to the gangster, easing
+// there at `smoothing` a second. Without a gangster it stays behind the fighter's back.
 class ArenaCamera : public engine::Behaviour {
   public:
     engine::Ref<engine::Transform> fighter;
-    float distance = 4.8f;
-    float height = 2.4f;
+    float distance = 3.8f;
+    float side = 1.1f;
+    float height = 3.f;
+    float lookAhead = 0.6f;
     float smoothing = 5.f;
 
     void LateUpdate() override;

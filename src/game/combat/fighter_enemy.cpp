@@ -151,6 +151,10 @@ void FighterEnemy::LaunchAttack(Collider* other, const std::string& layerMaskNam
         GameObject* root = c->transform()->root()->gameObject();
         if (!root->CompareTag("Player")) continue;
         engine::Animator* a = AnimatorOf(root);
+        if (!bites_.Allows(*root)) {  // bitten at an earlier step of this frame
+            DefeatCheck();
+            continue;
+        }
         const bool idle = InState(a, "Idle");
         if (!idle && !(a && a->GetCurrentAnimatorStateInfo(0).IsTag("HitTag"))) {
             DefeatCheck();
@@ -160,6 +164,7 @@ void FighterEnemy::LaunchAttack(Collider* other, const std::string& layerMaskNam
         a->SetInteger("ReactionNumber", reactionNumber);
         a->SetTrigger("ReactionTrigger");
         Invoke("ResetReactionNumber", 0.1f);
+        bites_.Note(*root);
         if (engine::Image* bar = ImageOf(playerHealth))
             bar->SetFillAmount(bar->fillAmount() - 0.1f);
         if (engine::AudioSource* s = audio.get()) s->Play();
