@@ -11,14 +11,11 @@
 #include "platform/core/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool once = [] {
+    static const engine::Subscription installedFilter = [] {
         engine::Log::SetEcho(false);
-        ads::ConfigHooks::packageInstalled = [](const std::string& id) {
-            return id.size() % 3 == 0;
-        };
-        return true;
+        return ads::ConfigHooks::packageInstalled.Add(
+            [](const std::string& id, bool& installed) { installed = id.size() % 3 == 0; });
     }();
-    (void)once;
     const std::string text(reinterpret_cast<const char*>(data), size);
     ads::AdIDs::Reset();
     ads::QuorvantAds::Reset();

@@ -83,9 +83,8 @@ int RunRead(const ReadOptions& options, const PassPhrase& passPhrase) {
     ads::QuorvantAds::Reset();
     ads::ConfigHooks::onAndroid = options.android;
     const std::set<std::string> installed(options.installed.begin(), options.installed.end());
-    ads::ConfigHooks::packageInstalled = [installed](const std::string& id) {
-        return installed.count(id) > 0;
-    };
+    const engine::Subscription installedFilter = ads::ConfigHooks::packageInstalled.Add(
+        [installed](const std::string& id, bool& present) { present = installed.count(id) > 0; });
     auto analytics = std::make_shared<engine::RecordingAnalytics>();
     engine::Services::Provide<engine::Analytics>(analytics);
     engine::PrefStore prefs = engine::PrefStore::InMemory();

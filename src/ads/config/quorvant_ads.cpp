@@ -26,9 +26,6 @@ ADS_QUORVANT_FIELDS(ADS_DEFINE_FIELD)
 #undef ADS_DEFINE_FIELD
 
 bool ConfigHooks::onAndroid = false;
-std::function<bool(const std::string&)> ConfigHooks::packageInstalled;
-std::function<void()> ConfigHooks::hideHomePromoPanel;
-std::function<void()> ConfigHooks::adNetworksInitialized;
 
 const char* XmlName(XML type) {
     switch (type) {
@@ -131,7 +128,6 @@ OptText QuorvantAds::getaddsurlpackage() {
 
 void QuorvantAds::InitializeAllAdNetworks() {
     keys::kStartAppID.SetText(AdIDs::StartAppID.value_or(""));
-    if (ConfigHooks::adNetworksInitialized) ConfigHooks::adNetworksInitialized();
 }
 
 }  // namespace ads

@@ -13,7 +13,6 @@
 // LastReadError() says why (also logged as an error line).
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "ads/config/ad_ids.h"
 #include "ads/config/ad_order.h"
+#include "platform/core/hooks.h"
 
 namespace pugi {
 class xml_document;
@@ -161,21 +161,18 @@ class QuorvantAds {
     static bool isapppresent(const std::string& appname);
 };
 
-// What the configuration layer needs from the platform and from the layers above it; start-up
-// (or a test) fills these in, and each is harmless when left empty.
+// What the configuration layer needs from the platform and from the layers above it; the
+// composition root (or a tool, or a test) subscribes, and each is harmless with no subscriber.
 struct ConfigHooks {
     // The game runs on Android: promo icons go through the installed-game filter into `arlist`
     // instead of straight into `arrpackages`.
     static bool onAndroid;
-    // Asks the device's package manager whether a package is installed (Android start-up fills
-    // it through the host bridge). Empty: nothing counts as installed.
-    static std::function<bool(const std::string& packageId)> packageInstalled;
-    // Hides the splash screen's home promo panel when there is no connection and so no promo to
-    // show (the splash loader fills it).
-    static std::function<void()> hideHomePromoPanel;
-    // The network ids are in place after a document was read; the ad layer may start its
-    // networks with them (the ad manager fills it).
-    static std::function<void()> adNetworksInitialized;
+    // Asks the device's package manager whether `packageId` is installed and sets `installed`
+    // (vekdoc's --installed fills it on the desktop). No subscriber: nothing counts as installed.
+    static inline engine::HookList<const std::string& /*packageId*/, bool& /*installed*/>
+        packageInstalled;
+    // No connection at configuration, so no promo: the splash screen's home promo panel hides.
+    static inline engine::HookList<> homePromoPanelUnneeded;
 };
 
 }  // namespace ads

@@ -16,7 +16,7 @@ void QuorvantAds::setConfig(bool debugMode, std::string mpackageName, std::strin
     UtilsVekSdk::isDebugOn = debugMode;
     if (HaltEverything) {
         isadIDS_loadcounter = 1;
-        if (ConfigHooks::hideHomePromoPanel) ConfigHooks::hideHomePromoPanel();
+        ConfigHooks::homePromoPanelUnneeded.Run();
         engine::Debug::Log("VEK SDK::Internet not Available. Dont Expect any ads.");
         return;
     }
@@ -32,9 +32,11 @@ void QuorvantAds::setConfig(bool debugMode, std::string mpackageName, std::strin
 }
 
 bool QuorvantAds::isapppresent(const std::string& appname) {
-    if (!ConfigHooks::onAndroid || appname.empty() || !ConfigHooks::packageInstalled) return false;
+    if (!ConfigHooks::onAndroid || appname.empty()) return false;
     try {
-        return ConfigHooks::packageInstalled(appname);
+        bool installed = false;
+        ConfigHooks::packageInstalled.Run(appname, installed);
+        return installed;
     } catch (...) {
         // The package manager reports a missing package as an error.
         return false;

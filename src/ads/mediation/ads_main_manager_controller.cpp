@@ -687,7 +687,7 @@ void AdsMainManagerController::Request_RewardedVideoAd() {
 void AdsMainManagerController::give_Reward() {
     Debug::Log("Manager Controller Give Reward.");
     LogAdEvent("Video Reward");
-    videocomplete.Raise();
+    videocomplete.Run();
     Request_RewardedVideoAd();
 }
 

@@ -117,16 +117,6 @@ void StartNativeAd() {
 
 }  // namespace
 
-std::function<bool()> StartupPromotions::nativePromoDialogAvailable;
-std::function<void()> StartupPromotions::openNativePromoDialog;
-std::function<void()> StartupPromotions::openHomeAd;
-
-void StartupPromotions::Reset() {
-    nativePromoDialogAvailable = {};
-    openNativePromoDialog = {};
-    openHomeAd = {};
-}
-
 Quorviclocal* Quorviclocal::Quorviclocal_ins = nullptr;
 bool Quorviclocal::onetimecall = true;
 bool Quorviclocal::onetimetimer = true;
@@ -157,10 +147,6 @@ void Quorviclocal::Awake() {
 
 void Quorviclocal::Start() {
     Quorviclocal_ins = this;
-    // No connection at configuration hides the home promo panel of the live loader.
-    ConfigHooks::hideHomePromoPanel = [] {
-        if (Quorviclocal_ins) SetShown(Quorviclocal_ins->panelhomead, false);
-    };
     engine::Time::SetTimeScale(1.f);
     time = 0.f;
     if (onetimecall) {
@@ -325,11 +311,9 @@ void Quorviclocal::StartAdvertising() {
     admanagercreated = true;
     SetShown(GifHandlerObj, true);
     if (NetConnected) {
-        if (QuorvantAds::AD_NativePopupFlag && StartupPromotions::nativePromoDialogAvailable &&
-            StartupPromotions::nativePromoDialogAvailable()) {
+        if (QuorvantAds::AD_NativePopupFlag && StartupPromotions::NativePromoDialogAvailable()) {
             SetShown(NativePopup, true);
-            if (StartupPromotions::openNativePromoDialog)
-                StartupPromotions::openNativePromoDialog();
+            StartupPromotions::openNativePromoDialog.Run();
             engine::Debug::Log(" native true");
             engine::Time::SetTimeScale(0.f);
         } else if (QuorvantAds::AD_FullScreenHomeFlag && FullScreenPromoCached()) {
@@ -391,10 +375,14 @@ void Quorviclocal::FullAd() {
         admanagercreated = false;
         FullInster_ImageController::isLoadingScene = true;
         engine::Debug::Log("HomeAd Called");
-        if (StartupPromotions::openHomeAd) StartupPromotions::openHomeAd();
+        StartupPromotions::openHomeAd.Run();
     } else {
         Invoke("laodfbantivead", 0.f);
     }
+}
+
+void Quorviclocal::HideHomePromoPanel() {
+    SetShown(panelhomead, false);
 }
 
 void Quorviclocal::ShowStartFun() {

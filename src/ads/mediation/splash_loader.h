@@ -16,13 +16,13 @@
 // template, asks each network to pre-load and opens one start-up promotion. The promotions it
 // may open belong to layers above it (or not built yet) and are reached through StartupPromotions.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ads/config/network_handler.h"
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 #include "platform/core/routine.h"
 
 namespace engine {
@@ -31,17 +31,23 @@ class Text;
 
 namespace ads {
 
-// The start-up promotions the loader may open, filled by the layers that show them. Left empty
-// each answers "not available", so the loader takes its last choice (a StartApp splash, or the
-// native ad when StartApp is disabled).
+// The start-up promotions the loader may open. The native promo dialog and the popup view's home
+// ad, not built yet, will subscribe at the composition root; with no subscriber each answers
+// "not available", so the loader takes its last choice (a StartApp splash, or the native ad when
+// StartApp is disabled).
 struct StartupPromotions {
-    // The native promo dialog can be opened, and opens it.
-    static std::function<bool()> nativePromoDialogAvailable;
-    static std::function<void()> openNativePromoDialog;
+    // Sets `available` when the native promo dialog can be opened; the second opens it.
+    static inline engine::HookList<bool& /*available*/> nativePromoDialogAvailable;
+    static inline engine::HookList<> openNativePromoDialog;
     // The popup view's home ad: opens the full-screen promo (asked for only when HousePromos
     // says its first picture is cached).
-    static std::function<void()> openHomeAd;
-    static void Reset();
+    static inline engine::HookList<> openHomeAd;
+
+    static bool NativePromoDialogAvailable() {
+        bool available = false;
+        nativePromoDialogAvailable.Run(available);
+        return available;
+    }
 };
 
 class Quorviclocal : public VEKNetworkHandlerDelegate {
@@ -81,6 +87,9 @@ class Quorviclocal : public VEKNetworkHandlerDelegate {
 
     void NetworkCallSuccess(const std::string& data) override;
     void NetworkCallFailure(const std::string& errorMsg) override;
+
+    // No connection at configuration: the home promo panel has nothing to show.
+    void HideHomePromoPanel();
 
     void ShowStartApp();
     void ShowStartFun();

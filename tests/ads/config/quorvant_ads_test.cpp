@@ -303,10 +303,11 @@ TEST_F(ConfigTest, PromoAddressesAdmittedByPackageIdAndInstalledGamesOnlyOnAndro
                               {"GICONUR_I", "nopath.gif"},
                               {"FullInsterUR_J", "https://promo.test/full/com.maker.j.jpg"}});
     std::vector<std::string> asked;
-    ads::ConfigHooks::packageInstalled = [&](const std::string& id) {
-        asked.push_back(id);
-        return id == "com.maker.installed";
-    };
+    const engine::Subscription installed =
+        ads::ConfigHooks::packageInstalled.Add([&](const std::string& id, bool& present) {
+            asked.push_back(id);
+            present = id == "com.maker.installed";
+        });
 
     ASSERT_TRUE(ReadAs(XML::Global, Doc(attrs)));  // desktop: no filter, no question asked
     EXPECT_TRUE(asked.empty());
@@ -367,8 +368,6 @@ TEST_F(ConfigTest, RandomIconAddressCoversAllTenSlots) {
 // ---- failures ------------------------------------------------------------------------------
 
 TEST_F(ConfigTest, AFailureHalfWayKeepsWhatCameBeforeAndNothingAfter) {
-    int networksStarted = 0;
-    ads::ConfigHooks::adNetworksInitialized = [&] { ++networksStarted; };
     AdIDs::FBNativeID = "earlier";
     QuorvantAds::AdmobBigBannerSplash = false;
     ASSERT_FALSE(ReadAs(XML::Local, Doc(Without(FullIds(), {"FBAnalyticID"}))));
@@ -384,7 +383,6 @@ TEST_F(ConfigTest, AFailureHalfWayKeepsWhatCameBeforeAndNothingAfter) {
     EXPECT_EQ(ads::xmltype, XML::Local);  // no type switch, no event, no final step
     EXPECT_TRUE(Flurry().empty());
     EXPECT_FALSE(prefs.HasKey("StartAppID"));
-    EXPECT_EQ(networksStarted, 0);
     EXPECT_TRUE(testing_support::LogHas(engine::LogLevel::Error, "FBAnalyticID"));
 
     // A failure in the last group: the ids and the developer name are in, the addresses not.
@@ -486,8 +484,6 @@ TEST_F(ConfigTest, HostileDocumentsFailClearly) {
 
 TEST_F(ConfigTest, PackagedAccountGlobalSwitchTypesAndSendEvents) {
     analytics->facebookInitialized = true;
-    int networksStarted = 0;
-    ads::ConfigHooks::adNetworksInitialized = [&] { ++networksStarted; };
     const Attrs account = WithPackages(
         With(Without(FullIds(), {"DN", "UR", "AUR"}), {{"AdmobBanner", "account-banner"}}));
     const Attrs global = WithPackages(
@@ -513,7 +509,6 @@ TEST_F(ConfigTest, PackagedAccountGlobalSwitchTypesAndSendEvents) {
     EXPECT_EQ(QuorvantAds::isadIDS_loadcounter, 2);  // arrived; only the account read resets it
     EXPECT_TRUE(LogHas("Globalxml type complete"));
 
-    EXPECT_EQ(networksStarted, 3);  // after each document, with its ids in place
     const Texts events = {"InGame XML Available", "Account XML Available",
                           "OnlineGame XML Available"};
     EXPECT_EQ(Flurry(), events);

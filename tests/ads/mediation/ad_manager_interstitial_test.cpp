@@ -215,6 +215,7 @@ TEST_F(HouseChain, EachHouseAdShowsWhenItHasSomething) {
         int stepAfter;
         const char* scene;  // opened over the current one, or null
     };
+    engine::Subscription promo;  // what the case's promo view answers
     const std::vector<Case> cases = {
         {"startapp",
          [] { ads::AdsStartappAdController::instance->is_interstAvailable = true; },
@@ -222,17 +223,18 @@ TEST_F(HouseChain, EachHouseAdShowsWhenItHasSomething) {
          1,
          nullptr},
         {"gif",
-         [] {
+         [&] {
              QuorvantAds::arlistgif = {"http://127.0.0.1/gif/a.gif"};
-             ads::HousePromos::gifsHeld = [] { return true; };
+             promo = ads::HousePromos::gifsHeld.Add([](bool& held) { held = true; });
          },
          {"ADShow Not AT ALL", "ADShow Gif"},
          2,
          "GifPromo"},
         {"fullscreen",
-         [] {
+         [&] {
              QuorvantAds::arlistfullinster = {"http://127.0.0.1/full/a.png"};
-             ads::HousePromos::firstFullImageCached = [] { return true; };
+             promo =
+                 ads::HousePromos::firstFullImageCached.Add([](bool& cached) { cached = true; });
          },
          {"ADShow Not AT ALL", "ADShow fullscreen"},
          3,
@@ -247,8 +249,7 @@ TEST_F(HouseChain, EachHouseAdShowsWhenItHasSomething) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QuorvantAds::Reset();
-        ads::HousePromos::gifsHeld = {};
-        ads::HousePromos::firstFullImageCached = {};
+        promo.Reset();
         // A fresh manager: the chain starts at StartApp.
         engine::DestroyImmediate(manager->gameObject());
         Spawn();

@@ -95,7 +95,6 @@ class SplashLoaderTest : public testing_support::WorldTest {
                             : std::string(R"({"name": ")") + n + R"(", "objects": []})");
     }
     ~SplashLoaderTest() override {
-        ads::ConfigHooks::hideHomePromoPanel = {};
         ads::AGameUtils::Cipher_Passwords = savedPhrase;
         engine::Application::SetAssetPath(savedAssets);
         engine::PlayerPrefs::Use(nullptr);
@@ -465,9 +464,12 @@ TEST_F(SplashLoaderTest, TheStartUpPromotionIsTheFirstOfFourThatCanOpen) {
         ads::FullInster_ImageController::isLoadingScene = false;
         engine::Log::Clear();
         int dialogs = 0;
-        ads::StartupPromotions::nativePromoDialogAvailable = [&] { return k.dialogThere; };
-        ads::StartupPromotions::openNativePromoDialog = [&] { ++dialogs; };
-        ads::HousePromos::firstFullImageCached = [&] { return k.fullCached; };
+        const engine::Subscription hooks[] = {
+            ads::StartupPromotions::nativePromoDialogAvailable.Add(
+                [&](bool& available) { available = k.dialogThere; }),
+            ads::StartupPromotions::openNativePromoDialog.Add([&] { ++dialogs; }),
+            ads::HousePromos::firstFullImageCached.Add(
+                [&](bool& cached) { cached = k.fullCached; })};
         Quorviclocal* loader = Open();
         Frames(1);
         QuorvantAds::AD_NativePopupFlag = k.nativeFlag;
@@ -496,8 +498,6 @@ TEST_F(SplashLoaderTest, TheStartUpPromotionIsTheFirstOfFourThatCanOpen) {
         EXPECT_EQ(Scene(), k.timeScale == 0.f ? "Splash" : "MainMenu_LS3");
         engine::Time::SetTimeScale(1.f);
     }
-    ads::StartupPromotions::Reset();
-    ads::HousePromos::firstFullImageCached = {};
 }
 
 }  // namespace
