@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ads/config/config_document.h"
 #include "ads/config/config_state_json.h"
 #include "ads/config/quorvant_ads.h"
 #include "platform/core/log.h"
@@ -23,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Log::Clear();
 
     // A read or a clean failure are both fine here; the state dump below is what is exercised.
-    (void)ads::QuorvantAds::temp_parsingxml(text);
+    // The read alone touches nothing; its value is then applied as the packaged document.
+    ads::ConfigDocument doc = ads::ReadConfigDocument(text);
+    if (doc.read && doc.root.empty()) __builtin_trap();
+    ads::QuorvantAds::dataObj = text;
+    (void)ads::QuorvantAds::ApplyDocument(std::move(doc));
     ads::xmltype = ads::XML::AGlobal;
     ads::QuorvantAds::isadIDS_loadcounter = 2;
     (void)ads::QuorvantAds::setDataObj(text);

@@ -20,11 +20,8 @@
 
 #include "ads/config/ad_ids.h"
 #include "ads/config/ad_order.h"
+#include "ads/config/config_document.h"
 #include "platform/core/hooks.h"
-
-namespace pugi {
-class xml_document;
-}
 
 namespace ads {
 
@@ -41,7 +38,7 @@ extern XML xmltype;
 using TextList = std::vector<std::string>;
 using OptTextArray = std::optional<std::vector<OptText>>;  // null until a promo list is read
 using PackageSlots = std::array<OptText, 10>;
-using XmlDocumentPtr = std::shared_ptr<pugi::xml_document>;
+using XmlDocumentPtr = std::shared_ptr<const ConfigDocument>;  // the last document read
 
 // Every field with its type and initial value, in one list: the definitions, Reset() and the
 // state dump all expand it.
@@ -131,8 +128,11 @@ class QuorvantAds {
     // Guarded entry for network documents (deciphered text): ignored while HaltEverything is
     // set, and a second account document is ignored ("Data Already Set...").
     [[nodiscard]] static bool setDataObj(const std::string& text);
-    // Parses dataObj (XML) into xmlObj and applies it.
+    // Reads dataObj (XML) and applies it.
     [[nodiscard]] static bool ParseJson();
+    // The one step that writes a read document into the state: kept as xmlObj, then applied
+    // (false with the document's reason when it was refused).
+    [[nodiscard]] static bool ApplyDocument(ConfigDocument doc);
     // Applies xmlObj to the state.
     [[nodiscard]] static bool getIDs();
     // Why the last reading call returned false ("" after a success).
@@ -151,12 +151,12 @@ class QuorvantAds {
     // Unscrambles the one scrambled id of the document (its own inverse); "" under 5 characters.
     static std::string decryptID(const std::string& text);
 
-    // Configures the SDK and starts one document request (defined with the requests, in
-    // set_config.cpp).
+    // Configures the SDK and starts one document request (defined with the requests,
+    // network_handler.cpp).
     static void setConfig(bool debugMode, std::string mpackageName, std::string AppName,
                           std::string AppBundleVersion, NetworkHandler* networkHandObj,
                           int screen_Orientation);
-    // True when the game with that package id is installed (defined with the requests): false
+    // True when the game with that package id is installed (defined with the promo rows): false
     // off Android; on Android ConfigHooks::packageInstalled answers, and any failure is false.
     static bool isapppresent(const std::string& appname);
 };

@@ -5,7 +5,7 @@
 
 #include "ads/config/ad_ids.h"
 #include "ads/config/agame_utils.h"
-#include "ads/config/input_guards.h"
+#include "ads/config/config_document.h"
 #include "ads/config/quorvant_ads.h"
 #include "ads/config/string_cipher.h"
 #include "ads/mediation/ads_chartboost_controller.h"

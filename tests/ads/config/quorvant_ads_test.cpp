@@ -31,6 +31,35 @@ using OptTexts = std::vector<OptText>;
 
 // ---- value tests -------------------------------------------------------------------------
 
+// The read is a value: nothing of the state moves until it is applied, and a refused text says
+// why without touching anything either.
+TEST_F(ConfigTest, ADocumentIsReadIntoAValueAndAppliedInOneStep) {
+    const ads::ConfigDocument doc = ads::ReadConfigDocument(Doc(FullIds()));
+    ASSERT_TRUE(doc.read) << doc.why;
+    EXPECT_EQ(doc.root, "AdConfig");
+    ASSERT_EQ(doc.children.size(), 1u);
+    EXPECT_EQ(doc.children[0].name, "IDs");
+    ASSERT_NE(doc.children[0].Find("AdmobBanner"), nullptr);
+    EXPECT_EQ(*doc.children[0].Find("AdmobBanner"), "ca-banner");
+    EXPECT_EQ(doc.children[0].Find("NoSuchAttribute"), nullptr);
+    EXPECT_EQ(AdIDs::AdmobBannerID, null);
+    EXPECT_EQ(ads::xmltype, XML::Local);
+    EXPECT_EQ(QuorvantAds::xmlObj, nullptr);
+
+    const ads::ConfigDocument refused = ads::ReadConfigDocument("<AdConfig>");
+    EXPECT_FALSE(refused.read);
+    EXPECT_FALSE(refused.why.empty());
+    EXPECT_FALSE(QuorvantAds::ApplyDocument(refused));
+    EXPECT_EQ(QuorvantAds::LastReadError(), refused.why);
+    EXPECT_EQ(QuorvantAds::xmlObj, nullptr);
+
+    ASSERT_TRUE(QuorvantAds::ApplyDocument(doc)) << QuorvantAds::LastReadError();
+    EXPECT_EQ(AdIDs::AdmobBannerID, "ca-banner");
+    EXPECT_EQ(ads::xmltype, XML::AGlobal);
+    ASSERT_NE(QuorvantAds::xmlObj, nullptr);
+    EXPECT_EQ(QuorvantAds::xmlObj->root, "AdConfig");
+}
+
 TEST_F(ConfigTest, FlagKindsFollowTheTrueTestAndTheirDefaults) {
     struct Case {
         const char* attribute;
