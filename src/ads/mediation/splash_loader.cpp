@@ -157,6 +157,8 @@ void Quorviclocal::Start() {
     imagePath = PackagedAddress("Disclaimer.png");
     StartCoroutine(LoadPackagedPicture(imagePath, disclamerText, true));
     StartCoroutine("CheckConnection");
+    // The packaged document was read at once off Android; the account stage may start now.
+    Advance();
 }
 
 void Quorviclocal::OnDestroy() {
@@ -188,6 +190,7 @@ engine::Routine Quorviclocal::FetchPackagedDocument() {
         co_return;
     }
     OpenPackagedDocument(request->text());
+    Advance();
 }
 
 void Quorviclocal::OpenPackagedDocument(const std::string& envelope) {
@@ -247,6 +250,9 @@ void Quorviclocal::Update() {
     } else {
         time += engine::Time::deltaTime();
     }
+}
+
+void Quorviclocal::Advance() {
     if (!onetimecall) return;
     switch (xmltype) {
         case XML::Global:
@@ -271,6 +277,8 @@ void Quorviclocal::Update() {
                 if (auto* splash = GetComponent<PrivacyTextGetter>()) splash->ShowSplash();
                 firstcheck = false;
                 Configure(accountRequest_);
+                // No connection made no request: its failure is known now.
+                if (QuorvantAds::isadIDS_loadcounter == 1) Advance();
             } else if (QuorvantAds::isadIDS_loadcounter == 1 && secondcheck) {
                 engine::Debug::Log("L");
                 onetimecall = secondcheck = false;
@@ -293,10 +301,12 @@ void Quorviclocal::Configure(std::unique_ptr<NetworkHandler>& slot) {
 
 void Quorviclocal::NetworkCallSuccess(const std::string& data) {
     (void)QuorvantAds::init(data);
+    Advance();
 }
 
 void Quorviclocal::NetworkCallFailure(const std::string& /*errorMsg*/) {
     (void)QuorvantAds::init(std::nullopt);
+    Advance();
 }
 
 void Quorviclocal::StartAdvertising() {

@@ -4,13 +4,17 @@
 //
 //   start     bar at 0.2; loading words, disclaimer, connectivity check; the packaged document
 //             read at once (type Local -> AGlobal)
-//   account   first frame of type AGlobal with AUR set: splash picture, account document asked
-//   global    account read (type Global): global document asked once UR is set
-//   ads       load counter 2 ("G": icons pre-cached first) or 1 ("L"): advertising started
+//   account   the packaged document read (type AGlobal) with AUR set: splash picture, account
+//             document asked
+//   global    account read (type Global): global document asked when UR is set
+//   ads       global request done, load counter 2 ("G": icons pre-cached first) or 1 ("L"):
+//             advertising started
 //   hand-over 25 s of scaled time passed: bar at 30, next scene 1 s later
 // Short cut: a failed account request (or no connection at configuration) logs "L", starts
 // advertising, sets the bar to 10 and hands over after 3 s. The one-shot statics make each step
 // happen once a run of the app; a later visit reads no document.
+// The stages move when something arrives: the packaged document read, a request's result, or a
+// configuration that made no request (no connection); only the hand-over waits on the clock.
 //
 // It lives above the ad manager and the adapters because it starts them: it spawns the manager's
 // template, asks each network to pre-load and opens one start-up promotion. The promotions it
@@ -107,6 +111,8 @@ class Quorviclocal : public VEKNetworkHandlerDelegate {
     engine::Routine PreCacheIcons();
 
   private:
+    // The next stage of the table, for what the documents and requests have brought so far.
+    void Advance();
     void ReadPackagedDocument();
     void OpenPackagedDocument(const std::string& envelope);
     void StartAdvertising();
