@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ad_manager_fixture.h"
+#include "ads/mediation/ad_routes.h"
 #include "platform/core/scene.h"
 
 namespace ad_manager_testing {
@@ -115,6 +116,25 @@ TEST_F(Interstitials, AShownNetworkIsLastInLineForTheNextRequest) {
     EXPECT_EQ(Events(), std::vector<std::string>{"ADShow Admob"});
     EXPECT_EQ(manager->countNetwork(), 3);
     EXPECT_EQ(manager->maxAttempt(), 0);
+}
+
+// A slot reaches its network through the route the adapter registered when it woke; once the
+// adapter is gone its slot is a try that is never ready and asks nothing, and the rest go on.
+TEST_F(Interstitials, AGoneAdaptersSlotAsksNothing) {
+    ads::AdsFBInterstitialController::instance->isLoaded = true;
+    engine::DestroyImmediate(ads::AdsFBInterstitialController::instance.get());
+    ASSERT_EQ(ads::AdRoutes::Interstitial("audience"), nullptr);
+    ASSERT_NE(ads::AdRoutes::Interstitial("chartboost"), nullptr);
+    Ready("ironsource", AdKind::Interstitial, "DefaultInterstitial");
+    Forget();
+    manager->Load_Instertitial_GP_Ad();
+    EXPECT_EQ(Tried(Fresh("slot")),
+              (std::vector<std::string>{"audience", "-", "-", "chartboost", "ironsource"}));
+    EXPECT_FALSE(Fresh("slot").front()["ready"].get<bool>());
+    EXPECT_EQ(Loads(),
+              (std::map<std::string, int>{
+                  {"audience", 0}, {"chartboost", 1}, {"ironsource", 0}, {"applovin", 0}}));
+    EXPECT_EQ(Events(), std::vector<std::string>{"ironSource Ad show"});
 }
 
 TEST_F(Interstitials, EachReadyNetworkShowsWithItsOwnEvent) {
