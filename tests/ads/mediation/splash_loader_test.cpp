@@ -87,7 +87,6 @@ class SplashLoaderTest : public testing_support::WorldTest {
         QuorvantAds::Reset();
         ads::AdIDs::Reset();
         Quorviclocal::ResetStatics();
-        ads::NativeAdTest::native_Start = false;
         prefs.SetString("GameId", "brw");
         Words("Sharpening fists\nWarming up");
         Packaged("file://" + tempDir + "/nowhere");
