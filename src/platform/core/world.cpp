@@ -32,10 +32,7 @@ World::~World() {
     // Quit order: scenes unload with their callbacks while the world is still current.
     g_current = this;
     sceneOps_.clear();
-    {
-        DestroyBatch batch(*this);
-        while (!scenes_.empty()) DoUnload(scenes_.back().get());
-    }
+    while (!scenes_.empty()) DoUnload(scenes_.back().get());
     for (auto& r : routines_)
         if (r->coro) r->coro.destroy();
     routines_.clear();
