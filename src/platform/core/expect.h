@@ -7,7 +7,6 @@
 //
 //   if (!Expect(!done_, "a request finishes once")) return;
 
-#include <source_location>
 #include <string_view>
 
 namespace engine {
@@ -26,15 +25,16 @@ inline constexpr bool kExpectAborts = false;
 #endif
 
 namespace detail {
-void ExpectFailed(std::string_view what, const std::source_location& where);
+void ExpectFailed(std::string_view what, const char* file, int line, const char* function);
 }
 
-// `ok`, for the caller's fallback; reports `what` when it is false.
-inline bool Expect(bool ok, std::string_view what,
-                   const std::source_location& where = std::source_location::current()) {
+// `ok`, for the caller's fallback; reports `what` when it is false. The place is the caller's
+// (the builtins, not std::source_location, which clang 14 lacks with this standard library).
+inline bool Expect(bool ok, std::string_view what, const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE(), const char* function = __builtin_FUNCTION()) {
     if (ok) [[likely]]
         return true;
-    detail::ExpectFailed(what, where);
+    detail::ExpectFailed(what, file, line, function);
     return false;
 }
 

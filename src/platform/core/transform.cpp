@@ -209,6 +209,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
 }
 
+// The same bits are no change; -0 for 0 is one, and a NaN set again is none.
+// NOLINTBEGIN(bugprone-suspicious-memory-comparison)
 void Transform::SetLocalPosition(glm::vec3 p) {
     if (std::memcmp(&p, &localPosition_, sizeof p) == 0) return;
     localPosition_ = p;
@@ -224,6 +226,7 @@ void Transform::SetLocalScale(glm::vec3 s) {
     localScale_ = s;
     Changed();
 }
+// NOLINTEND(bugprone-suspicious-memory-comparison)
 
 void Transform::Changed() {
     ++changeCount_;

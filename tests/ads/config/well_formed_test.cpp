@@ -116,6 +116,8 @@ TEST(WellFormed, WhatXmlForbidsIsAFailedDocumentWithItsReason) {
 }
 
 TEST(WellFormed, WhatXmlAllowsReadsAsLibxml2ReadsIt) {
+    // Each document is its lines' literals joined.
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma)
     const std::string texts[] = {
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes' ?>\n"
         "<!-- before --><?pi data?>\n<AdConfig><IDs A='x\"y' B=\"&lt;&amp;&gt;&quot;&apos;\"/>"
@@ -128,6 +130,7 @@ TEST(WellFormed, WhatXmlAllowsReadsAsLibxml2ReadsIt) {
         "<?xml version='1.1'?><_r.o-ot:x><IDs x.y-z_0=\"v\" >text</IDs><!---->"
         "<?xml-stylesheet href='a'?></_r.o-ot:x>",
     };
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::string why;

@@ -31,7 +31,7 @@ TEST(Hooks, ASubscriptionKeepsItsHookUntilItEnds) {
         reset.Reset();
         EXPECT_FALSE(reset.active());
         Subscription taken = std::move(replaced);  // the hook moves with it, and runs once
-        EXPECT_FALSE(replaced.active());
+        EXPECT_FALSE(replaced.active());  // NOLINT(bugprone-use-after-move): it holds nothing
         world.Step(kFrame);
         EXPECT_THAT(calls, ElementsAre("scoped", "moved", "replaced"));
         calls.clear();

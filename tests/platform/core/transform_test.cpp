@@ -22,7 +22,7 @@ class Transforms : public testing_support::WorldTest {
 
 template <class T>
 bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    return std::memcmp(&a, &b, sizeof(T)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 TEST_F(Transforms, EveryLocalChangeCountsAndAnUnchangedValueDoesNot) {
