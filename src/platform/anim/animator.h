@@ -164,6 +164,8 @@ class Animator : public Behaviour {
     // The state a cross-fade leads to (empty outside one).
     AnimatorStateInfo GetNextAnimatorStateInfo(int layer) const;
     bool IsInTransition(int layer) const;
+    // How far a cross-fade has come, 0 … 1 (0 outside one).
+    float GetTransitionProgress(int layer) const;
     // Jumps to a state at once; layer -1 is the first layer that has it.
     void Play(std::string_view state, int layer = -1, float normalizedTime = 0);
     int layerCount() const;
