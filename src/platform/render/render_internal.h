@@ -130,6 +130,8 @@ struct Renderer::Impl {
                   glm::vec4 uvST = {1, 1, 0, 0}, bool lit = true);
     // A figure as its animator poses it; `c` null for a tagged object drawn without one.
     void DrawFigure(const GameObject& g, const CharacterRenderer* c);
+    // Draws the figures gathered this frame, a call per colour (figures_draw.cpp).
+    void DrawFigureBatches();
 
     void BeginUi(glm::ivec2 size);
     void DrawInterface(glm::ivec2 size);

@@ -136,6 +136,7 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
                 break;
         }
     }
+    DrawFigureBatches();
     glBindVertexArray(0);
 }
 
