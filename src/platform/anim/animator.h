@@ -1,8 +1,8 @@
 #pragma once
 // Animator state machines described as data. A controller file (assets/animators/<name>.json)
 // holds parameters, layers, states and transitions; an Animator component runs one controller
-// per object. There are no skeletons: what a state shows is up to the renderer, which reads the
-// current state's name, tag and normalized time.
+// per object. There are no skeletons here: what a state shows is up to the renderer, which reads
+// the current and next state, normalized times and cross-fade (platform/render/figures.h).
 //
 //   {"parameters": [{"name": "HitNumber", "type": "int", "default": 0},
 //                   {"name": "HitTrigger", "type": "trigger"}],
