@@ -10,7 +10,7 @@ RELEASE_BUILD ?= build-release
 PACKAGE_BUILD ?= build-package
 
 .PHONY: all deps build build-asan run install uninstall package test format-check test-normal \
-	test-asan test-release test-package test-fuzz test-render bench bench-render format clean
+	test-asan test-release test-package test-fuzz test-render bench bench-render format tidy clean
 
 all: build
 
@@ -117,6 +117,12 @@ bench-render: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# clang-tidy with the checks of .clang-tidy (bugprone, a few performance checks) over every file
+# the normal build compiles; any finding fails. Not part of `make test`: about 26 CPU minutes,
+# some 13 minutes on two cores, as long as a whole build.
+tidy: build
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) build-fuzz

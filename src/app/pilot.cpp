@@ -146,6 +146,12 @@ bool Pilot::Begin() {
         frontend::GlobalScripts::CurrLevelIndex = rescue_;
         return world_.LoadScene("Rescue_LS3", engine::LoadSceneMode::Single) != nullptr;
     }
+    if (arena_ >= 0) {
+        Say(fmt::format("gang fight {}", arena_));
+        // What the arena entry stores before it loads the arena.
+        frontend::GlobalScripts::CurrLevelIndex = arena_;
+        return world_.LoadScene("Arena_LS3", engine::LoadSceneMode::Single) != nullptr;
+    }
     if (mission_ < 0) {
         Say("the road of one run, from the first scene");
         if (timeLimit_ < 0) timeLimit_ = 900.0;
@@ -163,6 +169,7 @@ void Pilot::Fill(game::ControlsValue& out) {
     for (game::ControlButton* b :
          {&next_.jump, &next_.punch, &next_.kick, &next_.fly, &next_.transform, &next_.spray})
         b->pressed = false;
+    for (game::ControlButton& b : next_.attack) b.pressed = false;
 }
 
 bool Pilot::Click(GameObject* g) {
@@ -196,6 +203,8 @@ void Pilot::Think() {
         Mission();
     else if (name == "Rescue_LS3")
         Rescue();
+    else if (name == "Arena_LS3" && arena_ >= 0)
+        Arena();
     else
         Road();
 }
@@ -341,8 +350,11 @@ std::string Pilot::ResultLine(double wallSeconds) const {
     if (outcome_ == Outcome::Playing)
         return fmt::format("pilot: result: stopped before a result ({})", speed);
     return fmt::format("pilot: result: {} {} {} in {:.1f} s of game time ({})",
-                       OutcomeWord(outcome_), rescue_ >= 0 ? "rescue" : "mission", playedMission_,
-                       resultTime_, speed);
+                       OutcomeWord(outcome_),
+                       rescue_ >= 0  ? "rescue"
+                       : arena_ >= 0 ? "gang fight"
+                                     : "mission",
+                       playedMission_, resultTime_, speed);
 }
 
 void Pilot::Play() {
@@ -593,6 +605,14 @@ int RunRescuePilot(engine::World& world, std::ostream& out, int rescue, float de
                    const std::function<void(const std::function<bool()>& done)>& windowLoop) {
     Pilot pilot(world, out, -1);
     pilot.PlayRescue(rescue);
+    return RunToTheEnd(pilot, world, out, delta, stop, windowLoop);
+}
+
+int RunArenaPilot(engine::World& world, std::ostream& out, int fight, float delta,
+                  const std::function<bool()>& stop,
+                  const std::function<void(const std::function<bool()>& done)>& windowLoop) {
+    Pilot pilot(world, out, -1);
+    pilot.PlayArena(fight);
     return RunToTheEnd(pilot, world, out, delta, stop, windowLoop);
 }
 

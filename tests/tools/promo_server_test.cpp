@@ -271,7 +271,7 @@ TEST_F(PromoServerTest, AnswersRawRequestsByStatus) {
         {"GET / HTTP/1.1\r\n\r\n", 404, ""},
         {"GET /a.txt%00.png HTTP/1.1\r\n\r\n", 400, ""},
         {"GET /a.txt%00 HTTP/1.1\r\n\r\n", 400, ""},
-        {std::string("GET /a.txt\0.png HTTP/1.1\r\n\r\n", 29), 400, ""},
+        {std::string("GET /a.txt\0.png HTTP/1.1\r\n\r\n", 28), 400, ""},
         {"GET /a%2 HTTP/1.1\r\n\r\n", 400, ""},
         {"GET /a%zz HTTP/1.1\r\n\r\n", 400, ""},
         {"GET a.txt HTTP/1.1\r\n\r\n", 400, ""},

@@ -880,7 +880,7 @@ class Generator {
         json* level = FindPath(objects, "/Level");
         json* tracker = FindComponent(objects, "ObjectiveHandler_LS3");
         json* controller = FindComponent(objects, "MissionController_LS3");
-        // A level without missions (a scripted scene's) needs no objective tracker.
+        // A place without missions (the arena, the rescue town) needs no objective tracker.
         if (!level || (!tracker && !missions_.empty())) {
             result_.errors.push_back(fmt::format(
                 "{}: the base scene needs a root object \"Level\" and an ObjectiveHandler_LS3",

@@ -28,6 +28,7 @@ class AdsChartboostController : public engine::Behaviour {
     void latestart() {}
 
   private:
+    engine::Subscription interstitialRoute_, rewardedRoute_;  // this network's routes
     engine::Subscription videoCompleted_;
 };
 

@@ -54,6 +54,8 @@ void DeviceControls::Fill(ControlsValue& out) {
     out.fly = Button("Fly");
     out.transform = Button("Transform");
     out.spray = Button("Spray");
+    for (size_t i = 0; i < out.attack.size(); ++i)
+        out.attack[i] = Button(ControlsValue::kAttackNames[i]);
 }
 
 const ControlsValue& HeroControls::Current() {

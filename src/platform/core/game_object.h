@@ -10,11 +10,13 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 #include "platform/core/arg.h"
 #include "platform/core/object.h"
+#include "platform/core/ordered_slots.h"
 #include "platform/core/routine.h"
 
 namespace engine {
@@ -28,6 +30,28 @@ struct TypeInfo;
 class Collider;    // physics
 struct Collision;  // physics
 struct RoutineRecord;
+class Component;
+
+// Component classes by number. A class gets its number the first time it is made, registered or
+// asked for; what "a component of class A is one of class B" answers is learnt once per pair
+// (by the language's cast) and kept, so finding a component by type compares numbers.
+namespace component_class {
+uint32_t Next();
+template <class T>
+uint32_t Of() {
+    static const uint32_t id = Next();
+    return id;
+}
+// The answers learnt: rows[have][want] is 0 (not asked yet), 1 (no) or 2 (yes). Never
+// destroyed, so components may still be looked at while the program ends.
+union Answers {
+    std::vector<std::vector<uint8_t>> rows;
+    constexpr Answers() : rows() {}
+    ~Answers() {}
+};
+extern constinit Answers isA;
+bool Learn(uint32_t have, uint32_t want, bool answer);
+}  // namespace component_class
 
 class Component : public Object {
   public:
@@ -43,16 +67,69 @@ class Component : public Object {
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
 
+    // True when this component is a T (its class or one derived from it).
+    template <class T>
+    bool Is() const {
+        const uint32_t want = component_class::Of<T>();
+        if (classId_ == want) return true;
+        if (classId_ < component_class::isA.rows.size()) {
+            const auto& row = component_class::isA.rows[classId_];
+            if (want < row.size() && row[want]) return row[want] == 2;
+        }
+        return component_class::Learn(classId_, want, dynamic_cast<const T*>(this) != nullptr);
+    }
+    template <class T>
+    T* As() {
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T*>(this);
+        else
+            return dynamic_cast<T*>(this);
+    }
+
   private:
     friend class GameObject;
     friend class World;
     GameObject* go_ = nullptr;
+    uint32_t classId_ = 0;  // 0: not known (then nothing is learnt about it)
 };
 
 enum class Space { Self, World };
 
+// A transform's place in its parent's children, or a root's in its scene's roots.
+int32_t& SiblingSlot(Transform* t);
+int32_t& RootSlot(GameObject* g);
+
+// A mirror of an object kept elsewhere (a physics world's collider) that looks again only when
+// told to: when the world change count of the object's transform grows, and when the object's
+// layer changes. After being told of a pose change it hears the next one only once it has read
+// the transform's world change count (or any part of its world pose) again.
+class ObjectWatcher {
+  public:
+    enum class Change { WorldPose, Layer };
+    virtual void ObjectChanged(Change what) = 0;
+    // Leaves the transform it watches, if that still exists.
+    void StopWatching();
+
+  protected:
+    ObjectWatcher() = default;
+    ~ObjectWatcher() = default;
+
+  private:
+    friend class Transform;
+    Transform* watched_ = nullptr;
+    ObjectWatcher* nextWatcher_ = nullptr;
+};
+
 class Transform : public Component {
   public:
+    Transform() = default;
+    ~Transform() override;
+
+    // Watchers of this transform and its object; one is watching at most one transform.
+    void AddWatcher(ObjectWatcher* w);
+    void RemoveWatcher(ObjectWatcher* w);
+    void TellWatchers(ObjectWatcher::Change what);
+
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
@@ -75,8 +152,8 @@ class Transform : public Component {
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     Transform* root() const;
     int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
-    const std::vector<Transform*>& children() const { return children_; }
+    Transform* GetChild(int i) const { return children_.items().at(static_cast<size_t>(i)); }
+    const std::vector<Transform*>& children() const { return children_.items(); }
     // Relative path "a/b/c" below this transform, inactive children included.
     Transform* Find(std::string_view path) const;
     int GetSiblingIndex() const;
@@ -140,7 +217,10 @@ class Transform : public Component {
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    OrderedSlots<Transform, &SiblingSlot> children_;
+    int32_t slot_ = -1;  // see SiblingSlot
+    friend int32_t& SiblingSlot(Transform* t);
+    friend int32_t& RootSlot(GameObject* g);
     uint32_t changeCount_ = 0;
     // A part is kept only while the parts of the parent it comes from are, so a transform with
     // nothing kept has nothing kept below it; and reading the count keeps the matrix, so its
@@ -149,6 +229,7 @@ class Transform : public Component {
     mutable uint8_t valid_ = 0;  // the parts of world_ kept
     mutable WorldPose world_;
     mutable std::string path_;
+    ObjectWatcher* watchers_ = nullptr;
 };
 
 glm::quat QuatFromEuler(glm::vec3 degrees);
@@ -246,6 +327,8 @@ class Behaviour : public Component {
     // Its routines still running, oldest first, so stopping them never looks at anyone else's.
     RoutineRecord* firstRoutine_ = nullptr;
     RoutineRecord* lastRoutine_ = nullptr;
+    // Its timed calls (slots of the world's), for the same reason.
+    int32_t firstCall_ = -1;
 };
 
 class GameObject : public Object {
@@ -255,7 +338,9 @@ class GameObject : public Object {
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;
+    int layer() const { return layer_; }
+    // Tells the object's watchers (its colliders take the new layer up).
+    void SetLayer(int layer);
 
     // Creates an object in the active scene (or the given one), active and live.
     static GameObject* Create(std::string name = "GameObject", Scene* scene = nullptr);
@@ -271,21 +356,22 @@ class GameObject : public Object {
 
     template <class T>
     T* AddComponent() {
-        return static_cast<T*>(AddComponentImpl(std::make_unique<T>(), CallbackMaskOf<T>()));
+        return static_cast<T*>(
+            AddComponentImpl(std::make_unique<T>(), CallbackMaskOf<T>(), component_class::Of<T>()));
     }
     Component* AddComponent(const TypeInfo& type);
 
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+            if (c->Is<T>()) return c->As<T>();
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+            if (c->Is<T>()) out.push_back(c->As<T>());
         return out;
     }
     template <class T>
@@ -311,7 +397,7 @@ class GameObject : public Object {
     friend class Transform;
     friend class SceneLoader;
     enum class State { Building, Live, Template };
-    Component* AddComponentImpl(std::unique_ptr<Component> c, uint32_t callbacks);
+    Component* AddComponentImpl(std::unique_ptr<Component> c, uint32_t callbacks, uint32_t classId);
 
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
@@ -320,6 +406,7 @@ class GameObject : public Object {
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     int32_t worldIndex_ = -1;
+    int layer_ = 0;
 };
 
 template <class T>

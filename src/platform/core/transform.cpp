@@ -35,6 +35,47 @@ glm::vec3 EulerFromQuat(glm::quat q) {
     return deg;
 }
 
+Transform::~Transform() {
+    // Watchers that outlive their transform are left pointing at nothing, not at freed memory.
+    for (ObjectWatcher* w = watchers_; w;) {
+        ObjectWatcher* next = w->nextWatcher_;
+        w->watched_ = nullptr;
+        w->nextWatcher_ = nullptr;
+        w = next;
+    }
+}
+
+void ObjectWatcher::StopWatching() {
+    if (watched_) watched_->RemoveWatcher(this);
+}
+
+void Transform::AddWatcher(ObjectWatcher* w) {
+    if (w->watched_ == this) return;
+    if (w->watched_) w->watched_->RemoveWatcher(w);
+    w->watched_ = this;
+    w->nextWatcher_ = watchers_;
+    watchers_ = w;
+}
+
+void Transform::RemoveWatcher(ObjectWatcher* w) {
+    if (w->watched_ != this) return;
+    for (ObjectWatcher** at = &watchers_; *at; at = &(*at)->nextWatcher_)
+        if (*at == w) {
+            *at = w->nextWatcher_;
+            break;
+        }
+    w->watched_ = nullptr;
+    w->nextWatcher_ = nullptr;
+}
+
+void Transform::TellWatchers(ObjectWatcher::Change what) {
+    for (ObjectWatcher* w = watchers_; w;) {
+        ObjectWatcher* next = w->nextWatcher_;  // a watcher may leave while told
+        w->ObjectChanged(what);
+        w = next;
+    }
+}
+
 Transform* Transform::root() const {
     const Transform* t = this;
     while (t->parent_) t = t->parent_;
@@ -55,7 +96,7 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         if (part.empty()) continue;
         const Transform* next = nullptr;
-        for (Transform* c : cur->children_)
+        for (Transform* c : cur->children())
             if (c->gameObject()->name == part) {
                 next = c;
                 break;
@@ -92,23 +133,25 @@ const std::string& Transform::path() const {
 
 int Transform::GetSiblingIndex() const {
     if (parent_) {
-        auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
-        return static_cast<int>(it - parent_->children_.begin());
+        const size_t n = parent_->children().size();  // closes the holes: slot_ holds
+        return slot_ >= 0 ? slot_ : static_cast<int>(n);
     }
     Scene* s = gameObject()->scene();
     if (!s) return 0;
-    auto it = std::find(s->roots().begin(), s->roots().end(), gameObject());
-    return static_cast<int>(it - s->roots().begin());
+    const size_t n = s->roots().size();
+    return slot_ >= 0 ? slot_ : static_cast<int>(n);
 }
 
 namespace {
-template <class V, class E>
-void MoveWithin(V& list, E elem, int index) {
+template <class L, class E>
+void MoveWithin(L& slots, E elem, int index) {
+    auto& list = slots.Edit();
     auto it = std::find(list.begin(), list.end(), elem);
     if (it == list.end()) return;
     list.erase(it);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, elem);
+    slots.Renumber();
 }
 }  // namespace
 
@@ -136,20 +179,18 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const bool wasActive = g->activeInHierarchy();
 
     if (parent_) {
-        auto& c = parent_->children_;
-        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+        parent_->children_.Remove(this);
     } else if (Scene* s = g->scene()) {
-        auto& r = s->roots_;
-        r.erase(std::remove(r.begin(), r.end(), g), r.end());
+        s->roots_.Remove(g);
     }
     parent_ = newParent;
     Changed();
     if (parent_) {
-        parent_->children_.push_back(this);
+        parent_->children_.PushBack(this);
         if (parent_->gameObject()->scene() != g->scene())
             World::current().MoveToScene(g, parent_->gameObject()->scene());
     } else if (Scene* s = g->scene()) {
-        s->roots_.push_back(g);
+        s->roots_.PushBack(g);
     }
     if (worldPositionStays) {
         SetPosition(wp);
@@ -168,6 +209,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
 }
 
+// The same bits are no change; -0 for 0 is one, and a NaN set again is none.
+// NOLINTBEGIN(bugprone-suspicious-memory-comparison)
 void Transform::SetLocalPosition(glm::vec3 p) {
     if (std::memcmp(&p, &localPosition_, sizeof p) == 0) return;
     localPosition_ = p;
@@ -183,6 +226,7 @@ void Transform::SetLocalScale(glm::vec3 s) {
     localScale_ = s;
     Changed();
 }
+// NOLINTEND(bugprone-suspicious-memory-comparison)
 
 void Transform::Changed() {
     ++changeCount_;
@@ -196,10 +240,11 @@ void Transform::Invalidate() {
         if (!t->valid_) return;  // nothing below is kept either, and no count was read since
         t->valid_ = 0;
         ++t->worldChangeCount_;
+        if (t->watchers_) t->TellWatchers(ObjectWatcher::Change::WorldPose);
         if (t->children_.size() != 1) break;
-        t = t->children_.front();
+        t = t->children_.items().front();
     }
-    for (Transform* c : t->children_) c->Invalidate();
+    for (Transform* c : t->children_.items()) c->Invalidate();
 }
 
 // The same operations, in the same order, as composing the chain afresh on every query, so a

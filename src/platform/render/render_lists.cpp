@@ -32,8 +32,11 @@ class RenderLists::Finder {
         const auto n = static_cast<int32_t>(items.size());
         if (hint < 0 || hint >= n) hint = n - 1;
         for (int32_t d = 0; d <= kNear; ++d) {
+            // Each index is checked to lie in the list before it is widened.
+            // NOLINTBEGIN(bugprone-misplaced-widening-cast)
             if (hint - d >= 0 && items[static_cast<size_t>(hint - d)] == item) return hint - d;
             if (d && hint + d < n && items[static_cast<size_t>(hint + d)] == item) return hint + d;
+            // NOLINTEND(bugprone-misplaced-widening-cast)
         }
         auto [it, fresh] = indexes_.try_emplace(&items);
         if (fresh)

@@ -25,9 +25,9 @@ std::string Envelope(const Bytes& plain, const std::string& phrase, Bytes salt, 
 }
 
 TEST(StringCipher, RoundTripKeepsNonAsciiTextAndEachEnvelopeIsFresh) {
-    for (std::string text : {std::string(""), std::string("<IDs AppID=\"x\"/>"),
-                             std::string("Grüße, ниндзя, 忍者 🥊\r\nline two"),
-                             std::string(32, 'a'), std::string(5000, 'z')}) {
+    for (const std::string& text : {std::string(""), std::string("<IDs AppID=\"x\"/>"),
+                                    std::string("Grüße, ниндзя, 忍者 🥊\r\nline two"),
+                                    std::string(32, 'a'), std::string(5000, 'z')}) {
         std::string a = StringCipher::Encrypt(text, kPhrase);
         std::string b = StringCipher::Encrypt(text, kPhrase);
         EXPECT_NE(a, b);

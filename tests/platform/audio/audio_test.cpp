@@ -56,7 +56,7 @@ TEST_F(Audio, ShippedClipsLoadWithTheirLengths) {
 
 TEST_F(Audio, MissingOrBrokenFilesGiveNoClipAndOneLine) {
     std::ofstream(tempDir + "/junk.wav") << "not a wave file";
-    for (std::string path : {tempDir + "/junk.wav", tempDir + "/absent.wav"}) {
+    for (const std::string& path : {tempDir + "/junk.wav", tempDir + "/absent.wav"}) {
         Log::Clear();
         EXPECT_EQ(AudioClip::Load(path), nullptr);
         EXPECT_EQ(AudioClip::Load(path), nullptr);

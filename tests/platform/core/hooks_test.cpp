@@ -31,7 +31,7 @@ TEST(Hooks, ASubscriptionKeepsItsHookUntilItEnds) {
         reset.Reset();
         EXPECT_FALSE(reset.active());
         Subscription taken = std::move(replaced);  // the hook moves with it, and runs once
-        EXPECT_FALSE(replaced.active());
+        EXPECT_FALSE(replaced.active());  // NOLINT(bugprone-use-after-move): it holds nothing
         world.Step(kFrame);
         EXPECT_THAT(calls, ElementsAre("scoped", "moved", "replaced"));
         calls.clear();
@@ -81,6 +81,46 @@ TEST(Hooks, ASubscriptionMayOutliveItsWorld) {
     EXPECT_FALSE(left.active());
     left.Reset();  // nothing left to remove from
     Subscription moved = std::move(left);
+    EXPECT_THAT(calls, IsEmpty());
+}
+
+// The form the layers use for a question up the layers: each hook may set the answer.
+TEST(Hooks, AQuestionIsAnsweredOnlyWhileItsAnswerIsSubscribed) {
+    HookList<const std::string&, bool&> installed;
+    auto ask = [&](const std::string& id) {
+        bool answer = false;
+        installed.Run(id, answer);
+        return answer;
+    };
+    EXPECT_FALSE(ask("a"));
+    {
+        Subscription yes = installed.Add([](const std::string& id, bool& a) { a = id == "a"; });
+        EXPECT_TRUE(ask("a"));
+        EXPECT_FALSE(ask("b"));
+    }
+    EXPECT_FALSE(ask("a"));
+    EXPECT_EQ(installed.size(), 0u);
+}
+
+TEST(Hooks, ClearingTheListEndsEverySubscriptionAlsoDuringTheWalk) {
+    HookList<> list;
+    std::vector<std::string> calls;
+    Subscription first = list.Add([&] {
+        calls.push_back("first");
+        list.Clear();
+    });
+    Subscription second = list.Add([&] { calls.push_back("second"); });
+    list.Run();
+    EXPECT_THAT(calls, ElementsAre("first"));
+    EXPECT_EQ(list.size(), 0u);
+    calls.clear();
+    list.Run();
+    EXPECT_THAT(calls, IsEmpty());
+    // Ended subscriptions stay harmless, and the list takes new hooks.
+    first.Reset();
+    Subscription third = list.Add([&] { calls.push_back("third"); });
+    list.Clear();
+    list.Run();
     EXPECT_THAT(calls, IsEmpty());
 }
 

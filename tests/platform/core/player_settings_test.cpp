@@ -143,7 +143,7 @@ TEST_F(PlayerSettingsTest, AFileThatCannotBeWrittenKeepsTheChangeForTheRun) {
 
 TEST(PlayerFolders, XdgFoldersElseHomeAndAllUnderADataFolder) {
     testing_support::TempDir home;
-    const std::string h = home.path();
+    const std::string& h = home.path();
     const char* oldHome = std::getenv("HOME");
     const std::string was = oldHome ? oldHome : "";
     setenv("HOME", h.c_str(), 1);

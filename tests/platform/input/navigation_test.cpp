@@ -28,7 +28,7 @@ REFLECT(NavTestMenu, methods(Pressed))
 //
 // Buttons are 100 x 50. Exit opens Dialog, a full-screen shade with Yes and No over everything;
 // No closes it.
-std::string Box(float x, float y, float w = 100, float h = 50) {
+std::string RectAt(float x, float y, float w = 100, float h = 50) {
     return fmt::format(
         R"({{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
              "anchoredPosition": [{}, {}], "sizeDelta": [{}, {}]}})",
@@ -39,7 +39,7 @@ std::string Btn(const std::string& name, float x, float y, const std::string& ex
         R"({{"name": "{0}", {3} "components": [{1}, {{"type": "Image"}},
              {{"type": "Button", "onClick": [{{"target": "/Menu", "method": "Pressed", "arg": "{0}"}}
              {2}]}}]}})",
-        name, Box(x, y), "", extra);
+        name, RectAt(x, y), "", extra);
 }
 
 std::string MenuScene(bool navigation) {
@@ -69,9 +69,9 @@ std::string MenuScene(bool navigation) {
                         {{"target": "/Menu", "method": "Pressed", "arg": "No"}}]}}]}}]}}]}}
     ]}})",
                        nav, Btn("A1", 100, 400), Btn("A2", 250, 400), Btn("A3", 400, 400),
-                       Box(100, 300), Btn("B2", 250, 300), Btn("B3", 400, 300),
-                       Btn("Back", 100, 100), Box(250, 100), Box(400, 100, 200, 30), Box(650, 500),
-                       Btn("Yes", 300, 250), Box(450, 250));
+                       RectAt(100, 300), Btn("B2", 250, 300), Btn("B3", 400, 300),
+                       Btn("Back", 100, 100), RectAt(250, 100), RectAt(400, 100, 200, 30),
+                       RectAt(650, 500), Btn("Yes", 300, 250), RectAt(450, 250));
 }
 
 class NavigationTest : public testing_support::WorldTest {
