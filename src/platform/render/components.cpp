@@ -85,10 +85,10 @@ using MeshKindEnum = MeshKind;
 using LightTypeEnum = LightType;
 REFLECT_ENUM(MeshKindEnum, Cube, Sphere, Capsule, Plane, Quad)
 REFLECT_ENUM(LightTypeEnum, Directional, Point)
-REFLECT_STRUCT(Material, fields(color, texture, mainTextureOffset, mainTextureScale))
+REFLECT_STRUCT(Material, fields(color, texture, name, mainTextureOffset, mainTextureScale))
 REFLECT(MeshRenderer, fields(mesh, material))
 REFLECT(SpriteRenderer, fields(sprite, color))
-REFLECT(Camera, fields(fieldOfView, nearClipPlane, farClipPlane, backgroundColor, groundGrid))
+REFLECT(Camera, fields(fieldOfView, nearClipPlane, farClipPlane, backgroundColor, groundGrid, sky))
 REFLECT(Light, fields(lightType, color, intensity, range))
 REFLECT(CharacterRenderer, fields(role, color))
 

@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/render/components.h"
+#include "platform/render/materials.h"
 #include "platform/render/render_lists.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/widgets.h"
@@ -66,6 +68,7 @@ void Free(Mesh& m);
 // The world's and the interface's programs (render_shaders.cpp).
 GLuint WorldProgram();
 GLuint UiProgram();
+GLuint SkyProgram();
 
 // Textures (render_textures.cpp).
 Texture UploadSurface(SDL_Surface* src);
@@ -125,6 +128,34 @@ struct Renderer::Impl {
     void DrawMesh(const Mesh& m, const glm::mat4& model, Color color, const Texture* tex,
                   glm::vec4 uvST = {1, 1, 0, 0}, bool lit = true);
     void DrawFigure(const GameObject& g, Color color);
+
+    // The world's looks (render_scenery.cpp): material textures, sky, fog, blob shadows, sparks
+    // and the slow-motion cue.
+    struct Surface {
+        Color color;
+        const Texture* tex = nullptr;
+        glm::vec4 uvST{1, 1, 0, 0};
+        float tile = 0.f;  // > 0: laid in world space
+        float shine = 0.f, shinePower = 1.f;
+    };
+    GLuint sky = 0;
+    Mesh skyBand;
+    GLuint shadowTex = 0, sparkTex = 0, vignetteTex = 0;
+    std::map<const MaterialLook*, Texture> looks;
+    std::set<std::string> unknownLooks;
+    glm::vec3 eye{0.f};
+    float fogStart = 1e6f;
+    std::vector<glm::vec4> shadows;  // x, y, z, radius of this frame's figures
+    void InitScenery();
+    void FreeScenery();
+    // Sky, fog and ambient from the camera's background colour and far plane.
+    void DrawSky(const glm::mat4& viewProj, const Camera& cam);
+    Surface SurfaceOf(const Material& m);
+    void DrawSurface(const Mesh& mesh, const glm::mat4& model, const Surface& s);
+    void AddShadow(const GameObject& g);
+    void DrawShadows();
+    void DrawSparks(const glm::mat4& camRotation);
+    void DrawSlowMotionCue(glm::ivec2 size);
 
     void BeginUi(glm::ivec2 size);
     void DrawInterface(glm::ivec2 size);

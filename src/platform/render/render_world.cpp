@@ -9,6 +9,7 @@
 
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
+#include "platform/render/effects.h"
 
 namespace engine {
 
@@ -122,17 +123,23 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     const float farPlane = std::max(cam->farClipPlane, nearPlane * 1.01f);
     const glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 1.f, 179.f)),
                                             aspect, nearPlane, farPlane);
-    // Cameras look along +z; GL looks along -z.
+    // A shake moves the picture, not the camera object the game steers.
     Transform* ct = cam->transform();
-    const glm::mat4 camPose =
-        glm::translate(glm::mat4(1.f), ct->position()) * glm::mat4_cast(ct->rotation());
+    glm::vec3 camAt = ct->position();
+    if (WorldEffects* fx = WorldEffects::Of(World::current())) {
+        const glm::vec2 shake = fx->ShakeOffset();
+        camAt += ct->right() * shake.x + ct->up() * shake.y;
+    }
+    const glm::mat4 camRotation = glm::mat4_cast(ct->rotation());
+    const glm::mat4 camPose = glm::translate(glm::mat4(1.f), camAt) * camRotation;
+    // Cameras look along +z; GL looks along -z.
     const glm::mat4 view = glm::scale(glm::mat4(1.f), {1, 1, -1}) * glm::inverse(camPose);
 
-    glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(world);
+    eye = camAt;
+    DrawSky(proj * view, *cam);  // leaves the world program in use, depth test on
     SetMat4(world, "uViewProj", proj * view);
     glUniform1i(Loc(world, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
@@ -149,9 +156,7 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
             case RenderLists::Item::Kind::Mesh: {
                 const auto* r = static_cast<const MeshRenderer*>(item.component);
                 const Material& m = r->material;
-                const Texture* tex = m.texture.empty() ? nullptr : TextureAt(m.texture);
-                DrawMesh(meshes[r->mesh], g->transform()->localToWorldMatrix(), m.color, tex,
-                         {m.mainTextureScale, m.mainTextureOffset});
+                DrawSurface(meshes[r->mesh], g->transform()->localToWorldMatrix(), SurfaceOf(m));
                 break;
             }
             case RenderLists::Item::Kind::Sprite: {
@@ -170,15 +175,20 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
                 std::string role = c->role;
                 if (role.empty()) role = g->CompareTag("Player") ? "hero" : "enemy";
                 DrawFigure(*g, c->color.a > 0.f ? c->color : CharacterRenderer::RoleColor(role));
+                AddShadow(*g);
                 break;
             }
             case RenderLists::Item::Kind::TaggedFigure:
                 DrawFigure(
                     *g, CharacterRenderer::RoleColor(g->CompareTag("Player") ? "hero" : "enemy"));
+                AddShadow(*g);
                 break;
         }
     }
+    DrawShadows();
+    DrawSparks(camRotation);
     glBindVertexArray(0);
+    DrawSlowMotionCue(size);
 }
 
 }  // namespace engine
