@@ -100,8 +100,8 @@ glm::vec4 Pixel(const MaterialLook& look, int px, int py, int n) {
             const int col = shifted / brickW;
             const bool mortar = py % rowH < 2 || shifted % brickW < 2;
             if (mortar) return {0.74f, 0.71f, 0.65f, 1.f};
-            const float s = 0.82f + 0.3f * Rand(Wrap(col, 4), row, 3) + 0.12f * Fbm(u, v, 8, 4) +
-                            0.05f * grain;
+            const float s =
+                0.82f + 0.3f * Rand(Wrap(col, 4), row, 3) + 0.12f * Fbm(u, v, 8, 4) + 0.05f * grain;
             return Shade(c, s);
         }
         case Pattern::Asphalt: {
@@ -147,8 +147,8 @@ glm::vec4 Pixel(const MaterialLook& look, int px, int py, int n) {
         case Pattern::Crate: {
             const bool crate = look.pattern == Pattern::Crate;
             const int border = n / 12;
-            const bool frame = crate && (px < border || px >= n - border || py < border ||
-                                         py >= n - border);
+            const bool frame =
+                crate && (px < border || px >= n - border || py < border || py >= n - border);
             const int plankH = n / 4;
             if (!frame && py % plankH < 2) return Shade(c, 0.45f);  // the gap between planks
             const int plank = py / plankH;
@@ -200,9 +200,9 @@ std::vector<uint8_t> MaterialTexture(const MaterialLook& look, int size) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const glm::vec4 p = Pixel(look, x, y, size);
-            uint8_t* o = &out[(static_cast<size_t>(y) * static_cast<size_t>(size) +
-                               static_cast<size_t>(x)) *
-                              4];
+            uint8_t* o =
+                &out[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) *
+                     4];
             o[0] = Byte(p.r);
             o[1] = Byte(p.g);
             o[2] = Byte(p.b);

@@ -66,7 +66,7 @@ Mesh Upload(const std::vector<Vertex>& v, const std::vector<uint32_t>& idx,
 void Free(Mesh& m);
 
 // The world's and the interface's programs (render_shaders.cpp).
-GLuint WorldProgram();
+GLuint WorldProgram(bool glossy = false);  // glossy: with the sun's highlight
 GLuint UiProgram();
 GLuint SkyProgram();
 
@@ -138,8 +138,12 @@ struct Renderer::Impl {
         float tile = 0.f;  // > 0: laid in world space
         float shine = 0.f, shinePower = 1.f;
     };
-    GLuint sky = 0;
+    GLuint sky = 0, glossy = 0;
     Mesh skyBand;
+    struct Atmosphere {
+        glm::vec3 fogColor{0.f}, skyAmbient{0.3f, 0.3f, 0.32f}, groundAmbient{0.3f, 0.3f, 0.32f};
+        glm::vec2 fog{1e6f, 0.f};
+    } atmosphere;
     GLuint shadowTex = 0, sparkTex = 0, vignetteTex = 0;
     std::map<const MaterialLook*, Texture> looks;
     std::set<std::string> unknownLooks;
@@ -150,6 +154,9 @@ struct Renderer::Impl {
     void FreeScenery();
     // Sky, fog and ambient from the camera's background colour and far plane.
     void DrawSky(const glm::mat4& viewProj, const Camera& cam);
+    // The frame's uniforms of the world program, given to the glossy one too.
+    void PrepareGlossy(const glm::mat4& viewProj);
+    void SetAtmosphere();
     Surface SurfaceOf(const Material& m);
     void DrawSurface(const Mesh& mesh, const glm::mat4& model, const Surface& s);
     void AddShadow(const GameObject& g);

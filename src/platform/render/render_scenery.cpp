@@ -55,9 +55,11 @@ GLuint AlphaTexture(int size, F alpha) {
 
 void Renderer::Impl::InitScenery() {
     sky = SkyProgram();
+    glossy = WorldProgram(true);
+    // x across the screen, y from 0 (the band's bottom) to 1 (the screen's top).
     std::vector<glm::vec2> band;
     for (int i = 0; i <= kSkyStrips; ++i) {
-        const float y = -1.f + 2.f * static_cast<float>(i) / kSkyStrips;
+        const float y = static_cast<float>(i) / kSkyStrips;
         band.push_back({-1.f, y});
         band.push_back({1.f, y});
     }
@@ -96,23 +98,28 @@ void Renderer::Impl::InitScenery() {
 
 void Renderer::Impl::FreeScenery() {
     glDeleteProgram(sky);
+    glDeleteProgram(glossy);
     glDeleteBuffers(1, &skyBand.vbo);
     glDeleteVertexArrays(1, &skyBand.vao);
     for (GLuint t : {shadowTex, sparkTex, vignetteTex}) glDeleteTextures(1, &t);
     for (auto& [l, t] : looks) glDeleteTextures(1, &t.id);
 }
 
-void Renderer::Impl::DrawSky(const glm::mat4& viewProj, const Camera& cam) {
-    glUseProgram(world);
+void Renderer::Impl::SetAtmosphere() {
     glUniform3fv(Loc(world, "uEye"), 1, glm::value_ptr(eye));
     glUniform1f(Loc(world, "uTile"), 0.f);
-    glUniform1f(Loc(world, "uShine"), 0.f);
+    glUniform3fv(Loc(world, "uFogColor"), 1, glm::value_ptr(atmosphere.fogColor));
+    glUniform2fv(Loc(world, "uFog"), 1, glm::value_ptr(atmosphere.fog));
+    glUniform3fv(Loc(world, "uSkyAmbient"), 1, glm::value_ptr(atmosphere.skyAmbient));
+    glUniform3fv(Loc(world, "uGroundAmbient"), 1, glm::value_ptr(atmosphere.groundAmbient));
+}
+
+void Renderer::Impl::DrawSky(const glm::mat4& viewProj, const Camera& cam) {
+    glUseProgram(world);
     if (!cam.sky) {
-        fogStart = 1e6f;
-        glUniform3f(Loc(world, "uFogColor"), 0.f, 0.f, 0.f);
-        glUniform2f(Loc(world, "uFog"), fogStart, 0.f);
-        glUniform3f(Loc(world, "uSkyAmbient"), 0.3f, 0.3f, 0.32f);
-        glUniform3f(Loc(world, "uGroundAmbient"), 0.3f, 0.3f, 0.32f);
+        atmosphere = {};
+        fogStart = atmosphere.fog.x;
+        SetAtmosphere();
         glEnable(GL_DEPTH_TEST);
         return;
     }
@@ -124,17 +131,38 @@ void Renderer::Impl::DrawSky(const glm::mat4& viewProj, const Camera& cam) {
     // Haze from a third of the way out to the far plane (a long view ends in it at 200 m).
     const float far = std::min(std::max(cam.farClipPlane, 1.f), 200.f);
     fogStart = far * 0.35f;
-    glUniform3fv(Loc(world, "uFogColor"), 1, glm::value_ptr(horizon));
-    glUniform2f(Loc(world, "uFog"), fogStart, 1.f / (far - fogStart));
     // Light from the sky above, less bounced up from the ground.
-    const glm::vec3 skyAmbient = glm::mix(glm::vec3(0.34f), horizon, 0.25f);
-    glUniform3fv(Loc(world, "uSkyAmbient"), 1, glm::value_ptr(skyAmbient));
-    glUniform3f(Loc(world, "uGroundAmbient"), 0.22f, 0.21f, 0.2f);
+    atmosphere = {horizon,
+                  glm::mix(glm::vec3(0.34f), horizon, 0.25f),
+                  {0.22f, 0.21f, 0.2f},
+                  {fogStart, 1.f / (far - fogStart)}};
+    SetAtmosphere();
 
+    // Below the horizon the sky is the haze itself, a clear; the gradient is drawn from the
+    // lower of the horizon's ends on the screen's edges up, so a camera looking down pays for
+    // little of it.
+    const glm::mat4 inverse = glm::inverse(viewProj);
+    auto upAt = [&](float x, float y) {
+        const glm::vec4 n = inverse * glm::vec4(x, y, -1.f, 1.f);
+        const glm::vec4 f = inverse * glm::vec4(x, y, 1.f, 1.f);
+        return f.y / f.w - n.y / n.w;
+    };
+    float bottom = 1.f;
+    for (float x : {-1.f, 1.f}) {
+        const float low = upAt(x, -1.f), high = upAt(x, 1.f);
+        if (low >= 0.f)
+            bottom = -1.f;
+        else if (high > 0.f)
+            bottom = std::min(bottom, -1.f + 2.f * low / (low - high));
+    }
+    glClearColor(horizon.r, horizon.g, horizon.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (bottom >= 1.f) return;
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glUseProgram(sky);
-    SetMat4(sky, "uInverseViewProj", glm::inverse(viewProj));
+    SetMat4(sky, "uInverseViewProj", inverse);
+    glUniform1f(Loc(sky, "uBottom"), std::max(bottom - 0.02f, -1.f));
     glUniform3fv(Loc(sky, "uZenith"), 1, glm::value_ptr(zenith));
     glUniform3fv(Loc(sky, "uHorizon"), 1, glm::value_ptr(horizon));
     glBindVertexArray(skyBand.vao);
@@ -142,6 +170,17 @@ void Renderer::Impl::DrawSky(const glm::mat4& viewProj, const Camera& cam) {
     ++drawCalls;
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
+    glUseProgram(world);
+}
+
+void Renderer::Impl::PrepareGlossy(const glm::mat4& viewProj) {
+    std::swap(world, glossy);
+    glUseProgram(world);
+    SetMat4(world, "uViewProj", viewProj);
+    glUniform1i(Loc(world, "uTex"), 0);
+    SetLights(frame.lights);
+    SetAtmosphere();
+    std::swap(world, glossy);
     glUseProgram(world);
 }
 
@@ -169,7 +208,8 @@ Renderer::Impl::Surface Renderer::Impl::SurfaceOf(const Material& m) {
     // The texture carries the look's colour; the material's colour tints it relative to that,
     // and a colour left white draws the look as made.
     if (m.color != Color{1.f, 1.f, 1.f, 1.f})
-        for (int i = 0; i < 3; ++i) s.color[i] = std::clamp(m.color[i] / std::max(look->color[i], 0.02f), 0.f, 4.f);
+        for (int i = 0; i < 3; ++i)
+            s.color[i] = std::clamp(m.color[i] / std::max(look->color[i], 0.02f), 0.f, 4.f);
     const float gloss = 1.f - std::clamp(look->roughness, 0.f, 1.f);
     if (gloss > 0.3f) {
         s.shine = gloss * gloss * 0.6f;
@@ -179,14 +219,20 @@ Renderer::Impl::Surface Renderer::Impl::SurfaceOf(const Material& m) {
 }
 
 void Renderer::Impl::DrawSurface(const Mesh& mesh, const glm::mat4& model, const Surface& s) {
-    if (s.tile > 0.f) glUniform1f(Loc(world, "uTile"), s.tile);
-    if (s.shine > 0.f) {
+    const bool shiny = s.shine > 0.f;
+    if (shiny) {
+        std::swap(world, glossy);
+        glUseProgram(world);
         glUniform1f(Loc(world, "uShine"), s.shine);
         glUniform1f(Loc(world, "uShinePower"), s.shinePower);
     }
+    if (s.tile > 0.f) glUniform1f(Loc(world, "uTile"), s.tile);
     DrawMesh(mesh, model, s.color, s.tex, s.uvST);
     if (s.tile > 0.f) glUniform1f(Loc(world, "uTile"), 0.f);
-    if (s.shine > 0.f) glUniform1f(Loc(world, "uShine"), 0.f);
+    if (shiny) {
+        std::swap(world, glossy);
+        glUseProgram(world);
+    }
 }
 
 // Where a figure meets the ground and how wide it stands: its object's origin (figures stand on

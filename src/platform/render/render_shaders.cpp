@@ -41,7 +41,8 @@ void main() {
 }
 )";
 
-const char* kWorldFragment = R"(#version 330 core
+// Without its version line: the glossy variant defines GLOSSY first.
+const char* kWorldFragment = R"(
 in vec3 vPos;
 in vec3 vNormal;
 in vec2 vUv;
@@ -54,7 +55,7 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform vec3 uEye;
-uniform float uShine;      // 0: matt, no highlight
+uniform float uShine;
 uniform float uShinePower;
 uniform int uDirCount;
 uniform vec3 uDirDir[4];
@@ -78,10 +79,12 @@ void main() {
         light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * fade * fade;
     }
     vec3 rgb = base.rgb * light;
-    if (uShine > 0.0 && uDirCount > 0) {
-        vec3 h = normalize(normalize(uEye - vPos) - uDirDir[0]);
-        rgb += uDirColor[0] * (uShine * pow(max(dot(n, h), 0.0), uShinePower));
-    }
+#ifdef GLOSSY
+    // The sun's highlight. A variant of its own: as a branch, Mesa's software renderer would
+    // pay for it on every matt pixel too.
+    vec3 h = normalize(normalize(uEye - vPos) - uDirDir[0]);
+    rgb += uDirColor[0] * (uShine * pow(max(dot(n, h), 0.0), uShinePower));
+#endif
     frag = vec4(mix(rgb, uFogColor, vFog), base.a);
 }
 )";
@@ -90,16 +93,18 @@ void main() {
 const char* kSkyVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
 uniform mat4 uInverseViewProj;
+uniform float uBottom;  // where the band starts, in y from -1 (the screen's bottom) to 1
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 out vec3 vColor;
 void main() {
-    vec4 far = uInverseViewProj * vec4(aPos, 1.0, 1.0);
-    vec4 near = uInverseViewProj * vec4(aPos, -1.0, 1.0);
+    vec2 at = vec2(aPos.x, mix(uBottom, 1.0, aPos.y));
+    vec4 far = uInverseViewProj * vec4(at, 1.0, 1.0);
+    vec4 near = uInverseViewProj * vec4(at, -1.0, 1.0);
     vec3 d = normalize(far.xyz / far.w - near.xyz / near.w);
     float up = clamp(d.y, 0.0, 1.0);
     vColor = mix(uHorizon, uZenith, sqrt(up));
-    gl_Position = vec4(aPos, 0.0, 1.0);
+    gl_Position = vec4(at, 0.0, 1.0);
 }
 )";
 
@@ -168,8 +173,10 @@ GLuint Program(const char* vs, const char* fs) {
 
 }  // namespace
 
-GLuint WorldProgram() {
-    return Program(kWorldVertex, kWorldFragment);
+GLuint WorldProgram(bool glossy) {
+    const std::string fragment =
+        std::string("#version 330 core\n") + (glossy ? "#define GLOSSY\n" : "") + kWorldFragment;
+    return Program(kWorldVertex, fragment.c_str());
 }
 
 GLuint SkyProgram() {

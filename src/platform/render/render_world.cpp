@@ -115,7 +115,8 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     Camera* cam = frame.camera;
     const Color clear = cam ? cam->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
     glClearColor(clear.r, clear.g, clear.b, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A sky clears the colour itself.
+    glClear(cam && cam->sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!cam) return;
 
     const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1));
@@ -144,6 +145,7 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     glUniform1i(Loc(world, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     SetLights(frame.lights);
+    PrepareGlossy(proj * view);
 
     if (cam->groundGrid)
         // Lifted a little, so the lines also show on a ground mesh at height 0.

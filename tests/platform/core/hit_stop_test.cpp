@@ -28,8 +28,8 @@ TEST_F(HitStopTest, RestoresTheScaleItFoundAndLeavesOthersChangesStanding) {
         {"slow motion goes on after", 0.3f, {}, kHitStopScale, 0.3f},
         {"paused: no stop", 0.f, {}, 0.f, 0.f},
         {"paused during the stop", 1.f, [](World& w) { w.SetTimeScale(0.f); }, kHitStopScale, 0.f},
-        {"slow motion ended during it", 0.5f, [](World& w) { w.SetTimeScale(1.f); },
-         kHitStopScale, 1.f},
+        {"slow motion ended during it", 0.5f, [](World& w) { w.SetTimeScale(1.f); }, kHitStopScale,
+         1.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

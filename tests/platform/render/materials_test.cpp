@@ -59,7 +59,8 @@ TEST(MaterialLooks, TexturesAreTheSameEveryTimeAndPatterned) {
     for (const MaterialLook& look : MaterialLooks()) {
         SCOPED_TRACE(std::string(look.name));
         const std::vector<uint8_t> first = MaterialTexture(look);
-        ASSERT_EQ(first.size(), static_cast<size_t>(kMaterialTextureSize * kMaterialTextureSize * 4));
+        ASSERT_EQ(first.size(),
+                  static_cast<size_t>(kMaterialTextureSize * kMaterialTextureSize * 4));
         Random::InitState(99);
         (void)Random::Range(0, 1000);
         MaterialTexture(*FindMaterialLook("brick"));
@@ -67,7 +68,8 @@ TEST(MaterialLooks, TexturesAreTheSameEveryTimeAndPatterned) {
         if (look.pattern == Pattern::Lamp) continue;
         std::set<uint32_t> colours;
         for (size_t i = 0; i < first.size(); i += 4)
-            colours.insert(static_cast<uint32_t>(first[i] << 16 | first[i + 1] << 8 | first[i + 2]));
+            colours.insert(
+                static_cast<uint32_t>(first[i] << 16 | first[i + 1] << 8 | first[i + 2]));
         EXPECT_GT(colours.size(), 8u);
     }
 }
