@@ -107,7 +107,7 @@ glm::vec4 Pixel(const MaterialLook& look, int px, int py, int n) {
         case Pattern::Asphalt: {
             const float s = 0.82f + 0.22f * Fbm(u, v, 8, 5) + 0.25f * grain;
             // A dashed lane mark down the middle of each repeat, a little worn.
-            if (std::abs(u - 0.5f) < 0.016f && v < 0.5f && Noise(u, v, 32, 6) > 0.18f)
+            if (std::abs(u - 0.5f) < 0.016f && v < 0.5f && Noise(u, v, 32, 6) > 0.08f)
                 return {0.9f, 0.88f, 0.78f, 1.f};
             return Shade(c, s);
         }

@@ -75,9 +75,10 @@ void Renderer::Impl::InitScenery() {
     skyBand.count = static_cast<GLsizei>(band.size());
     skyBand.mode = GL_TRIANGLE_STRIP;
 
+    // Dark under the body, fading out to the rim.
     shadowTex = AlphaTexture(64, [](float x, float y) {
-        const float r2 = x * x + y * y;
-        return r2 >= 1.f ? 0.f : (1.f - r2) * (1.f - r2);
+        const float t = std::clamp((std::sqrt(x * x + y * y) - 0.35f) / 0.65f, 0.f, 1.f);
+        return 1.f - t * t * (3.f - 2.f * t);
     });
     // A hot core with four rays and four shorter ones between them.
     sparkTex = AlphaTexture(64, [](float x, float y) {
@@ -127,7 +128,9 @@ void Renderer::Impl::DrawSky(const glm::mat4& viewProj, const Camera& cam) {
     // The background colour is the sky overhead; towards the horizon it pales into the haze
     // the fog fades distant things to.
     const glm::vec3 zenith = bg * 0.85f;
-    const glm::vec3 horizon = glm::mix(bg, glm::vec3(0.88f, 0.9f, 0.93f), 0.5f);
+    // A dark sky (dusk, night) keeps a darker haze.
+    const float light = std::clamp((bg.r + bg.g + bg.b) / 3.f, 0.f, 1.f);
+    const glm::vec3 horizon = glm::mix(bg, glm::vec3(0.88f, 0.9f, 0.93f), 0.22f + 0.4f * light);
     // Haze from a third of the way out to the far plane (a long view ends in it at 200 m).
     const float far = std::min(std::max(cam.farClipPlane, 1.f), 200.f);
     fogStart = far * 0.35f;
@@ -242,7 +245,7 @@ void Renderer::Impl::AddShadow(const GameObject& g) {
     const glm::vec3 at = t->position();
     if (glm::distance(at, eye) > fogStart) return;  // lost in the haze anyway
     const glm::vec3 s = t->lossyScale();
-    const float radius = 0.55f * std::clamp(std::max(std::abs(s.x), std::abs(s.z)), 0.1f, 10.f);
+    const float radius = 0.7f * std::clamp(std::max(std::abs(s.x), std::abs(s.z)), 0.1f, 10.f);
     shadows.push_back({at, radius});
 }
 
@@ -255,7 +258,7 @@ void Renderer::Impl::DrawShadows() {
         glm::mat4 m = glm::translate(glm::mat4(1.f), glm::vec3(s) + glm::vec3(0.f, 0.03f, 0.f));
         m = glm::rotate(m, kPi / 2.f, {1.f, 0.f, 0.f});
         m = glm::scale(m, {2.f * s.w, 2.f * s.w, 1.f});
-        DrawMesh(quad, m, {0.f, 0.f, 0.f, 0.55f}, &disc, {1, 1, 0, 0}, false);
+        DrawMesh(quad, m, {0.f, 0.f, 0.f, 0.5f}, &disc, {1, 1, 0, 0}, false);
     }
     glDepthMask(GL_TRUE);
     shadows.clear();

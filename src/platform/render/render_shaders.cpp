@@ -103,7 +103,7 @@ void main() {
     vec4 near = uInverseViewProj * vec4(at, -1.0, 1.0);
     vec3 d = normalize(far.xyz / far.w - near.xyz / near.w);
     float up = clamp(d.y, 0.0, 1.0);
-    vColor = mix(uHorizon, uZenith, sqrt(up));
+    vColor = mix(uHorizon, uZenith, smoothstep(0.0, 0.7, up));
     gl_Position = vec4(at, 0.0, 1.0);
 }
 )";
