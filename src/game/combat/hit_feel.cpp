@@ -13,7 +13,7 @@ void HitFeel::Landed(const engine::GameObject& struck, glm::vec3 at, bool knockD
         // Warm for the hero's blows, red for the ones the hero takes.
         fx->Spark(at,
                   heroHit ? glm::vec4(1.f, 0.35f, 0.2f, 1.f) : glm::vec4(1.f, 0.85f, 0.35f, 1.f),
-                  knockDown ? 0.9f : 0.6f);
+                  knockDown ? 1.3f : 0.9f);
         if (heroHit)
             fx->Shake(kTakeShake, kTakeShakeSeconds);
         else

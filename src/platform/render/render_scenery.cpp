@@ -269,20 +269,21 @@ void Renderer::Impl::DrawSparks(const glm::mat4& camRotation) {
     if (!fx) return;
     const auto& sparks = fx->Sparks();
     if (sparks.empty()) return;
-    // Bright over everything: a blow lands inside a body, where depth would hide it.
+    // Over everything: a blow lands inside a body, where depth would hide it. A coloured halo
+    // blended as paint (it shows on a pale wall too), then a hot core that adds light.
     glDisable(GL_DEPTH_TEST);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     const Texture star{sparkTex, 64, 64};
     const Mesh& quad = meshes[MeshKind::Quad];
-    for (const WorldEffects::SparkNow& s : sparks) {
-        const float fade = 1.f - s.age;
-        const float grow = s.size * (0.6f + 0.9f * s.age);
-        for (int turn = 0; turn < 2; ++turn) {
+    for (int layer = 0; layer < 2; ++layer) {
+        if (layer == 1) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        for (const WorldEffects::SparkNow& s : sparks) {
+            const float fade = 1.f - s.age;
+            const float grow = s.size * (0.6f + 0.9f * s.age) * (layer == 0 ? 1.5f : 1.f);
             glm::mat4 m = glm::translate(glm::mat4(1.f), s.at) * camRotation;
-            m = glm::rotate(m, turn * kPi / 4.f + s.age, {0.f, 0.f, 1.f});
-            m = glm::scale(m, glm::vec3(turn == 0 ? grow : grow * 1.6f));
-            Color c = turn == 0 ? s.color : Lighten(s.color, 0.6f);
-            c.a = s.color.a * fade * (turn == 0 ? 1.f : 0.45f);
+            m = glm::rotate(m, static_cast<float>(layer) * kPi / 4.f + s.age, {0.f, 0.f, 1.f});
+            m = glm::scale(m, glm::vec3(grow));
+            Color c = layer == 0 ? s.color : Lighten(s.color, 0.7f);
+            c.a = s.color.a * fade * (layer == 0 ? 0.85f : 1.f);
             DrawMesh(quad, m, c, &star, {1, 1, 0, 0}, false);
         }
     }
