@@ -1,8 +1,12 @@
 #include "app/level_wiring.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
 
 #include "game/combat/health.h"
+#include "game/combat/hero_controller.h"
 #include "game/enemies/fighting_ped.h"
 #include "game/enemies/shooters.h"
 #include "game/mission/level_flow.h"
@@ -12,7 +16,7 @@
 
 namespace app {
 
-REFLECT(ObjectivePointer, fields(offset))
+REFLECT(ObjectivePointer, fields(hero, offset, ahead, tilt))
 REFLECT(TargetsHero)
 REFLECT(SizeWithin, fields(minScale, maxScale))
 
@@ -48,14 +52,33 @@ engine::GameObject* RunningTarget() {
 
 }  // namespace
 
+void ObjectivePointer::Start() {
+    if (!hero)
+        if (engine::GameObject* g = engine::GameObject::FindWithTag("Player"))
+            hero = g->transform();
+}
+
 void ObjectivePointer::LateUpdate() {
-    if (engine::GameObject* hero = engine::GameObject::FindWithTag("Player"))
-        transform()->SetPosition(hero->transform()->position() + offset);
     engine::GameObject* target = RunningTarget();
+    if (hero) {
+        const float size = game::DrawnSize(*hero->gameObject());
+        glm::vec3 at = hero->position() + offset * size;
+        if (target) {
+            glm::vec3 way = target->transform()->position() - hero->position();
+            way.y = 0.f;
+            if (glm::length(way) > 1e-3f) at += glm::normalize(way) * (ahead * size);
+        }
+        transform()->SetPosition(at);
+    }
     if (auto* pod = GetComponent<props::TargetPod>()) {
         pod->setarowtarget(target);
         // Turned now, not next frame: the hero moved it after the pod's own turn.
-        if (target) pod->Update();
+        if (target) {
+            pod->Update();
+            const glm::vec3 f = transform()->forward();
+            const float yaw = glm::degrees(std::atan2(f.x, f.z));
+            transform()->SetRotation(engine::QuatFromEuler({tilt, yaw, 0.f}));
+        }
     }
     Show(target != nullptr);
 }

@@ -16,6 +16,7 @@
 #include "ads/mediation/host_ad_routes.h"
 #include "game/combat/combat_links.h"
 #include "game/combat/health.h"
+#include "game/combat/hero_controller.h"
 #include "game/enemies/hero_form.h"
 #include "game/enemies/shooters.h"
 #include "game/mission/objective_handler.h"
@@ -122,7 +123,7 @@ void ConnectLayers() {
         engine::FigurePose p = engine::PoseForState(s.name(), s.normalizedTime);
         if (s.IsTag("HitTag") && p.reach + p.kick == 0.f)
             p.reach = engine::PoseForState("Punch", s.normalizedTime).reach;
-        if (c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk")) p.scale = 1.6f;
+        p.scale = game::DrawnSize(g);
         return p;
     });
     ConnectProps();

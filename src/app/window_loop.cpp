@@ -54,16 +54,16 @@ std::unique_ptr<WindowedPlayer> WindowedPlayer::Open(engine::World& world, std::
     p->renderer_->Attach(world, [w] { return w->size(); });
     // The ads of the presenter service over the interface, and the screenshot notice.
     WindowedPlayer* self = p.get();
-    p->renderer_->SetOverlay([self](glm::ivec2 size) {
+    p->renderer_->SetOverlay([self](glm::ivec2 screen) {
         std::vector<engine::Renderer::OverlayBox> boxes;
         if (auto* presenter = engine::Services::Get<engine::AdPresenter>())
-            for (const engine::AdPresenter::Box& b : presenter->Layout(size))
+            for (const engine::AdPresenter::Box& b : presenter->Layout(screen))
                 boxes.push_back({b.rect, b.color, b.text, b.textPixels, b.textColor});
         if (!self->notice_.empty() && self->clock_ &&
             self->clock_->seconds() < self->noticeUntil_) {
-            const float h = std::max(24.f, static_cast<float>(size.y) / 24.f);
+            const float h = std::max(24.f, static_cast<float>(screen.y) / 24.f);
             boxes.push_back(
-                {glm::vec4(0.f, static_cast<float>(size.y) - h, static_cast<float>(size.x), h),
+                {glm::vec4(0.f, static_cast<float>(screen.y) - h, static_cast<float>(screen.x), h),
                  glm::vec4(0.f, 0.f, 0.f, 0.6f), self->notice_, h * 0.6f});
         }
         return boxes;

@@ -155,12 +155,12 @@ class ScreenshotSize : public testing_support::DisplayTest {};
 
 TEST_F(ScreenshotSize, TheWindowTakesTheSizeGiven) {
     if (RanElsewhere()) return;
-    testing_support::TempDir temp;
-    const std::string png = temp.path() + "/small.png";
+    testing_support::TempDir dir;
+    const std::string png = dir.path() + "/small.png";
     const auto r = testing_support::RunProgram(
         BRAWLER_BIN,
-        "--data-dir " + temp.path() + "/data --frames 2 --size 800x600 --screenshot " + png,
-        temp.path());
+        "--data-dir " + dir.path() + "/data --frames 2 --size 800x600 --screenshot " + png,
+        dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(png, std::ios::binary);
     char header[24] = {};

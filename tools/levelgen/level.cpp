@@ -743,9 +743,9 @@ class Generator {
         if (!Name(l, name, "/Level/" + name, Kind::Look)) return;
         json o = {{"name", name}};
         o["children"] = json::array(
-            {Box("Shaft", {0, 0, -0.15f}, {0.12f, 0.12f, 0.7f}, *mat, false, false),
-             Box("HeadLeft", {-0.12f, 0, 0.22f}, {0.1f, 0.1f, 0.4f}, *mat, false, false, 35.f),
-             Box("HeadRight", {0.12f, 0, 0.22f}, {0.1f, 0.1f, 0.4f}, *mat, false, false, -35.f)});
+            {Box("Shaft", {0, 0, -0.2f}, {0.22f, 0.06f, 0.9f}, *mat, false, false),
+             Box("HeadLeft", {-0.16f, 0, 0.3f}, {0.16f, 0.06f, 0.55f}, *mat, false, false, 35.f),
+             Box("HeadRight", {0.16f, 0, 0.3f}, {0.16f, 0.06f, 0.55f}, *mat, false, false, -35.f)});
         extras_.push_back(o);
     }
 

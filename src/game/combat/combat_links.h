@@ -10,6 +10,9 @@ class GameObject;
 
 namespace game {
 
+// How many times taller the big form stands than the hero (drawn so, viewed from so far back).
+inline constexpr float kBigFormSize = 1.6f;
+
 struct CombatLinks {
     // Whether the hero is in big form (power mode): "HulkTransformManager.isHulk". Else never.
     static inline bool (*heroInBigForm)() = nullptr;

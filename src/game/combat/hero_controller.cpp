@@ -486,6 +486,12 @@ void ThirdPersonOrbitCam::Start() {
     Place(1.f);
 }
 
+float DrawnSize(const engine::GameObject& character) {
+    const auto* a = character.GetComponentInChildren<engine::Animator>();
+    const engine::AnimatorController* c = a ? a->runtimeController() : nullptr;
+    return c && c->FindParameter("Hulk") >= 0 && a->GetBool("Hulk") ? kBigFormSize : 1.f;
+}
+
 void ThirdPersonOrbitCam::SetTargetOffsets(glm::vec3 pivot, glm::vec3 cam) {
     targetPivot_ = pivot;
     targetCam_ = cam;
@@ -505,33 +511,54 @@ void ThirdPersonOrbitCam::LateUpdate() {
     angleV_ += c.Axis(Axis_Y) * verticalAimingSpeed * dt;
     angleV_ = std::clamp(angleV_, minVerticalAngle, targetMaxVerticalAngle_);
     const float t = std::clamp(smooth * dt, 0.f, 1.f);
+    const float size = player && DrawnSize(*player->gameObject()) > 1.f
+                           ? std::clamp(bigFormScale, 0.1f, 10.f)
+                           : 1.f;
+    size_ += (size - size_) * t;
     Place(t);
     if (cam_) cam_->fieldOfView += (targetFOV_ - cam_->fieldOfView) * t;
 }
 
 void ThirdPersonOrbitCam::Place(float t) {
     if (!player) return;
-    const glm::quat aim = engine::QuatFromEuler({-angleV_, angleH_, 0.f});
     const glm::quat yaw = engine::QuatFromEuler({0.f, angleH_, 0.f});
     smoothPivot_ += (targetPivot_ - smoothPivot_) * t;
     smoothCam_ += (targetCam_ - smoothCam_) * t;
-    const glm::vec3 pivot = player->position() + yaw * smoothPivot_;
-    const glm::vec3 want = aim * smoothCam_;
-    const float len = glm::length(want);
-    float reach = len;
-    blocked_ = false;
-    if (len > 1e-4f) {
-        // The nearest solid thing between the hero and the camera that is not a character.
+    const glm::vec3 pivot = player->position() + yaw * (smoothPivot_ * size_);
+    const glm::vec3 offset = smoothCam_ * size_;
+    const float len = glm::length(offset);
+    // How far the camera may go along `want` before the nearest solid thing that is not a
+    // character.
+    auto reachAlong = [&](const glm::vec3& want, bool& blocked) {
         constexpr float kMargin = 0.3f;
+        blocked = false;
+        if (len <= 1e-4f) return len;
         for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(
                  pivot, want / len, len + kMargin, engine::Physics::DefaultRaycastLayers,
                  engine::QueryTriggerInteraction::Ignore)) {
             const engine::Collider* c = hit.collider.get();
             if (!c || OnCharacter(c)) continue;
-            reach = std::max(hit.distance - kMargin, 0.2f);
-            blocked_ = true;
-            break;
+            blocked = true;
+            return std::max(hit.distance - kMargin, 0.2f);
         }
+        return len;
+    };
+    glm::quat aim = engine::QuatFromEuler({-angleV_, angleH_, 0.f});
+    glm::vec3 want = aim * offset;
+    float reach = reachAlong(want, blocked_);
+    // Backed against a wall, the view rises over the hero instead of into his head (or into the
+    // big form's body); the player's own angle comes back once the wall is behind.
+    for (float lift = 20.f; blocked_ && reach < minClearDistance * size_ && lift <= 60.f;
+         lift += 20.f) {
+        const float v = std::max(angleV_ - lift, -80.f);  // a lower angle looks down from higher
+        const glm::quat higher = engine::QuatFromEuler({-v, angleH_, 0.f});
+        bool higherBlocked = false;
+        const float higherReach = reachAlong(higher * offset, higherBlocked);
+        if (higherReach <= reach) continue;
+        aim = higher;
+        want = higher * offset;
+        reach = higherReach;
+        blocked_ = higherBlocked;
     }
     // In at once in front of a wall, back out smoothly.
     distance_ = blocked_ || reach < distance_ ? reach : distance_ + (reach - distance_) * t;
@@ -571,7 +598,8 @@ REFLECT(FlyBehaviour, base(GenericBehaviour),
         methods(flybtndown, flybtnup, goingupstop))
 REFLECT(ThirdPersonOrbitCam,
         fields(player, pivotOffset, camOffset, smooth, horizontalAimingSpeed, verticalAimingSpeed,
-               maxVerticalAngle, minVerticalAngle, startVerticalAngle, Axis_X, Axis_Y))
+               maxVerticalAngle, minVerticalAngle, startVerticalAngle, minClearDistance,
+               bigFormScale, Axis_X, Axis_Y))
 REFLECT(HoldButton, fields(onDown, onUp))
 REFLECT_STATIC(BasicBehaviour, Touch_controlls)
 REFLECT_STATIC(BasicBehaviour, kick_mode)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/combat_links.h"
 #include "platform/anim/animator.h"
 #include "platform/core/events.h"
 #include "platform/core/game_object.h"
@@ -173,6 +174,10 @@ class FlyBehaviour : public GenericBehaviour {
     Stamina_Controls* stamina() const;
 };
 
+// How tall `character` is drawn against its usual size: kBigFormSize while its animator is in the
+// big form ("Hulk"), else 1.
+float DrawnSize(const engine::GameObject& character);
+
 // Orbits the camera around `player` by the axes `Axis_X` and `Axis_Y`, looking over the hero's
 // shoulder; a ray from the hero keeps it in front of walls.
 class ThirdPersonOrbitCam : public engine::Behaviour {
@@ -186,6 +191,10 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float maxVerticalAngle = 40.f;
     float minVerticalAngle = -50.f;
     float startVerticalAngle = -12.f;
+    // Closer than this to the pivot behind a wall, the camera rises over the hero.
+    float minClearDistance = 1.6f;
+    // The big form stands this many times taller: the view pulls back and up by as much.
+    float bigFormScale = kBigFormSize;
     std::string Axis_X = "Mouse X";
     std::string Axis_Y = "Mouse Y";
 
@@ -217,6 +226,7 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float defaultAimingSpeed_ = 0.f;
     float targetMaxVerticalAngle_ = 40.f;
     float distance_ = 0.f;  // the camera's distance from the pivot, eased back after a wall
+    float size_ = 1.f;      // eased toward bigFormScale while the hero is in the big form
     bool blocked_ = false;
     engine::Ref<engine::Camera> cam_;
 };

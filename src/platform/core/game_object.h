@@ -335,13 +335,13 @@ constexpr uint32_t GameObject::CallbackMaskOf() {
             m |= kCbLateUpdate;
         if constexpr (!std::is_same_v<decltype(&T::OnGUI), void (Behaviour::*)()>) m |= kCbOnGUI;
         using Hit = void (Behaviour::*)(const Collision&);
-        using Touch = void (Behaviour::*)(Collider*);
+        using Overlap = void (Behaviour::*)(Collider*);
         if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), Hit> ||
                       !std::is_same_v<decltype(&T::OnCollisionStay), Hit> ||
                       !std::is_same_v<decltype(&T::OnCollisionExit), Hit> ||
-                      !std::is_same_v<decltype(&T::OnTriggerEnter), Touch> ||
-                      !std::is_same_v<decltype(&T::OnTriggerStay), Touch> ||
-                      !std::is_same_v<decltype(&T::OnTriggerExit), Touch>)
+                      !std::is_same_v<decltype(&T::OnTriggerEnter), Overlap> ||
+                      !std::is_same_v<decltype(&T::OnTriggerStay), Overlap> ||
+                      !std::is_same_v<decltype(&T::OnTriggerExit), Overlap>)
             m |= kCbContacts;
         return m;
     }

@@ -151,13 +151,13 @@ bool AssetFile(std::string_view folder, std::string_view name, std::string_view 
 // ---- contexts ----
 
 void LoadContext::Error(std::string_view msg) {
-    std::string where = file;
+    std::string at = file;
     if (!objectPath.empty())
-        where += ": " + objectPath;
+        at += ": " + objectPath;
     else if (object)
-        where += ": " + PathExcerpt(object);
-    if (!this->where.empty()) where += ": " + this->where;
-    errors.push_back(where + ": " + std::string(msg));
+        at += ": " + PathExcerpt(object);
+    if (!where.empty()) at += ": " + where;
+    errors.push_back(at + ": " + std::string(msg));
 }
 
 GameObject* LoadContext::ResolveObject(const json& j, bool& ok) {

@@ -104,7 +104,7 @@ class World {
     // One frame with the given unscaled delta (seconds).
     void Step(float unscaledDelta);
     // Real-time source for realtimeSinceStartup; headless runs leave it unset (simulated).
-    void SetRealClock(std::function<double()> clock) { realClock_ = std::move(clock); }
+    void SetRealClock(std::function<double()> source) { realClock_ = std::move(source); }
 
     FrameClock clock;
     void SetTimeScale(float s);

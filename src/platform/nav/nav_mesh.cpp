@@ -268,7 +268,7 @@ bool NavWorld::Build(const Source& src) {
 }
 
 bool NavWorld::BuildData(const Geometry& g, std::vector<unsigned char>& out) {
-    const NavBuildSettings& settings = g.settings;
+    const NavBuildSettings& s = g.settings;
     const std::vector<float>& verts = g.verts;
     const std::vector<int>& tris = g.tris;
     const std::vector<unsigned char>& areas = g.areas;
@@ -277,14 +277,14 @@ bool NavWorld::BuildData(const Geometry& g, std::vector<unsigned char>& out) {
 
     rcConfig cfg{};
     rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
-    cfg.bmax[1] += settings.agentHeight;
+    cfg.bmax[1] += s.agentHeight;
     const float side = std::max(cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2]);
-    cfg.cs = std::max(settings.cellSize, side / static_cast<float>(settings.maxCells));
-    cfg.ch = settings.cellHeight;
-    cfg.walkableSlopeAngle = settings.agentMaxSlope;
-    cfg.walkableHeight = static_cast<int>(std::ceil(settings.agentHeight / cfg.ch));
-    cfg.walkableClimb = static_cast<int>(std::floor(settings.agentMaxClimb / cfg.ch));
-    cfg.walkableRadius = static_cast<int>(std::ceil(settings.agentRadius / cfg.cs));
+    cfg.cs = std::max(s.cellSize, side / static_cast<float>(s.maxCells));
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.agentMaxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
     cfg.maxEdgeLen = static_cast<int>(12.f / cfg.cs);
     cfg.maxSimplificationError = 1.3f;
     cfg.minRegionArea = 8 * 8;
@@ -344,9 +344,9 @@ bool NavWorld::BuildData(const Geometry& g, std::vector<unsigned char>& out) {
     params.detailVertsCount = dmesh->nverts;
     params.detailTris = dmesh->tris;
     params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = settings.agentHeight;
-    params.walkableRadius = settings.agentRadius;
-    params.walkableClimb = settings.agentMaxClimb;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.agentMaxClimb;
     rcVcopy(params.bmin, pmesh->bmin);
     rcVcopy(params.bmax, pmesh->bmax);
     params.cs = cfg.cs;

@@ -157,7 +157,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
     const Button* hovered = Input::hoveredButton();
     const Button* pressed = Input::pressedButton();
     const GameObject* focused = MenuNavigation::focused();
-    auto img = [](GameObject* g) {
+    auto hasImage = [](GameObject* g) {
         auto* i = g->GetComponent<Image>();
         return i && i->enabled();
     };
@@ -182,7 +182,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
             UiCircle(r->center() + j->value() * radius * j->handleRange, radius * 0.4f,
                      {1, 1, 1, j->held() ? 0.8f : 0.55f});
         }
-        if (auto* s = g->GetComponent<Slider>(); s && s->enabled()) UiSlider(*r, *s, !img(g));
+        if (auto* s = g->GetComponent<Slider>(); s && s->enabled()) UiSlider(*r, *s, !hasImage(g));
         if (auto* t = g->GetComponent<Text>(); t && t->enabled()) UiText(*r, *t, scale);
         if (g == focused) UiFocusFrame(*r, scale);
     });

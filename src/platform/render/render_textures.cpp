@@ -133,9 +133,9 @@ const Texture* Renderer::Impl::TextTexture(const std::string& text, int size, in
     }
     Texture t;
     if (TTF_Font* f = FontFor(text, size)) {
-        const SDL_Color white{255, 255, 255, 255};
+        const SDL_Color ink{255, 255, 255, 255};
         if (SDL_Surface* s =
-                TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(wrap))) {
+                TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), ink, static_cast<Uint32>(wrap))) {
             t = UploadSurface(s);
             SDL_FreeSurface(s);
         }

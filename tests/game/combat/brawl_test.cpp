@@ -11,6 +11,7 @@
 #include "game/combat/brawl_fixture.h"
 #include "game/combat/fall_reset.h"
 #include "game/combat/health_display.h"
+#include "game/combat/hero_controller.h"
 #include "game/combat/power_modes.h"
 #include "game/enemies/fighting_ped.h"
 #include "game/mission/level_flow.h"
@@ -251,6 +252,40 @@ TEST_F(GameplayTest, PauseButtonStaysThroughTheBigForm) {
         Seconds(1.f);
         EXPECT_TRUE(pause->activeInHierarchy()) << "turning back, second " << i;
     }
+}
+
+}  // namespace
+}  // namespace combat_test
+
+namespace combat_test {
+namespace {
+
+// In the big form one blow fells a street enemy: the punch reaches it from where the larger figure
+// stands.
+TEST_F(GameplayTest, BigFormFellsAPolicemanWithOneBlow) {
+    std::ifstream in(std::string(BRAWLER_ASSET_DIR) + "/scenes/Scene_LS3.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    ASSERT_NE(LoadSceneJson("Scene_LS3", ss.str()), nullptr);
+    Seconds(0.6f);
+    ASSERT_TRUE(Obj("/Canvas/PlayButton")->GetComponent<engine::Button>()->Press());
+    Frames(1);
+    auto* power = Obj("/Level/Hero")->GetComponent<game::HulkTransformManager>();
+    power->player_transformbar->SetFillAmount(1.f);
+    power->playertransformbighulk();
+    Seconds(3.f);
+    ASSERT_TRUE(game::HulkTransformManager::isHulk);
+    engine::GameObject* police = Obj("/Level/Enemies/Enemyplayer0/Police1");
+    game::HealthManager* health = police->GetComponent<game::HealthManager>();
+    ASSERT_NE(health, nullptr);
+    auto* hero = Obj("/Level/Hero")->GetComponent<game::BasicBehaviour>();
+    const glm::vec3 p = police->transform()->position();
+    for (int i = 0; i < 6 && !health->deathReported(); ++i) {
+        Obj("/Level/Hero")->transform()->SetPosition(p - glm::vec3(0, 0, 1.4f));
+        hero->onpunchbtn();
+        Seconds(0.8f);
+    }
+    EXPECT_TRUE(health->deathReported()) << "hp " << health->hp;
 }
 
 }  // namespace

@@ -258,6 +258,36 @@ TEST_F(HeroTest, OrbitCameraStaysInFrontOfWalls) {
     }
 }
 
+// Backed right against a wall the camera does not come into the hero's head: it rises and
+// looks down on him over the wall.
+TEST_F(HeroTest, OrbitCameraRisesOverTheHeroBackedAgainstAWall) {
+    LoadHero(false, true);
+    Obj("/Wall")->transform()->SetPosition({0.f, 1.5f, -0.9f});  // its face 0.7 behind the hero
+    Frames(3);
+    const glm::vec3 cam = Obj("/Main Camera")->transform()->position();
+    const glm::vec3 hero = Obj("/Hero")->transform()->position();
+    EXPECT_GT(glm::distance(cam, hero + glm::vec3(0.f, 1.5f, 0.f)), Cam()->minClearDistance);
+    EXPECT_GT(cam.y, 3.f) << "over the wall's top";
+    EXPECT_LT(Obj("/Main Camera")->transform()->forward().y, -0.5f) << "looking down on him";
+}
+
+// The big form stands taller: the view pulls back and up by as much, and comes back after.
+TEST_F(HeroTest, OrbitCameraPullsBackForTheBigForm) {
+    LoadHero();
+    Frames(3);
+    const glm::vec3 hero = Obj("/Hero")->transform()->position();
+    auto distance = [&] {
+        return glm::distance(Obj("/Main Camera")->transform()->position(), hero);
+    };
+    const float normal = distance();
+    Anim()->SetBool("Hulk", true);
+    Seconds(1.f);
+    EXPECT_NEAR(distance(), normal * Cam()->bigFormScale, 0.1f);
+    Anim()->SetBool("Hulk", false);
+    Seconds(1.f);
+    EXPECT_NEAR(distance(), normal, 0.1f);
+}
+
 TEST_F(HeroTest, SprintWidensTheViewAndLettingGoNarrowsIt) {
     LoadHero();
     Frames(2);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <glm/geometric.hpp>
 #include "app/scene_list.h"
 
@@ -200,8 +202,9 @@ TEST_F(GameplaySceneTest, TouchingALaserOfMissionFourFailsIt) {
 namespace mission_test {
 namespace {
 
-// The arrow over the hero points at the running objective's first object still in play, and is
-// hidden while the banner hands over.
+// The arrow over the hero points at the running objective's first object still in play, a step
+// out toward it with its tip dipped (its face toward the camera), and is hidden while the banner
+// hands over.
 TEST_F(GameplaySceneTest, ThePointerAimsAtTheRunningObjective) {
     GlobalScripts::CurrLevelIndex = 0;
     ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
@@ -211,8 +214,16 @@ TEST_F(GameplaySceneTest, ThePointerAimsAtTheRunningObjective) {
     auto* pod = Obj("/Level/Pointer")->GetComponent<props::TargetPod>();
     ASSERT_NE(pod, nullptr);
     EXPECT_EQ(pod->arrowTarget.get(), Obj("/Level/Enemies/Enemyplayer0/Police1"));
-    const glm::vec3 over = Obj("/Level/Pointer")->transform()->position();
-    EXPECT_NEAR(glm::distance(over, Obj("/Level/Hero")->transform()->position()), 2.6f, 0.01f);
+    const glm::vec3 hero = Obj("/Level/Hero")->transform()->position();
+    const glm::vec3 over = Obj("/Level/Pointer")->transform()->position() - hero;
+    glm::vec3 way = pod->arrowTarget->transform()->position() - hero;
+    way.y = 0.f;
+    way = glm::normalize(way);
+    EXPECT_NEAR(over.y, 2.3f, 0.01f);
+    EXPECT_NEAR(glm::dot(glm::vec3(over.x, 0.f, over.z), way), 0.6f, 0.01f) << "a step toward it";
+    const glm::vec3 f = Obj("/Level/Pointer")->transform()->forward();
+    EXPECT_GT(glm::dot(glm::normalize(glm::vec3(f.x, 0.f, f.z)), way), 0.99f);
+    EXPECT_NEAR(f.y, -std::sin(glm::radians(35.f)), 0.01f) << "tip down";
 
     Clear(0, 0);
     Seconds(0.5f);

@@ -67,8 +67,8 @@ TEST_F(MissionTest, TutorialPlaysThePickUpAndAttachesTheModel) {
         return anim->GetCurrentAnimatorStateInfo(0).IsName("Pick up") ||
                anim->GetNextAnimatorStateInfo(0).IsName("Pick up");
     };
-    engine::GameObject* host = engine::GameObject::Create("Tutorial");
-    auto* tutorial = host->AddComponent<game::Playtutorial>();
+    engine::GameObject* holder = engine::GameObject::Create("Tutorial");
+    auto* tutorial = holder->AddComponent<game::Playtutorial>();
     tutorial->player = carrier;
     tutorial->player1 = model;
 

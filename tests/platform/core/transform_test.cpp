@@ -72,10 +72,10 @@ TEST_F(Transforms, EveryLocalChangeCountsAndAnUnchangedValueDoesNot) {
     Transform* t = Make("t");
     for (const Case& c : cases) {
         const uint32_t local = t->changeCount();
-        const uint32_t world = t->worldChangeCount();
+        const uint32_t inWorld = t->worldChangeCount();
         c.act(t);
         EXPECT_EQ(t->changeCount() != local, c.counts) << c.what;
-        EXPECT_EQ(t->WorldChangedSince(world), c.counts) << c.what;
+        EXPECT_EQ(t->WorldChangedSince(inWorld), c.counts) << c.what;
     }
 }
 

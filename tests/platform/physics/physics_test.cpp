@@ -677,13 +677,13 @@ TEST_F(PhysicsTest, SceneFilesSetTheComponents) {
 }
 
 TEST_F(PhysicsTest, UnloadingASceneEndsItsContactsQuietly) {
-    const char* scene = R"({"name": "Yard", "objects": [
+    const char* yard = R"({"name": "Yard", "objects": [
       {"name": "Mover", "components": [{"type": "SphereCollider"},
                                        {"type": "Rigidbody", "isKinematic": true},
                                        {"type": "Probe", "label": "mover"}]},
       {"name": "Zone", "components": [{"type": "BoxCollider", "isTrigger": true},
                                       {"type": "Probe", "label": "zone"}]}]})";
-    LoadSceneJson("Yard", scene);
+    LoadSceneJson("Yard", yard);
     EXPECT_THAT(Step(), ElementsAre("mover:TriggerEnter:Zone", "zone:TriggerEnter:Mover"));
     Events().clear();
     LoadSceneJson("Empty", R"({"name": "Empty", "objects": []})");
