@@ -9,17 +9,17 @@
 
 namespace engine {
 
-void Material::SetTextureOffset(std::string_view name, glm::vec2 offset) {
-    if (name == "_MainTex") mainTextureOffset = offset;
+void Material::SetTextureOffset(std::string_view property, glm::vec2 offset) {
+    if (property == "_MainTex") mainTextureOffset = offset;
 }
-void Material::SetTextureScale(std::string_view name, glm::vec2 scale) {
-    if (name == "_MainTex") mainTextureScale = scale;
+void Material::SetTextureScale(std::string_view property, glm::vec2 scale) {
+    if (property == "_MainTex") mainTextureScale = scale;
 }
-glm::vec2 Material::GetTextureOffset(std::string_view name) const {
-    return name == "_MainTex" ? mainTextureOffset : glm::vec2(0.f);
+glm::vec2 Material::GetTextureOffset(std::string_view property) const {
+    return property == "_MainTex" ? mainTextureOffset : glm::vec2(0.f);
 }
-glm::vec2 Material::GetTextureScale(std::string_view name) const {
-    return name == "_MainTex" ? mainTextureScale : glm::vec2(1.f);
+glm::vec2 Material::GetTextureScale(std::string_view property) const {
+    return property == "_MainTex" ? mainTextureScale : glm::vec2(1.f);
 }
 
 Camera* Camera::main() {

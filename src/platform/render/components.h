@@ -33,10 +33,10 @@ struct Material {
     glm::vec2 mainTextureScale{1.f, 1.f};
 
     // Only "_MainTex" exists; other names change nothing.
-    void SetTextureOffset(std::string_view name, glm::vec2 offset);
-    void SetTextureScale(std::string_view name, glm::vec2 scale);
-    glm::vec2 GetTextureOffset(std::string_view name) const;
-    glm::vec2 GetTextureScale(std::string_view name) const;
+    void SetTextureOffset(std::string_view property, glm::vec2 offset);
+    void SetTextureScale(std::string_view property, glm::vec2 scale);
+    glm::vec2 GetTextureOffset(std::string_view property) const;
+    glm::vec2 GetTextureScale(std::string_view property) const;
 };
 
 enum class MeshKind { Cube, Sphere, Capsule, Plane, Quad };
