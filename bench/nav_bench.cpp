@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_mesh.h"
+#include "support/temp_dir.h"
 
 using namespace engine;
 
@@ -111,11 +112,8 @@ BENCHMARK(BM_NavMeshToggleYard)->Unit(benchmark::kMillisecond);
 void BM_LoadSceneLS3Again(benchmark::State& state) {
     Log::SetEcho(false);
     Application::SetAssetPath(BRAWLER_ASSET_DIR);
-    std::string dir = (std::filesystem::temp_directory_path() / "nav-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
+    const testing_support::TempDir temp;
+    const std::string& dir = temp.path();
     std::ofstream(dir + "/Empty.json") << R"({"objects": []})";
     {
         World w;
@@ -133,7 +131,6 @@ void BM_LoadSceneLS3Again(benchmark::State& state) {
         }
         state.counters["polygons"] = NavWorld::Of(w)->polygonCount();
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadSceneLS3Again)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "support/temp_dir.h"
 
 using namespace engine;
 
@@ -316,9 +317,8 @@ void FillColliders(Scene* s, int n, bool bodies) {
 void RunUnload(benchmark::State& state, bool bodies) {
     Log::SetEcho(false);
     const int n = static_cast<int>(state.range(0));
-    std::string tmpl = (std::filesystem::temp_directory_path() / "phys-bench-XXXXXX").string();
-    const std::string dir = mkdtemp(tmpl.data()) ? tmpl : ".";
-    const std::string empty = dir + "/Empty.json";
+    const testing_support::TempDir temp;
+    const std::string empty = temp.path() + "/Empty.json";
     std::ofstream(empty) << R"({"objects": []})";
     World w;
     w.sceneList().Add({"Empty", empty});
@@ -331,8 +331,6 @@ void RunUnload(benchmark::State& state, bool bodies) {
         state.ResumeTiming();
         (void)w.LoadScene("Empty", LoadSceneMode::Single);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     state.SetComplexityN(n);
 }
 void BM_UnloadStaticColliders(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/prefs/pref_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -45,8 +46,8 @@ void BM_PrefGetString(benchmark::State& state) {
 BENCHMARK(BM_PrefGetString);
 
 void BM_PrefFlush10Changed(benchmark::State& state) {
-    const fs::path dir = fs::temp_directory_path() / ("prefs-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const testing_support::TempDir temp;
+    const fs::path dir = temp.path();
     {
         PrefStore s((dir / "prefs.db").string());
         Fill(s);
@@ -60,7 +61,6 @@ void BM_PrefFlush10Changed(benchmark::State& state) {
         }
         if (!s.IsPersistent()) state.SkipWithError("store fell back to memory");
     }
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_PrefFlush10Changed);
 

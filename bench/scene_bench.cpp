@@ -12,21 +12,15 @@
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
+#include "support/temp_dir.h"
 
 using namespace engine;
 
 namespace {
 
 struct SceneFiles {
-    std::string dir;
-    SceneFiles() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "scene-bench-XXXXXX").string();
-        dir = mkdtemp(tmpl.data()) ? tmpl : ".";
-    }
-    ~SceneFiles() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    testing_support::TempDir temp;
+    std::string dir = temp.path();
     std::string Write(const std::string& name, const std::string& text) const {
         const std::string path = dir + "/" + name + ".json";
         std::ofstream(path) << text;

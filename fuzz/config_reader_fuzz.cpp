@@ -6,19 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "ads/config/config_document.h"
 #include "ads/config/config_state_json.h"
 #include "ads/config/quorvant_ads.h"
 #include "platform/core/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool once = [] {
+    static const engine::Subscription installedFilter = [] {
         engine::Log::SetEcho(false);
-        ads::ConfigHooks::packageInstalled = [](const std::string& id) {
-            return id.size() % 3 == 0;
-        };
-        return true;
+        return ads::ConfigHooks::packageInstalled.Add(
+            [](const std::string& id, bool& installed) { installed = id.size() % 3 == 0; });
     }();
-    (void)once;
     const std::string text(reinterpret_cast<const char*>(data), size);
     ads::AdIDs::Reset();
     ads::QuorvantAds::Reset();
@@ -26,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Log::Clear();
 
     // A read or a clean failure are both fine here; the state dump below is what is exercised.
-    (void)ads::QuorvantAds::temp_parsingxml(text);
+    // The read alone touches nothing; its value is then applied as the packaged document.
+    ads::ConfigDocument doc = ads::ReadConfigDocument(text);
+    if (doc.read && doc.root.empty()) __builtin_trap();
+    ads::QuorvantAds::dataObj = text;
+    (void)ads::QuorvantAds::ApplyDocument(std::move(doc));
     ads::xmltype = ads::XML::AGlobal;
     ads::QuorvantAds::isadIDS_loadcounter = 2;
     (void)ads::QuorvantAds::setDataObj(text);

@@ -14,25 +14,16 @@
 #include <system_error>
 
 #include "platform/prefs/pref_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 // One folder for the whole run, on tmpfs when there is one: every input is a few file writes.
-// Never destroyed, so the exit handler that removes it can still name it.
 const std::string& Folder() {
-    static const std::string* const folder = [] {
-        auto* name =
-            new std::string(std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                            "/prefs-fuzz-XXXXXX");
-        if (!mkdtemp(name->data())) abort();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Folder(), ec);
-        });
-        return name;
-    }();
-    return *folder;
+    static const testing_support::TempDir folder(access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                                               : "/tmp");
+    return folder.path();
 }
 
 void Empty(const std::string& folder) {

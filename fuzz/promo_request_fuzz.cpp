@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "request.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,10 +28,8 @@ void Check(bool holds) {
 const promo::Root& FuzzRoot() {
     static const promo::Root root = [] {
         namespace fs = std::filesystem;
-        char pattern[] = "/tmp/promo-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        static const std::string base = made;
+        static const testing_support::TempDir temp;
+        static const std::string base = temp.path();
         fs::create_directories(base + "/site/d");
         fs::create_directories(base + "/outside");
         std::ofstream(base + "/site/a.txt") << "inside";
@@ -40,7 +39,6 @@ const promo::Root& FuzzRoot() {
         fs::create_symlink("../outside/secret.txt", base + "/site/out.txt");
         fs::create_symlink("../outside", base + "/site/out");
         fs::create_symlink(base + "/outside", base + "/site/abs");
-        std::atexit([] { std::filesystem::remove_all(base); });
         promo::Root r;
         if (!r.Open(base + "/site")) std::abort();
         return r;

@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/prefs/pref_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -34,15 +35,11 @@ std::string& Folder() {
 
 // The scene files, written once to a folder of this process and removed at its exit.
 void WriteScenes() {
-    std::string dir = (std::filesystem::temp_directory_path() / "script-fuzz-XXXXXX").string();
-    if (!mkdtemp(dir.data())) std::abort();
+    static const testing_support::TempDir scenes;
+    const std::string& dir = scenes.path();
     std::ofstream(dir + "/Menu.json") << kMenu;
     std::ofstream(dir + "/Empty.json") << R"({"name": "Empty", "objects": []})";
     Folder() = dir;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(Folder(), ec);
-    });
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         return "\n" + keys + SavesText();
     });
     DescribeProgram(cli, "brawler");
-    std::string frames, seed, delta, size, mission;
+    std::string frames, seed, delta, size, mission, arena;
     cli.add_flag("--headless", o.headless, "Run without a window");
     cli.add_option("--frames", frames, "Stop after this many frames")->type_name("N");
     cli.add_option("--seed", seed, "Seed of the random generator (default: from the clock)")
@@ -172,8 +172,10 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
     cli.add_option("--ad-log", o.adLog, "Append every ad decision to FILE, one JSON line each")
         ->type_name("FILE");
     cli.add_flag("--autoplay", o.autoplay,
-                 "The built-in pilot plays: the road of one run, or --mission N");
+                 "The built-in pilot plays: the road of one run, --mission N or --arena N");
     cli.add_option("--mission", mission, "With --autoplay: the mission to play (0 to 11)")
+        ->type_name("N");
+    cli.add_option("--arena", arena, "With --autoplay: the gang fight to play (0 to 2)")
         ->type_name("N");
     try {
         cli.parse(argc, argv);
@@ -191,6 +193,13 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         return Usage("--mission", "a mission index from 0 to 11", mission);
     if (cli.count("--mission") && !o.autoplay) {
         std::cerr << "brawler: --mission picks the pilot's mission; it goes with --autoplay\n";
+        return 2;
+    }
+    if (cli.count("--arena") && !Whole<int>(arena, 0, 2, o.arena))
+        return Usage("--arena", "a gang fight index from 0 to 2", arena);
+    if (cli.count("--arena") && (!o.autoplay || cli.count("--mission"))) {
+        std::cerr << "brawler: --arena picks the pilot's gang fight; it goes with --autoplay "
+                     "and without --mission\n";
         return 2;
     }
     if (o.autoplay && (cli.count("--script") || cli.count("--screenshot"))) {
@@ -328,8 +337,10 @@ int Run(const Options& o) {
                 windowLoop = [&](const std::function<bool()>& done) {
                     player->Loop(world, o.frames, [&] { return stop() || done(); });
                 };
-            code = RunPilot(world, o.pilotOut ? *o.pilotOut : std::cout, o.mission, o.delta, stop,
-                            windowLoop);
+            std::ostream& transcript = o.pilotOut ? *o.pilotOut : std::cout;
+            code = o.arena >= 0
+                       ? RunArenaPilot(world, transcript, o.arena, o.delta, stop, windowLoop)
+                       : RunPilot(world, transcript, o.mission, o.delta, stop, windowLoop);
         } else if (!o.script.empty()) {
             ScriptRunner runner(world, store, std::cout, std::cerr);
             runner.SetFrameDelta(o.delta);

@@ -4,7 +4,7 @@
 //
 //   brawler [--headless] [--frames N] [--seed N] [--data-dir DIR] [--script FILE] [--delta S]
 //           [--assets DIR] [--screenshot FILE] [--size WxH] [--ad-log FILE] [--help] [--version]
-//           [--autoplay [--mission N]]
+//           [--autoplay [--mission N | --arena N]]
 //
 // Without --headless the game opens a window (--size, default 1280x720) and runs on the real
 // clock; with no display it says how to run headless and exits 1. --screenshot renders --frames
@@ -14,7 +14,8 @@
 // is said once and the game goes on.
 //
 // --autoplay hands the game to the built-in pilot (pilot.h): with --mission N (0-based) it plays
-// that mission, without it the road of one run from the first scene; it prints its transcript
+// that mission, with --arena N (0-based) that gang fight, without either the road of one run
+// from the first scene; it prints its transcript
 // and exits 0 on a win, 1 on a loss or its time-out. Headless it runs as fast as it can in frames
 // of --delta; in the window at the real clock.
 //
@@ -46,6 +47,7 @@ struct Options {
     std::string adLog;               // the ad decision log's file; empty: none
     bool autoplay = false;
     int mission = -1;                  // with autoplay: the mission to play; < 0 the road
+    int arena = -1;                    // with autoplay: the gang fight to play instead
     std::ostream* pilotOut = nullptr;  // the pilot's transcript; standard output when null
 };
 

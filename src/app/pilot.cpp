@@ -140,6 +140,12 @@ bool Pilot::Begin() {
     game::HeroControls::Use(this);
     if (engine::Input::screenSize() == glm::vec2(0.f))
         engine::Input::SetScreenSize({1280.f, 720.f});
+    if (arena_ >= 0) {
+        Say(fmt::format("gang fight {}", arena_));
+        // What the arena entry stores before it loads the arena.
+        frontend::GlobalScripts::CurrLevelIndex = arena_;
+        return world_.LoadScene("Arena_LS3", engine::LoadSceneMode::Single) != nullptr;
+    }
     if (mission_ < 0) {
         Say("the road of one run, from the first scene");
         if (timeLimit_ < 0) timeLimit_ = 900.0;
@@ -157,6 +163,7 @@ void Pilot::Fill(game::ControlsValue& out) {
     for (game::ControlButton* b :
          {&next_.jump, &next_.punch, &next_.kick, &next_.fly, &next_.transform})
         b->pressed = false;
+    for (game::ControlButton& b : next_.attack) b.pressed = false;
 }
 
 bool Pilot::Click(GameObject* g) {
@@ -188,6 +195,8 @@ void Pilot::Think() {
         return Finish(Outcome::TimedOut);
     if (name == "Scene_LS3")
         Mission();
+    else if (name == "Arena_LS3" && arena_ >= 0)
+        Arena();
     else
         Road();
 }
@@ -332,8 +341,9 @@ std::string Pilot::ResultLine(double wallSeconds) const {
                                           wallSeconds, wallSeconds > 0 ? game / wallSeconds : 0.0);
     if (outcome_ == Outcome::Playing)
         return fmt::format("pilot: result: stopped before a result ({})", speed);
-    return fmt::format("pilot: result: {} mission {} in {:.1f} s of game time ({})",
-                       OutcomeWord(outcome_), playedMission_, resultTime_, speed);
+    return fmt::format("pilot: result: {} {} {} in {:.1f} s of game time ({})",
+                       OutcomeWord(outcome_), arena_ >= 0 ? "gang fight" : "mission",
+                       playedMission_, resultTime_, speed);
 }
 
 void Pilot::Play() {
@@ -542,10 +552,11 @@ void Pilot::Fight(GameObject* enemy, glm::vec3 hero) {
     }
 }
 
-int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
-             const std::function<bool()>& stop,
-             const std::function<void(const std::function<bool()>& done)>& windowLoop) {
-    Pilot pilot(world, out, mission);
+namespace {
+
+int RunToTheEnd(Pilot& pilot, engine::World& world, std::ostream& out, float delta,
+                const std::function<bool()>& stop,
+                const std::function<void(const std::function<bool()>& done)>& windowLoop) {
     if (!pilot.Begin()) {
         out << "pilot: the first scene could not be loaded\n";
         return 1;
@@ -567,6 +578,23 @@ int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     out << pilot.ResultLine(wall) << '\n';
     return pilot.exitCode();
+}
+
+}  // namespace
+
+int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
+             const std::function<bool()>& stop,
+             const std::function<void(const std::function<bool()>& done)>& windowLoop) {
+    Pilot pilot(world, out, mission);
+    return RunToTheEnd(pilot, world, out, delta, stop, windowLoop);
+}
+
+int RunArenaPilot(engine::World& world, std::ostream& out, int fight, float delta,
+                  const std::function<bool()>& stop,
+                  const std::function<void(const std::function<bool()>& done)>& windowLoop) {
+    Pilot pilot(world, out, -1);
+    pilot.PlayArena(fight);
+    return RunToTheEnd(pilot, world, out, delta, stop, windowLoop);
 }
 
 }  // namespace app

@@ -42,6 +42,9 @@ class Pilot : public game::ControlsSource {
     Pilot(const Pilot&) = delete;
     Pilot& operator=(const Pilot&) = delete;
 
+    // Plays gang fight `fight` (0-based) in the arena instead of a mission; before Begin.
+    void PlayArena(int fight) { arena_ = fight; }
+
     // The first scene: the mission's, or build index 0 for the road. False when it cannot load.
     [[nodiscard]] bool Begin();
     // Looks at the game after a frame and decides the next frame's controls and clicks.
@@ -77,6 +80,12 @@ class Pilot : public game::ControlsSource {
     bool ClickFirst(const std::vector<const char*>& paths);
     void Say(const std::string& line);
     double GameTime() const;
+
+    // The gang fights (pilot_arena.cpp): the arena's dialogs and play button, then the fight.
+    void Arena();
+    void ArenaReport();
+    void ArenaFight(engine::GameObject* fighter);
+    void ArenaSteer(engine::GameObject* fighter, glm::vec3 direction, float amount);
 
     engine::World& world_;
     std::ostream& out_;
@@ -120,6 +129,10 @@ class Pilot : public game::ControlsSource {
     bool kickNext_ = false;
     double retreatUntil_ = -1;
     double retreatAgain_ = -1;
+    // The gang fight played (< 0: none), what its transcript said, and the next attack.
+    int arena_ = -1;
+    float reportedBar_ = -1.f;
+    int nextAttack_ = 0;
 };
 
 // Runs the pilot over `world` to its end, or until `stop` says so: headless in fixed frames of
@@ -128,5 +141,9 @@ class Pilot : public game::ControlsSource {
 int RunPilot(engine::World& world, std::ostream& out, int mission, float delta,
              const std::function<bool()>& stop = {},
              const std::function<void(const std::function<bool()>& done)>& windowLoop = {});
+// The same for gang fight `fight` of the arena.
+int RunArenaPilot(engine::World& world, std::ostream& out, int fight, float delta,
+                  const std::function<bool()>& stop = {},
+                  const std::function<void(const std::function<bool()>& done)>& windowLoop = {});
 
 }  // namespace app

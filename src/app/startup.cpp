@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ads/config/agame_utils.h"
+#include "ads/config/quorvant_ads.h"
 #include "ads/mediation/host_ad_routes.h"
+#include "ads/mediation/splash_loader.h"
 #include "game/combat/combat_links.h"
 #include "game/combat/health.h"
 #include "game/combat/hero_controller.h"
@@ -160,6 +162,15 @@ void ConnectAdLayer(const std::string& adLogFile) {
     if (auto* host = dynamic_cast<engine::DesktopHostActivity*>(
             engine::Services::Get<engine::HostActivity>()))
         ads::RouteHostAdMethods(*host);
+    // The configuration finds no connection: the live splash hides its home promo panel.
+    static engine::Subscription homePromoPanel;
+    homePromoPanel = ads::ConfigHooks::homePromoPanelUnneeded.Add([] {
+        if (ads::Quorviclocal* loader = ads::Quorviclocal::Quorviclocal_ins)
+            loader->HideHomePromoPanel();
+    });
+    // The promo views (the GIF promo, the full-screen house image, the native promo dialog and
+    // the popup view's home ad) are to subscribe here to ads::HousePromos and
+    // ads::StartupPromotions once they are built; until then both answer "nothing there".
     if (adLogFile.empty()) return;
     auto log = std::make_shared<engine::AdDecisionLog>();
     // A file that cannot be written is one line from Open; the game plays on without the log.

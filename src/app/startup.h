@@ -35,8 +35,10 @@ void ConnectLayers();
 // text, the rescue destination) and combat's links into the props (a kicked car explodes, the
 // chase's go flag). Again replaces what an earlier call connected.
 void ConnectProps();
-// The desktop host activity's ad methods go to the ad manager, and with `adLogFile` its
-// decisions to that file (one that cannot be written is said once; the game goes on).
+// The desktop host activity's ad methods go to the ad manager, the configuration's "no
+// connection" to the splash's home promo panel, and with `adLogFile` the manager's decisions to
+// that file (one that cannot be written is said once; the game goes on). Again replaces what an
+// earlier call connected.
 void ConnectAdLayer(const std::string& adLogFile);
 
 }  // namespace app

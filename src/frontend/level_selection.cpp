@@ -123,7 +123,7 @@ void DemoSlider::Update() {
 
 void SelectionSpeedReset::Awake() {
     engine::Time::SetTimeScale(1.f);
-    ads::AdsMainManagerController::crossbtn.Subscribe([] {});
+    promoClosed_ = ads::AdsMainManagerController::crossbtn.Add([] {});
 }
 
 REFLECT(MissionOneSelection_LS3, fields(loading, buttonSound, levelsContent, levelOpen),

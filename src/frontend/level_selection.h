@@ -8,6 +8,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 #include "platform/core/routine.h"
 
 namespace frontend {
@@ -102,11 +103,14 @@ class DemoSlider : public engine::Behaviour {
 };
 
 // Placed in selection scenes: a scene entered from a paused or finished mission runs at normal
-// speed. Also subscribes a handler that does nothing to the ad manager's crossbtn event, never
-// unsubscribed.
+// speed. Also subscribes a handler that does nothing to the ad manager's crossbtn event while it
+// lives.
 class SelectionSpeedReset : public engine::Behaviour {
   public:
     void Awake() override;
+
+  private:
+    engine::Subscription promoClosed_;
 };
 
 }  // namespace frontend

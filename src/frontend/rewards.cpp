@@ -192,6 +192,7 @@ void DailyRewardCalendarPanel::Close() {
 // --- WatchVideoCaller ------------------------------------------------------------------------
 
 WatchVideoCaller* WatchVideoCaller::current_ = nullptr;
+engine::Subscription WatchVideoCaller::reward_;
 
 void WatchVideoCaller::Awake() {
     current_ = this;
@@ -215,7 +216,7 @@ void WatchVideoCaller::showvideo() {
     manager->removeall_rewardevent();
     // The handler holds no button: a video watched to its end counts also when its report comes
     // after the menu is gone (the reward gate pays each view once).
-    ads::AdsMainManagerController::videocomplete.Subscribe([] { Credit(); });
+    reward_ = ads::AdsMainManagerController::videocomplete.Add([] { Credit(); });
     manager->loadReward_VideoAd();
 }
 

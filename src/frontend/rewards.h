@@ -11,6 +11,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 #include "platform/ui/widgets.h"
 
 namespace frontend {
@@ -101,6 +102,8 @@ class WatchVideoCaller : public engine::Behaviour {
   private:
     void ShowEarned();
     static WatchVideoCaller* current_;
+    // The reward's one handler; it outlives the button on purpose (see showvideo).
+    static engine::Subscription reward_;
 };
 
 }  // namespace frontend

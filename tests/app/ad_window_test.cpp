@@ -21,6 +21,7 @@
 #include "platform/services/services.h"
 #include "platform/ui/widgets.h"
 #include "support/display_test.h"
+#include "support/focus_events.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -42,29 +43,13 @@ class UnderAdProbe : public engine::Behaviour {
 };
 REFLECT(UnderAdProbe, methods(Hit))
 
-// Only the focus events this test makes: other tests' windows on the display move it too.
-constexpr Sint32 kAdTestFocus = 0xad;
-int OnlyAdTestFocusEvents(void*, SDL_Event* e) {
-    if (e->type != SDL_WINDOWEVENT) return 1;
-    switch (e->window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_HIDDEN:
-            return e->window.data1 == kAdTestFocus;
-        default:
-            return 1;
-    }
-}
-
 class AdWindowTest : public testing_support::DisplayTest {
   protected:
     // Pausing on focus loss is off unless asked for: other tests' windows take the focus.
     void Open(bool pauseOnFocusLoss = false) {
         engine::Log::SetEcho(false);
         engine::Settings::Set("pauseOnFocusLoss", pauseOnFocusLoss);
-        if (pauseOnFocusLoss) SDL_SetEventFilter(OnlyAdTestFocusEvents, nullptr);
+        if (pauseOnFocusLoss) SDL_SetEventFilter(testing_support::OnlyOwnFocusEvents, nullptr);
         world = std::make_unique<engine::World>();
         world->SetActiveScene(world->CreateScene("Under"));
         std::string why;
@@ -121,12 +106,7 @@ class AdWindowTest : public testing_support::DisplayTest {
         }
     }
     void Focus(SDL_WindowEventID what) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = player->window().id();
-        e.window.event = what;
-        e.window.data1 = kAdTestFocus;
-        SDL_PushEvent(&e);
+        testing_support::PushOwnWindowEvent(player->window().id(), what);
     }
     glm::vec2 CloseCentre() const {
         const glm::vec4 r = presenter->CloseRect(kSize);

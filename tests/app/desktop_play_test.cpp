@@ -21,7 +21,6 @@ class DesktopPlayTest : public testing_support::WorldTest {
   protected:
     DesktopPlayTest() {
         engine::PlayerPrefs::Use(&prefs);
-        frontend::GlobalScripts::CurrLevelIndex = 0;
         std::ifstream in(std::string(BRAWLER_ASSET_DIR) + "/scenes/Scene_LS3.json");
         std::stringstream ss;
         ss << in.rdbuf();

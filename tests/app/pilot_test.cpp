@@ -1,6 +1,7 @@
-// The built-in pilot in the real binary: it wins every story mission through the controls and
-// the buttons alone, with the unlocks the success dialog raises in the store; a loss and a bad
-// option give their exit codes; and alone it walks the whole road of a run to its result.
+// The built-in pilot in the real binary: it wins every story mission and every gang fight
+// through the controls and the buttons alone, with the unlocks the success dialog raises in the
+// store; a loss and a bad option give their exit codes; and alone it walks the whole road of a
+// run to its result.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,45 @@ TEST_P(PilotMission, WinsUnderTheClockWithTheSuccessDialogAndTheUnlocks) {
 INSTANTIATE_TEST_SUITE_P(Story, PilotMission, testing::Range(0, 12),
                          [](const testing::TestParamInfo<int>& i) {
                              return "Mission" + std::to_string(i.param);
+                         });
+
+std::string ArenaArgs(const std::string& data, int fight, int seed) {
+    return "--headless --autoplay --data-dir " + data + " --arena " + std::to_string(fight) +
+           " --seed " + std::to_string(seed);
+}
+
+class PilotArena : public testing::TestWithParam<int> {};
+
+// Each gang fight won through the arena's keys and buttons, with the success dialog raising
+// "LevelOpen" to the arena's build index; the fight selection its Next button opens reads that
+// as all three fights open and keeps it at its cap, 3.
+TEST_P(PilotArena, WinsTheFightWithTheSuccessDialogAndTheUnlock) {
+    const int fight = GetParam();
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        testing_support::TempDir temp;
+        const std::string data = temp.path() + "/data";
+        const ProcessResult r = RunProgram(BRAWLER_BIN, ArenaArgs(data, fight, seed), temp.path());
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(LastLine(r.out).rfind(
+                      "pilot: result: won gang fight " + std::to_string(fight) + " in ", 0),
+                  0u)
+            << r.out;
+        // One gangster after another, each beaten, as many as the fight's number.
+        size_t kills = 0;
+        for (size_t at = r.out.find("pilot: kill Gangster"); at != std::string::npos;
+             at = r.out.find("pilot: kill Gangster", at + 1))
+            ++kills;
+        EXPECT_EQ(kills, static_cast<size_t>(fight + 1)) << r.out;
+        EXPECT_NE(r.err.find("ADShowNativeCall"), std::string::npos) << r.err;
+        EXPECT_TRUE(StoreHas(data, temp.path(), "expect-pref LevelOpen 3\n")) << r.out;
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GangFights, PilotArena, testing::Range(0, 3),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return "Fight" + std::to_string(i.param);
                          });
 
 // An asset folder like the build's, with the policeman's fists dealing `damage` a blow.
@@ -163,6 +203,9 @@ TEST(Pilot, BadOptionsAreUsageErrors) {
         {"--headless --autoplay --mission 12", "--mission: expected a mission index from 0 to 11"},
         {"--headless --autoplay --mission x", "--mission: expected a mission index"},
         {"--headless --autoplay --script x.script", "cannot be given --script"},
+        {"--headless --arena 1", "goes with --autoplay"},
+        {"--headless --autoplay --mission 1 --arena 1", "without --mission"},
+        {"--headless --autoplay --arena 3", "--arena: expected a gang fight index from 0 to 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

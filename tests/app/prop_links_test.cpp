@@ -43,11 +43,7 @@ constexpr const char* kStreet = R"({"name": "Street", "objects": [
 
 class PropLinks : public testing_support::WorldTest {
   protected:
-    PropLinks() {
-        app::ConnectProps();
-        game::BasicBehaviour::kick_mode = false;
-    }
-    ~PropLinks() override { game::BasicBehaviour::kick_mode = false; }
+    PropLinks() { app::ConnectProps(); }
 };
 
 TEST_F(PropLinks, AStraightKickBlowsUpTheTrafficCar) {

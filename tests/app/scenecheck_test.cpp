@@ -140,6 +140,29 @@ TEST_F(SceneCheckTest, GivenFilesOnlyAndMissingOnesAreErrors) {
     EXPECT_NE(r.out.find("cannot open " + dir + "/Nope.json"), std::string::npos) << r.out;
 }
 
+// A gang-fight list that cannot carry every fight: too short, or with a gangster left out.
+TEST_F(SceneCheckTest, ReportsGangFightListsTheFightsOutrun) {
+    const struct {
+        const char* list;
+        const char* says;
+    } cases[] = {
+        {R"("/G0", "/G1")", "Ironman_Controler: Enemyplayer holds 2 gangsters; fight 2 needs 3"},
+        {R"("/G0", null, "/G1")", "Ironman_Controler: gangster 1 of Enemyplayer is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::string scene = dir + "/Fights.json";
+        std::ofstream(scene) << R"({"name": "Fights", "objects": [
+          {"name": "GameController", "components": [{"type": "Ironman_Controler",
+            "Enemyplayer": [)"
+                             << c.list << R"(]}]},
+          {"name": "G0"}, {"name": "G1", "active": false}]})";
+        const ProcessResult r = Check("--assets " + std::string(BRAWLER_ASSET_DIR) + " " + scene);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(scene + ": /GameController: " + c.says), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
 
 namespace {

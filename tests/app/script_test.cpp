@@ -77,10 +77,6 @@ class ScriptTest : public testing_support::WorldTest {
     ScriptTest() {
         AddScene("Menu", kMenu);
         AddScene("Other", kOther);
-        ScriptStatics::Level = 0;
-        ScriptStatics::Speed = 0.f;
-        ScriptStatics::Flag = false;
-        ScriptStatics::Name.clear();
     }
     int Run(const std::string& text) { return runner.RunText(text, "t.script"); }
     ScriptProbe* Probe() { return Obj("/Probe")->GetComponent<ScriptProbe>(); }
@@ -89,6 +85,20 @@ class ScriptTest : public testing_support::WorldTest {
     std::ostringstream out, err;
     ScriptRunner runner{world, store, out, err};
 };
+
+// What a script sets by name does not reach the next test: the fixture puts every reflected
+// static back, texts too, before the test and after its world is gone.
+TEST(ReflectedStatics, TheFixturePutsThemBack) {
+    ScriptStatics::Level = 5;
+    ScriptStatics::Speed = 2.5f;
+    ScriptStatics::Flag = true;
+    ScriptStatics::Name = "Zed";
+    { const testing_support::ReflectedStaticsReset reset; }
+    EXPECT_EQ(ScriptStatics::Level, 0);
+    EXPECT_EQ(ScriptStatics::Speed, 0.f);
+    EXPECT_FALSE(ScriptStatics::Flag);
+    EXPECT_EQ(ScriptStatics::Name, "");
+}
 
 TEST_F(ScriptTest, PassingScriptRunsEveryKindOfCommand) {
     const int rc = Run(R"(# a menu walk

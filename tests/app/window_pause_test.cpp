@@ -19,6 +19,7 @@
 #include "platform/core/world.h"
 #include "platform/render/window.h"
 #include "support/display_test.h"
+#include "support/focus_events.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -33,24 +34,6 @@ class FocusProbe : public engine::Behaviour {
 };
 REFLECT(FocusProbe)
 
-// Other tests' windows on a shared display move the focus about at their own times; only the
-// focus events this test makes reach the window.
-constexpr Sint32 kOurs = 0x5eed;
-
-int OnlyOurFocusEvents(void*, SDL_Event* e) {
-    if (e->type != SDL_WINDOWEVENT) return 1;
-    switch (e->window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_HIDDEN:
-            return e->window.data1 == kOurs;
-        default:
-            return 1;
-    }
-}
-
 class WindowPauseTest : public testing_support::DisplayTest {
   protected:
     void Open(bool pauseOnFocusLoss) {
@@ -61,7 +44,7 @@ class WindowPauseTest : public testing_support::DisplayTest {
         std::string why;
         player = app::WindowedPlayer::Open(*world, why, false, {320, 240});
         ASSERT_TRUE(player) << why;
-        SDL_SetEventFilter(OnlyOurFocusEvents, nullptr);
+        SDL_SetEventFilter(testing_support::OnlyOwnFocusEvents, nullptr);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(engine::audio::OpenDevice());
         engine::GameObject* g = engine::GameObject::Create("Music");
@@ -82,12 +65,7 @@ class WindowPauseTest : public testing_support::DisplayTest {
         engine::Settings::Set("pauseOnFocusLoss", true);
     }
     void Push(SDL_WindowEventID what) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = player->window().id();
-        e.window.event = what;
-        e.window.data1 = kOurs;
-        SDL_PushEvent(&e);
+        testing_support::PushOwnWindowEvent(player->window().id(), what);
     }
     void TickAfter(double seconds) {
         now += seconds;

@@ -24,7 +24,6 @@ REFLECT_STATIC(WiringStatics, Hero)
 class WiringTest : public testing_support::WorldTest {
   protected:
     WiringTest() {
-        WiringStatics::Mission = 0;
         AddScene("Select", R"({"name": "Select", "objects": [
           {"name": "Mission3", "components": [
             {"type": "LoadMissionButton", "staticName": "WiringStatics.Mission", "value": 3,

@@ -14,13 +14,11 @@ FrontendTest::FrontendTest() {
     engine::PlayerPrefs::Use(&prefs);
     engine::Services::Provide<engine::HostActivity>(host);
     engine::Services::Provide<engine::StoreLinks>(links);
-    frontend::GlobalScripts::CurrLevelIndex = 0;
 }
 
 FrontendTest::~FrontendTest() {
     engine::PlayerPrefs::Use(nullptr);
     engine::Services::Reset();
-    frontend::GlobalScripts::CurrLevelIndex = 0;
 }
 
 void FrontendTest::Open(const std::string& name, const std::string& json) {

@@ -226,13 +226,21 @@ TEST_F(FrontendTest, LoadingIndicatorsFillOverTenSecondsOfGameTime) {
 }
 
 TEST_F(FrontendTest, SpeedResetRunsASelectionAtNormalSpeed) {
-    const size_t before = ads::AdsMainManagerController::crossbtn.subscriberCount();
+    const size_t before = ads::AdsMainManagerController::crossbtn.size();
     engine::Time::SetTimeScale(0.f);
     Open("LevelSelection_LS3", R"({"name": "LevelSelection_LS3", "objects": [
       {"name": "Speed", "components": [{"type": "SelectionSpeedReset"}]}]})");
     EXPECT_EQ(engine::Time::timeScale(), 1.f);
-    EXPECT_EQ(ads::AdsMainManagerController::crossbtn.subscriberCount(), before + 1);
+    EXPECT_EQ(ads::AdsMainManagerController::crossbtn.size(), before + 1);
     ads::AdsMainManagerController::raise_fullinster_crossbtn_Event();  // does nothing, safely
+    // Each visit's handler goes with its scene: no pile-up over a run.
+    for (int visit = 0; visit < 3; ++visit) {
+        Open("LevelSelection_LS3", R"({"name": "LevelSelection_LS3", "objects": [
+          {"name": "Speed", "components": [{"type": "SelectionSpeedReset"}]}]})");
+        EXPECT_EQ(ads::AdsMainManagerController::crossbtn.size(), before + 1);
+    }
+    Open("MainMenu_LS3", R"({"name": "MainMenu_LS3", "objects": []})");
+    EXPECT_EQ(ads::AdsMainManagerController::crossbtn.size(), before);
 }
 
 }  // namespace

@@ -243,9 +243,9 @@ class WatchVideo : public FrontendTest {
 
 TEST_F(WatchVideo, EachCompletedVideoAddsAHundredOnce) {
     Open("MainMenu_LS3", kWatchMenu);
-    Reward().Subscribe([] {});  // someone else's handler: the button drops it
+    const engine::Subscription other = Reward().Add([] {});  // the button drops it
     Caller()->showvideo();
-    EXPECT_EQ(Reward().subscriberCount(), 1u);
+    EXPECT_EQ(Reward().size(), 1u);
     Paid();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 100);
     Paid();
@@ -254,7 +254,7 @@ TEST_F(WatchVideo, EachCompletedVideoAddsAHundredOnce) {
 
     // Three taps before the next video completes: still one payment.
     for (int i = 0; i < 3; ++i) Caller()->showvideo();
-    EXPECT_EQ(Reward().subscriberCount(), 1u);
+    EXPECT_EQ(Reward().size(), 1u);
     Paid();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 300);
     EXPECT_EQ(keys::kTotalCurrency.GetInt(), 0) << "the record is not the wallet";
@@ -264,16 +264,16 @@ TEST_F(WatchVideo, TheRecordAddsUpAndAVideoEndingAfterTheMenuIsGoneStillCounts) 
     keys::kTotalEarning.SetInt(900);
     Open("MainMenu_LS3", kWatchMenu);
     Caller()->showvideo();
-    Reward().Raise();
+    Reward().Run();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 1000);
     // The menu goes while a video is up: its completion counts, and reaches no destroyed button.
     Caller()->showvideo();
     ASSERT_NE(world.LoadScene("PlayerSelection_LS3", engine::LoadSceneMode::Single), nullptr);
     Frames(1);
-    Reward().Raise();
+    Reward().Run();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), 1100);
     keys::kTotalEarning.SetInt(std::numeric_limits<int>::max() - 50);
-    Reward().Raise();
+    Reward().Run();
     EXPECT_EQ(keys::kTotalEarning.GetInt(), std::numeric_limits<int>::max());
 }
 
@@ -281,7 +281,7 @@ TEST_F(WatchVideo, WithoutTheAdManagerNothingIsSubscribed) {
     Open("MainMenu_LS3", R"({"name": "MainMenu_LS3", "objects": [
       {"name": "Watch", "components": [{"type": "WatchVideoCaller"}]}]})");
     Caller()->showvideo();
-    EXPECT_EQ(Reward().subscriberCount(), 0u);
+    EXPECT_EQ(Reward().size(), 0u);
     EXPECT_TRUE(LogHas("No ad manager: no rewarded video"));
 }
 

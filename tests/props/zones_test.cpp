@@ -30,7 +30,6 @@ constexpr const char* kZones = R"({"name": "Zones", "objects": [
 class Zones : public testing_support::WorldTest {
   protected:
     Zones() {
-        props::Firechecker::Firecheck = false;
         subs.push_back(props::PropHooks::objectiveTextShown.Add(
             [this](GameObject& g, const std::string& text) {
                 calls.push_back(g.name + ": " + text);

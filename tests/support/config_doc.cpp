@@ -85,7 +85,7 @@ ConfigTest::ConfigTest() : analytics(std::make_shared<engine::RecordingAnalytics
     ads::AdIDs::Reset();
     ads::QuorvantAds::Reset();
     ads::ConfigHooks::onAndroid = false;
-    ads::ConfigHooks::packageInstalled = nullptr;
+    ads::ConfigHooks::packageInstalled.Clear();
     ads::AGameUtils::MORE_APPS_DN = "";
     ads::AGameUtils::FLURRY_ID = "";
     ads::AGameUtils::Cipher_Passwords = passPhrase;
@@ -100,8 +100,7 @@ ConfigTest::~ConfigTest() {
     engine::Services::Reset();
     ads::UtilsVekSdk::isDebugOn = false;
     ads::ConfigHooks::onAndroid = false;
-    ads::ConfigHooks::packageInstalled = nullptr;
-    ads::ConfigHooks::adNetworksInitialized = nullptr;
+    ads::ConfigHooks::packageInstalled.Clear();
     ads::AdIDs::Reset();
     ads::QuorvantAds::Reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under /tmp for one test, removed with everything in it afterwards.
+// A fresh folder under /tmp (or another parent) for one test, bench or fuzz run, removed with
+// everything in it afterwards.
 
 #include <unistd.h>
 
@@ -16,11 +17,11 @@ namespace testing_support {
 class TempDir {
   public:
     // Throws when no folder can be made: the test fails before it touches anything.
-    TempDir() {
-        char tmpl[] = "/tmp/brawler-test-XXXXXX";
-        if (!mkdtemp(tmpl))
+    explicit TempDir(const std::string& parent = "/tmp") {
+        std::string tmpl = parent + "/brawler-test-XXXXXX";
+        if (!mkdtemp(tmpl.data()))
             throw std::runtime_error(std::string("no temporary folder: ") + std::strerror(errno));
-        path_ = tmpl;
+        path_ = std::move(tmpl);
     }
     ~TempDir() {
         std::error_code ec;

@@ -5,10 +5,42 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
+#include "platform/core/reflect.h"
 #include "platform/core/scene.h"
 
 namespace testing_support {
+
+namespace {
+
+using StartValueList = std::vector<std::pair<const engine::StaticInfo*, engine::Arg>>;
+
+// Taken once, after every static initialiser has run and before the first test.
+const StartValueList& StaticStartValues() {
+    static const StartValueList values = [] {
+        StartValueList v;
+        for (const auto& [name, info] : engine::Registry::Get().statics())
+            v.emplace_back(&info, info.get());
+        return v;
+    }();
+    return values;
+}
+
+class StaticStartValuesTaker : public ::testing::Environment {
+  public:
+    void SetUp() override { StaticStartValues(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kStaticStartValuesTaker =
+    ::testing::AddGlobalTestEnvironment(new StaticStartValuesTaker);
+
+}  // namespace
+
+void ResetReflectedStatics() {
+    for (const auto& [info, value] : StaticStartValues()) info->set(value);
+}
 
 WorldTest::WorldTest() {
     engine::Log::SetLoudErrorHook([this](const std::string& s) {

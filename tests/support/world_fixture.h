@@ -1,6 +1,8 @@
 #pragma once
 // A fresh world per test: fixed frame delta, captured log, loud errors as test failures,
-// scenes from JSON text, and helpers to step frames and find objects by path.
+// scenes from JSON text, and helpers to step frames and find objects by path. Every reflected
+// static (REFLECT_STATIC) holds its start value when the test begins and again after its world is
+// gone, so no test resets a mission index or a mode flag by hand.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +18,25 @@
 
 namespace testing_support {
 
+// Sets every reflected static to the value it had when the program started.
+void ResetReflectedStatics();
+
+// Resets the reflected statics when made and when destroyed.
+class ReflectedStaticsReset {
+  public:
+    ReflectedStaticsReset() { ResetReflectedStatics(); }
+    ~ReflectedStaticsReset() { ResetReflectedStatics(); }
+    ReflectedStaticsReset(const ReflectedStaticsReset&) = delete;
+    ReflectedStaticsReset& operator=(const ReflectedStaticsReset&) = delete;
+};
+
 class WorldTest : public ::testing::Test {
   protected:
     WorldTest();
     ~WorldTest() override;
 
+    // First of all: the world is made after the reset and torn down before the second one.
+    ReflectedStaticsReset staticsReset;
     // Before the world, so that what the world says while it is torn down stays off the console.
     LogCapture capturedLog;
     engine::World world;

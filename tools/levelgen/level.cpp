@@ -880,7 +880,8 @@ class Generator {
         json* level = FindPath(objects, "/Level");
         json* tracker = FindComponent(objects, "ObjectiveHandler_LS3");
         json* controller = FindComponent(objects, "MissionController_LS3");
-        if (!level || !tracker) {
+        // A place without missions (the arena) needs no objective tracker.
+        if (!level || (!tracker && !missions_.empty())) {
             result_.errors.push_back(fmt::format(
                 "{}: the base scene needs a root object \"Level\" and an ObjectiveHandler_LS3",
                 file_));
@@ -912,7 +913,7 @@ class Generator {
             }
             all.push_back({{"All", list}});
         }
-        (*tracker)["AllObjectives"] = all;
+        if (tracker) (*tracker)["AllObjectives"] = all;
 
         json enemies = json::array(), starts = json::array();
         json groupRefs = json::array(), startRefs = json::array();

@@ -21,7 +21,8 @@ struct Result {
 };
 
 // Adds the world to `scene` (a scene file's document holding the hand-written objects: it must
-// have a root object named "Level" and the objective tracker on an object of its own) and fills
+// have a root object named "Level" and, when the description has missions, the objective
+// tracker on an object of its own) and fills
 // the tracker's mission lists and the mission controller's groups and start points.
 Result Generate(const std::string& text, const std::string& file, json& scene);
 

@@ -2,7 +2,8 @@
 // anything live, and reports every error with its file and object path: the loader's own
 // (unknown types and fields, broken references, template cycles, nesting past the limit, asset
 // names outside the asset folder), wired calls to no operation, buttons that press themselves,
-// and, in a scene of story missions, objectives whose objects are missing or cannot be walked
+// and a gang-fight list too short for the fights or with a gangster missing, and, in a scene
+// of story missions, objectives whose objects are missing or cannot be walked
 // to over the navigation mesh from the mission's start point (tools/missioncheck).
 //
 //   scenecheck [--assets DIR] [FILE...]
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/program_info.h"
+#include "game/arena/ironman_controler.h"
 #include "mission_check.h"
 #include "platform/core/events.h"
 #include "platform/core/log.h"
@@ -94,6 +96,17 @@ struct Checker {
         }
         for (engine::Transform* child : g->transform()->children())
             CheckEvents(child->gameObject(), file);
+    }
+
+    // A gang-fight list shorter than the fights need, or with a hole, leaves a fight unwinnable
+    // and says so only when that fight is played.
+    void CheckGangFights(const GameObject* g, const std::string& file) {
+        if (const auto* fights = g->GetComponent<game::Ironman_Controler>())
+            for (const std::string& f : fights->Faults(-1))
+                Report(
+                    fmt::format("{}: {}: Ironman_Controler: {}", file, g->transform()->path(), f));
+        for (engine::Transform* child : g->transform()->children())
+            CheckGangFights(child->gameObject(), file);
     }
 
     // A button whose click presses itself, directly or through other buttons, would press again
@@ -187,6 +200,7 @@ struct Checker {
         for (size_t i = logBefore; i < lines.size(); ++i)
             if (lines[i].level == engine::LogLevel::Error) Report(lines[i].text);
         for (GameObject* g : built) CheckEvents(g, file);
+        for (GameObject* g : built) CheckGangFights(g, file);
         CheckPressCycles(built, file);
         if (!isTemplate && errors.size() == before)
             for (const missioncheck::Finding& f : missioncheck::CheckMissions(world, built))

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ads/config/input_guards.h"
+#include "ads/config/config_document.h"
 
 namespace vekdoc {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ads/config/agame_utils.h"
+#include "ads/config/config_document.h"
 #include "ads/config/config_state_json.h"
 #include "ads/config/quorvant_ads.h"
 #include "ads/config/string_cipher.h"
@@ -63,7 +64,9 @@ std::string ApplyDocuments(const ReadOptions& options, const PassPhrase& passPhr
         }
         bool read;
         if (i == 0) {
-            read = ads::QuorvantAds::temp_parsingxml(opened);
+            // The packaged document: read into a value, then applied, as the splash does.
+            ads::QuorvantAds::dataObj = opened;
+            read = ads::QuorvantAds::ApplyDocument(ads::ReadConfigDocument(opened));
         } else if (options.plain) {
             // What init does with a fetched envelope, minus the deciphering.
             ads::QuorvantAds::isadIDS_loadcounter = 2;
@@ -83,9 +86,8 @@ int RunRead(const ReadOptions& options, const PassPhrase& passPhrase) {
     ads::QuorvantAds::Reset();
     ads::ConfigHooks::onAndroid = options.android;
     const std::set<std::string> installed(options.installed.begin(), options.installed.end());
-    ads::ConfigHooks::packageInstalled = [installed](const std::string& id) {
-        return installed.count(id) > 0;
-    };
+    const engine::Subscription installedFilter = ads::ConfigHooks::packageInstalled.Add(
+        [installed](const std::string& id, bool& present) { present = installed.count(id) > 0; });
     auto analytics = std::make_shared<engine::RecordingAnalytics>();
     engine::Services::Provide<engine::Analytics>(analytics);
     engine::PrefStore prefs = engine::PrefStore::InMemory();

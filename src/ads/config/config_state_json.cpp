@@ -1,7 +1,5 @@
 #include "ads/config/config_state_json.h"
 
-#include <pugixml.hpp>
-
 #include "ads/config/agame_utils.h"
 #include "ads/config/quorvant_ads.h"
 
@@ -37,8 +35,8 @@ json ToJson(const OptTextArray& v) {
     return out;
 }
 json ToJson(const XmlDocumentPtr& v) {
-    if (!v || !v->document_element()) return nullptr;
-    return v->document_element().name();
+    if (!v || !v->read) return nullptr;
+    return v->root;
 }
 json ToJson(const NativeInsterAdOrder& v) {
     json out = json::array();

@@ -60,4 +60,28 @@ void NetworkHandler::SendRequest() {
         AwaitDocument(request, url, networkDelegate, std::move(delivered)));
 }
 
+void QuorvantAds::setConfig(bool debugMode, std::string mpackageName, std::string AppName,
+                            std::string AppBundleVersion, NetworkHandler* networkHandObj,
+                            int screen_Orientation) {
+    Current_ScreenOrientation = screen_Orientation;
+    engine::Debug::Log("VEK SDK::" + VEK_SDK_Version);
+    HaltEverything = !UtilsVekSdk::isInternetConnected();
+    UtilsVekSdk::isDebugOn = debugMode;
+    if (HaltEverything) {
+        isadIDS_loadcounter = 1;
+        ConfigHooks::homePromoPanelUnneeded.Run();
+        engine::Debug::Log("VEK SDK::Internet not Available. Dont Expect any ads.");
+        return;
+    }
+    if (!networkHandObj) {
+        engine::Debug::LogError("VEK SDK::setConfig without a request object");
+        return;
+    }
+    networkHandObj->seturl();
+    packageName = mpackageName;
+    networkHandObj->Package(mpackageName);
+    AdIDs::AppName = std::move(AppName);
+    AdIDs::AppBundleID = std::move(AppBundleVersion);
+}
+
 }  // namespace ads

@@ -1,16 +1,15 @@
 // The state, the reading calls and the placement orders. The reading is split by what it does:
-// input_guards.cpp (with well_formed.cpp) refuses documents before they are read,
-// attribute_reader.cpp applies the attributes in their table order, id_scramble.cpp undoes the
+// config_document.cpp (with well_formed.cpp) reads a text into a value or refuses it,
+// apply_document.cpp writes its attributes in their table order, id_scramble.cpp undoes the
 // scrambled id.
 
 #include "ads/config/quorvant_ads.h"
 
-#include <pugixml.hpp>
+#include <cctype>
 
 #include "ads/config/ad_keys.h"
 #include "ads/config/agame_utils.h"
-#include "ads/config/attribute_reader.h"
-#include "ads/config/input_guards.h"
+#include "ads/config/apply_document.h"
 #include "ads/config/string_cipher.h"
 #include "ads/config/utils_vek_sdk.h"
 #include "platform/core/log.h"
@@ -26,9 +25,6 @@ ADS_QUORVANT_FIELDS(ADS_DEFINE_FIELD)
 #undef ADS_DEFINE_FIELD
 
 bool ConfigHooks::onAndroid = false;
-std::function<bool(const std::string&)> ConfigHooks::packageInstalled;
-std::function<void()> ConfigHooks::hideHomePromoPanel;
-std::function<void()> ConfigHooks::adNetworksInitialized;
 
 const char* XmlName(XML type) {
     switch (type) {
@@ -97,10 +93,13 @@ bool QuorvantAds::setDataObj(const std::string& text) {
 }
 
 bool QuorvantAds::ParseJson() {
+    return ApplyDocument(ReadConfigDocument(dataObj ? *dataObj : std::string_view()));
+}
+
+bool QuorvantAds::ApplyDocument(ConfigDocument doc) {
     lastReadError.clear();
-    detail::GuardedDocument parsed = detail::ParseGuarded(dataObj ? *dataObj : std::string_view());
-    if (!parsed.doc) return ReportFailure(parsed.why);
-    xmlObj = std::move(parsed.doc);
+    if (!doc.read) return ReportFailure(doc.why);
+    xmlObj = std::make_shared<const ConfigDocument>(std::move(doc));
     return getIDs();
 }
 
@@ -108,9 +107,26 @@ bool QuorvantAds::getIDs() {
     lastReadError.clear();
     if (!xmlObj) return ReportFailure("no parsed document");
     std::string why;
-    if (!detail::ReadIdsElements(*xmlObj, why)) return ReportFailure(why);
+    if (!detail::ApplyIdsElements(*xmlObj, why)) return ReportFailure(why);
     InitializeAllAdNetworks();
     return true;
+}
+
+OptText QuorvantAds::GetProductName(const std::string& address) {
+    if (address.find('/') == std::string::npos || address.find('.') == std::string::npos)
+        return std::nullopt;
+    std::string last = address.substr(address.rfind('/') + 1);
+    size_t dot = last.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    std::string id = last.substr(0, dot);
+    // The id names cache files and store links, so it must be a plain file name:
+    // [A-Za-z0-9_][A-Za-z0-9._-]{0,127} without "..".
+    auto plain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    if (id.empty() || id.size() > 128 || !plain(id[0]) || id.find("..") != std::string::npos)
+        return std::nullopt;
+    for (char c : id)
+        if (!plain(c) && c != '.' && c != '-') return std::nullopt;
+    return id;
 }
 
 void QuorvantAds::setdata_orderstring(int mp_id, const std::string& text) {
@@ -131,7 +147,6 @@ OptText QuorvantAds::getaddsurlpackage() {
 
 void QuorvantAds::InitializeAllAdNetworks() {
     keys::kStartAppID.SetText(AdIDs::StartAppID.value_or(""));
-    if (ConfigHooks::adNetworksInitialized) ConfigHooks::adNetworksInitialized();
 }
 
 }  // namespace ads

@@ -13,7 +13,6 @@
 // LastReadError() says why (also logged as an error line).
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +20,8 @@
 
 #include "ads/config/ad_ids.h"
 #include "ads/config/ad_order.h"
-
-namespace pugi {
-class xml_document;
-}
+#include "ads/config/config_document.h"
+#include "platform/core/hooks.h"
 
 namespace ads {
 
@@ -41,7 +38,7 @@ extern XML xmltype;
 using TextList = std::vector<std::string>;
 using OptTextArray = std::optional<std::vector<OptText>>;  // null until a promo list is read
 using PackageSlots = std::array<OptText, 10>;
-using XmlDocumentPtr = std::shared_ptr<pugi::xml_document>;
+using XmlDocumentPtr = std::shared_ptr<const ConfigDocument>;  // the last document read
 
 // Every field with its type and initial value, in one list: the definitions, Reset() and the
 // state dump all expand it.
@@ -131,8 +128,11 @@ class QuorvantAds {
     // Guarded entry for network documents (deciphered text): ignored while HaltEverything is
     // set, and a second account document is ignored ("Data Already Set...").
     [[nodiscard]] static bool setDataObj(const std::string& text);
-    // Parses dataObj (XML) into xmlObj and applies it.
+    // Reads dataObj (XML) and applies it.
     [[nodiscard]] static bool ParseJson();
+    // The one step that writes a read document into the state: kept as xmlObj, then applied
+    // (false with the document's reason when it was refused).
+    [[nodiscard]] static bool ApplyDocument(ConfigDocument doc);
     // Applies xmlObj to the state.
     [[nodiscard]] static bool getIDs();
     // Why the last reading call returned false ("" after a success).
@@ -151,31 +151,28 @@ class QuorvantAds {
     // Unscrambles the one scrambled id of the document (its own inverse); "" under 5 characters.
     static std::string decryptID(const std::string& text);
 
-    // Configures the SDK and starts one document request (defined with the requests, in
-    // set_config.cpp).
+    // Configures the SDK and starts one document request (defined with the requests,
+    // network_handler.cpp).
     static void setConfig(bool debugMode, std::string mpackageName, std::string AppName,
                           std::string AppBundleVersion, NetworkHandler* networkHandObj,
                           int screen_Orientation);
-    // True when the game with that package id is installed (defined with the requests): false
+    // True when the game with that package id is installed (defined with the promo rows): false
     // off Android; on Android ConfigHooks::packageInstalled answers, and any failure is false.
     static bool isapppresent(const std::string& appname);
 };
 
-// What the configuration layer needs from the platform and from the layers above it; start-up
-// (or a test) fills these in, and each is harmless when left empty.
+// What the configuration layer needs from the platform and from the layers above it; the
+// composition root (or a tool, or a test) subscribes, and each is harmless with no subscriber.
 struct ConfigHooks {
     // The game runs on Android: promo icons go through the installed-game filter into `arlist`
     // instead of straight into `arrpackages`.
     static bool onAndroid;
-    // Asks the device's package manager whether a package is installed (Android start-up fills
-    // it through the host bridge). Empty: nothing counts as installed.
-    static std::function<bool(const std::string& packageId)> packageInstalled;
-    // Hides the splash screen's home promo panel when there is no connection and so no promo to
-    // show (the splash loader fills it).
-    static std::function<void()> hideHomePromoPanel;
-    // The network ids are in place after a document was read; the ad layer may start its
-    // networks with them (the ad manager fills it).
-    static std::function<void()> adNetworksInitialized;
+    // Asks the device's package manager whether `packageId` is installed and sets `installed`
+    // (vekdoc's --installed fills it on the desktop). No subscriber: nothing counts as installed.
+    static inline engine::HookList<const std::string& /*packageId*/, bool& /*installed*/>
+        packageInstalled;
+    // No connection at configuration, so no promo: the splash screen's home promo panel hides.
+    static inline engine::HookList<> homePromoPanelUnneeded;
 };
 
 }  // namespace ads

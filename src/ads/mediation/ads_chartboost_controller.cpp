@@ -1,6 +1,7 @@
 #include "ads/mediation/ads_chartboost_controller.h"
 
 #include "ads/config/ad_ids.h"
+#include "ads/mediation/ad_routes.h"
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -20,6 +21,13 @@ engine::ChartboostClient* Chartboost() {
 
 void AdsChartboostController::Awake() {
     instance = this;
+    route_ = AdRoutes::RegisterInterstitial(
+        {"chartboost", [] { return instance && instance->is_Chartboost_interestAvailable(); },
+         [] { instance->showinstertitial(); },
+         [] {
+             if (AdsChartboostController* c = instance.get()) c->casheinstertital();
+         },
+         "Chartboost Ad show"});
     if (engine::ChartboostClient* cb = Chartboost()) {
         StartPackage(cb->client());
         cb->Create(AdIDs::ChartAppID.value_or(""), AdIDs::ChartSignID.value_or(""));

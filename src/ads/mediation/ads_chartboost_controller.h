@@ -28,6 +28,7 @@ class AdsChartboostController : public engine::Behaviour {
     void latestart() {}
 
   private:
+    engine::Subscription route_;  // this network's interstitial route
     engine::Subscription videoCompleted_;
 };
 

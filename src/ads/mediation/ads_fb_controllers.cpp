@@ -1,6 +1,7 @@
 #include "ads/mediation/ads_fb_controllers.h"
 
 #include "ads/config/ad_ids.h"
+#include "ads/mediation/ad_routes.h"
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -24,6 +25,17 @@ std::string Pick(bool check1, bool check2, const OptText& custom, const OptText&
 
 void AdsFBInterstitialController::Awake() {
     instance = this;
+    route_ =
+        AdRoutes::RegisterInterstitial({"audience", [] { return instance && instance->isLoaded; },
+                                        [] { instance->ShowInterstitial(); },
+                                        [] {
+                                            if (AdsFBInterstitialController* fb = instance.get()) {
+                                                fb->check1 = false;
+                                                fb->check2 = false;
+                                                fb->loadinterstitial();
+                                            }
+                                        },
+                                        "ADShow Facebook"});
 }
 
 void AdsFBInterstitialController::Start() {

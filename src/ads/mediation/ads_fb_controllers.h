@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 #include "platform/services/ad_networks.h"
 
 namespace ads {
@@ -38,6 +39,7 @@ class AdsFBInterstitialController : public engine::Behaviour {
     void ShowInterstitial();
 
   private:
+    engine::Subscription route_;  // this network's interstitial route
     void OnLoaded();
     void OnFailed(const std::string& error);
     // The ad last disposed, kept until the next one is: a load may be restarted from inside

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/config/quorvant_ads.h"
+#include "ads/mediation/ad_routes.h"
 #include "ads/mediation/ads_chartboost_controller.h"
 #include "ads/mediation/ads_fb_controllers.h"
 #include "ads/mediation/ads_manager_main_menu.h"
@@ -46,8 +47,8 @@ const char* PlacementName(AdType t) {
     return "?";
 }
 
-// The network of each rotation slot per placement (nullptr: none). Network tokens are the
-// simulated clients' names.
+// The slot table: the network of each rotation slot per placement (nullptr: none), by the name
+// its adapter registered its route under.
 const char* SlotNetwork(AdType type, int slot) {
     static constexpr const char* kSelection[6] = {"audience",   "",           "admob",
                                                   "chartboost", "ironsource", "applovin"};
@@ -81,22 +82,29 @@ ApplovinMainMenu* Applovin() {
     return ApplovinMainMenu::ApplovinMainMenu_ins.get();
 }
 
-// Ready tests of the adapter table. A missing adapter or client is never ready.
+// An interstitial network through its route. A network without an awake adapter is never ready
+// and has nothing to load.
+bool InterReady(std::string_view network) {
+    const AdRoute* route = AdRoutes::Interstitial(network);
+    return route && route->ready();
+}
+void InterLoad(std::string_view network) {
+    const AdRoute* route = AdRoutes::Interstitial(network);
+    if (route && route->load) route->load();
+}
 bool FbInterReady() {
-    return FbInter() && FbInter()->isLoaded;
+    return InterReady("audience");
 }
 bool AdmobInterReady() {
-    return Admob() && Admob()->check_interestitialAdmob;
-}
-bool ChartboostInterReady() {
-    return Chartboost() && Chartboost()->is_Chartboost_interestAvailable();
+    return InterReady("admob");
 }
 bool IronSourceInterReady() {
-    return Networks() && Networks()->ironsource().IsInterstitialReady();
+    return InterReady("ironsource");
 }
 bool ApplovinInterReady() {
-    return Networks() && Networks()->applovin().HasPreloadedInterstitial();
+    return InterReady("applovin");
 }
+// Ready tests of the other adapters. A missing adapter or client is never ready.
 bool StartAppInterReady() {
     return StartApp() && StartApp()->is_interstAvailable;
 }
@@ -120,19 +128,11 @@ bool ApplovinVideoReady() {
     return Networks() && Networks()->applovin().IsIncentInterstitialReady();
 }
 
-// Load requests of the adapter table.
 void FbInterLoad() {
-    if (auto* fb = FbInter()) {
-        fb->check1 = false;
-        fb->check2 = false;
-        fb->loadinterstitial();
-    }
+    InterLoad("audience");
 }
 void AdmobInterLoad() {
-    if (auto* a = Admob()) {
-        a->check1 = true;
-        a->check2 = true;
-    }
+    InterLoad("admob");
 }
 void ApplovinVideoLoad() {
     if (auto* a = Applovin()) a->LoadRewardedInterstitial();
@@ -271,55 +271,20 @@ bool AdsMainManagerController::TrySlot(AdType type, int slot) {
         Decide(entry);
         return false;
     }
-    const std::string n = network;
-    bool ready = false;
-    if (n == "audience")
-        ready = FbInterReady();
-    else if (n == "admob")
-        ready = AdmobInterReady();
-    else if (n == "chartboost")
-        ready = ChartboostInterReady();
-    else if (n == "ironsource")
-        ready = IronSourceInterReady();
-    else if (n == "applovin")
-        ready = ApplovinInterReady();
+    const AdRoute* route = AdRoutes::Interstitial(network);
+    const bool ready = route && route->ready();
     entry["ready"] = ready;
     Decide(entry);
     if (ready) {
         Decide({{"decision", "shown"},
                 {"kind", "interstitial"},
                 {"placement", PlacementName(type)},
-                {"network", n}});
-        if (n == "audience") {
-            LogAdEvent("ADShow Facebook");
-            FbInter()->ShowInterstitial();
-        } else if (n == "admob") {
-            // Counted as shown before its event, and nothing is shown besides the event.
-            max_attempt = 0;
-            LogAdEvent("ADShow Admob");
-        } else if (n == "chartboost") {
-            LogAdEvent("Chartboost Ad show");
-            Chartboost()->showinstertitial();
-        } else if (n == "ironsource") {
-            LogAdEvent("ironSource Ad show");
-            Networks()->ironsource().ShowInterstitial();
-        } else {
-            LogAdEvent("aplovin Ad show");
-            if (auto* a = Applovin()) a->ShowInterstitial();
-        }
+                {"network", network}});
+        LogAdEvent(route->event);
+        if (route->show) route->show();
         return true;
     }
-    if (n == "audience")
-        FbInterLoad();
-    else if (n == "admob")
-        AdmobInterLoad();
-    else if (n == "chartboost") {
-        if (auto* c = Chartboost()) c->casheinstertital();
-    } else if (n == "ironsource") {
-        if (auto* nets = Networks()) nets->ironsource().LoadInterstitial();
-    } else if (auto* nets = Networks()) {
-        nets->applovin().PreloadInterstitial();
-    }
+    if (route && route->load) route->load();
     return false;
 }
 
@@ -687,7 +652,7 @@ void AdsMainManagerController::Request_RewardedVideoAd() {
 void AdsMainManagerController::give_Reward() {
     Debug::Log("Manager Controller Give Reward.");
     LogAdEvent("Video Reward");
-    videocomplete.Raise();
+    videocomplete.Run();
     Request_RewardedVideoAd();
 }
 

@@ -19,44 +19,19 @@
 // Every decision is an ad event (engine::LogAdEvent) and a line of the decision log.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ads/mediation/ad_calling.h"
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 
 namespace ads {
 
-// A multicast event: handlers run in subscription order, with no sender and no arguments.
-class AdEvent {
-  public:
-    using Handler = std::function<void()>;
-    // Returns a token for Unsubscribe.
-    size_t Subscribe(Handler h) {
-        handlers_.push_back({next_, std::move(h)});
-        return next_++;
-    }
-    void Unsubscribe(size_t token) {
-        std::erase_if(handlers_, [&](const Entry& e) { return e.token == token; });
-    }
-    void Clear() { handlers_.clear(); }
-    void Raise() const {
-        // A copy: a handler may subscribe or unsubscribe while the event runs.
-        const std::vector<Entry> now = handlers_;
-        for (const Entry& e : now) e.handler();
-    }
-    size_t subscriberCount() const { return handlers_.size(); }
-
-  private:
-    struct Entry {
-        size_t token;
-        Handler handler;
-    };
-    std::vector<Entry> handlers_;
-    size_t next_ = 1;
-};
+// A multicast event: hooks run in subscription order, with no sender and no arguments; each
+// stays while its subscription lives.
+using AdEvent = engine::HookList<>;
 
 class RewardGate;
 
@@ -69,10 +44,9 @@ class AdsMainManagerController : public engine::Behaviour {
 
     // Raised once for each rewarded view that pays; subscribers pay the reward.
     static AdEvent videocomplete;
-    // Raised when the house GIF promo is closed. Never unsubscribed by the game: its subscribers
-    // pile up over a run.
+    // Raised when the house GIF promo is closed.
     static AdEvent crossbtn;
-    static void raise_fullinster_crossbtn_Event() { crossbtn.Raise(); }
+    static void raise_fullinster_crossbtn_Event() { crossbtn.Run(); }
 
     // Banner readiness, cleared when the manager is first enabled.
     bool is_admobbaner = false;        // the AdMob adapter's normal-banner handlers

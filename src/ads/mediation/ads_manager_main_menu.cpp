@@ -1,5 +1,6 @@
 #include "ads/mediation/ads_manager_main_menu.h"
 
+#include "ads/mediation/ad_routes.h"
 #include "ads/mediation/ads_main_manager_controller.h"
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
@@ -19,6 +20,18 @@ void SetManagerAdmobBanner(bool loaded) {
 
 void AdsManagerMainMenu::Awake() {
     instance = this;
+    // Nothing is shown besides the event.
+    route_ = AdRoutes::RegisterInterstitial(
+        {"admob",
+         [] { return instance && instance->check_interestitialAdmob; },
+         {},
+         [] {
+             if (AdsManagerMainMenu* a = instance.get()) {
+                 a->check1 = true;
+                 a->check2 = true;
+             }
+         },
+         "ADShow Admob"});
 }
 
 void AdsManagerMainMenu::Start() {

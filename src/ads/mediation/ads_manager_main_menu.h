@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 
 namespace ads {
 
@@ -67,6 +68,9 @@ class AdsManagerMainMenu : public engine::Behaviour {
     void RewardBasedVideo_OnAdRewarded();
     void RewardBasedVideo_OnAdFailedToLoad(const std::string& message);
     void RewardBasedVideo_OnAdLoaded() {}
+
+  private:
+    engine::Subscription route_;  // this network's interstitial route
 };
 
 }  // namespace ads

@@ -8,6 +8,7 @@
 
 #include "ads/config/ad_ids.h"
 #include "ads/mediation/ad_helpers.h"
+#include "ads/mediation/ad_routes.h"
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -25,6 +26,19 @@ engine::AppLovinClient* AppLovin() {
     return n ? &n->applovin() : nullptr;
 }
 }  // namespace
+
+void ApplovinMainMenu::Awake() {
+    // Ready and load through the package; the show through the adapter that started it.
+    route_ = AdRoutes::RegisterInterstitial(
+        {"applovin", [] { return AppLovin() && AppLovin()->HasPreloadedInterstitial(); },
+         [] {
+             if (ApplovinMainMenu* a = ApplovinMainMenu_ins.get()) a->ShowInterstitial();
+         },
+         [] {
+             if (engine::AppLovinClient* client = AppLovin()) client->PreloadInterstitial();
+         },
+         "aplovin Ad show"});
+}
 
 void ApplovinMainMenu::Start() {
     bannershow = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 
 namespace ads {
 
@@ -24,6 +25,7 @@ class ApplovinMainMenu : public engine::Behaviour {
     bool bannershow = false;
 
     ApplovinMainMenu();
+    void Awake() override;
     void Start() override;
 
     void ShowBanner();
@@ -36,6 +38,9 @@ class ApplovinMainMenu : public engine::Behaviour {
     void onAppLovinEventReceived(const std::string& ev);
     void Log(const std::string& message);
     void Back();
+
+  private:
+    engine::Subscription route_;  // this network's interstitial route
 };
 
 }  // namespace ads

@@ -1,6 +1,7 @@
 #include "ads/mediation/iron_source_start.h"
 
 #include "ads/config/ad_ids.h"
+#include "ads/mediation/ad_routes.h"
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -20,6 +21,17 @@ engine::IronSourceAgent* Agent() {
     return n ? &n->ironsource() : nullptr;
 }
 }  // namespace
+
+void IronSourceStart::Awake() {
+    // Reached through the package, as the manager always asked it.
+    route_ = AdRoutes::RegisterInterstitial(
+        {"ironsource", [] { return Agent() && Agent()->IsInterstitialReady(); },
+         [] { Agent()->ShowInterstitial(); },
+         [] {
+             if (engine::IronSourceAgent* agent = Agent()) agent->LoadInterstitial();
+         },
+         "ironSource Ad show"});
+}
 
 void IronSourceStart::Start() {
     engine::IronSourceAgent* agent = Agent();

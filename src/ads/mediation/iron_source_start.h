@@ -3,6 +3,7 @@
 // event; the manager polls the agent's readiness itself.
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 
 namespace ads {
 
@@ -10,10 +11,14 @@ class IronSourceStart : public engine::Behaviour {
   public:
     static constexpr const char* kUserId = "uniqueUserId";
 
+    void Awake() override;
     void Start() override;
     void OnApplicationPause(bool paused) override;
 
     void Back();
+
+  private:
+    engine::Subscription route_;  // this network's interstitial route
 };
 
 }  // namespace ads

@@ -5,7 +5,7 @@
 
 #include "ads/config/ad_ids.h"
 #include "ads/config/agame_utils.h"
-#include "ads/config/input_guards.h"
+#include "ads/config/config_document.h"
 #include "ads/config/quorvant_ads.h"
 #include "ads/config/string_cipher.h"
 #include "ads/mediation/ads_chartboost_controller.h"
@@ -117,16 +117,6 @@ void StartNativeAd() {
 
 }  // namespace
 
-std::function<bool()> StartupPromotions::nativePromoDialogAvailable;
-std::function<void()> StartupPromotions::openNativePromoDialog;
-std::function<void()> StartupPromotions::openHomeAd;
-
-void StartupPromotions::Reset() {
-    nativePromoDialogAvailable = {};
-    openNativePromoDialog = {};
-    openHomeAd = {};
-}
-
 Quorviclocal* Quorviclocal::Quorviclocal_ins = nullptr;
 bool Quorviclocal::onetimecall = true;
 bool Quorviclocal::onetimetimer = true;
@@ -157,10 +147,6 @@ void Quorviclocal::Awake() {
 
 void Quorviclocal::Start() {
     Quorviclocal_ins = this;
-    // No connection at configuration hides the home promo panel of the live loader.
-    ConfigHooks::hideHomePromoPanel = [] {
-        if (Quorviclocal_ins) SetShown(Quorviclocal_ins->panelhomead, false);
-    };
     engine::Time::SetTimeScale(1.f);
     time = 0.f;
     if (onetimecall) {
@@ -171,6 +157,8 @@ void Quorviclocal::Start() {
     imagePath = PackagedAddress("Disclaimer.png");
     StartCoroutine(LoadPackagedPicture(imagePath, disclamerText, true));
     StartCoroutine("CheckConnection");
+    // The packaged document was read at once off Android; the account stage may start now.
+    Advance();
 }
 
 void Quorviclocal::OnDestroy() {
@@ -202,6 +190,7 @@ engine::Routine Quorviclocal::FetchPackagedDocument() {
         co_return;
     }
     OpenPackagedDocument(request->text());
+    Advance();
 }
 
 void Quorviclocal::OpenPackagedDocument(const std::string& envelope) {
@@ -261,6 +250,9 @@ void Quorviclocal::Update() {
     } else {
         time += engine::Time::deltaTime();
     }
+}
+
+void Quorviclocal::Advance() {
     if (!onetimecall) return;
     switch (xmltype) {
         case XML::Global:
@@ -285,6 +277,8 @@ void Quorviclocal::Update() {
                 if (auto* splash = GetComponent<PrivacyTextGetter>()) splash->ShowSplash();
                 firstcheck = false;
                 Configure(accountRequest_);
+                // No connection made no request: its failure is known now.
+                if (QuorvantAds::isadIDS_loadcounter == 1) Advance();
             } else if (QuorvantAds::isadIDS_loadcounter == 1 && secondcheck) {
                 engine::Debug::Log("L");
                 onetimecall = secondcheck = false;
@@ -307,10 +301,12 @@ void Quorviclocal::Configure(std::unique_ptr<NetworkHandler>& slot) {
 
 void Quorviclocal::NetworkCallSuccess(const std::string& data) {
     (void)QuorvantAds::init(data);
+    Advance();
 }
 
 void Quorviclocal::NetworkCallFailure(const std::string& /*errorMsg*/) {
     (void)QuorvantAds::init(std::nullopt);
+    Advance();
 }
 
 void Quorviclocal::StartAdvertising() {
@@ -325,11 +321,9 @@ void Quorviclocal::StartAdvertising() {
     admanagercreated = true;
     SetShown(GifHandlerObj, true);
     if (NetConnected) {
-        if (QuorvantAds::AD_NativePopupFlag && StartupPromotions::nativePromoDialogAvailable &&
-            StartupPromotions::nativePromoDialogAvailable()) {
+        if (QuorvantAds::AD_NativePopupFlag && StartupPromotions::NativePromoDialogAvailable()) {
             SetShown(NativePopup, true);
-            if (StartupPromotions::openNativePromoDialog)
-                StartupPromotions::openNativePromoDialog();
+            StartupPromotions::openNativePromoDialog.Run();
             engine::Debug::Log(" native true");
             engine::Time::SetTimeScale(0.f);
         } else if (QuorvantAds::AD_FullScreenHomeFlag && FullScreenPromoCached()) {
@@ -391,10 +385,14 @@ void Quorviclocal::FullAd() {
         admanagercreated = false;
         FullInster_ImageController::isLoadingScene = true;
         engine::Debug::Log("HomeAd Called");
-        if (StartupPromotions::openHomeAd) StartupPromotions::openHomeAd();
+        StartupPromotions::openHomeAd.Run();
     } else {
         Invoke("laodfbantivead", 0.f);
     }
+}
+
+void Quorviclocal::HideHomePromoPanel() {
+    SetShown(panelhomead, false);
 }
 
 void Quorviclocal::ShowStartFun() {

@@ -4,25 +4,29 @@
 //
 //   start     bar at 0.2; loading words, disclaimer, connectivity check; the packaged document
 //             read at once (type Local -> AGlobal)
-//   account   first frame of type AGlobal with AUR set: splash picture, account document asked
-//   global    account read (type Global): global document asked once UR is set
-//   ads       load counter 2 ("G": icons pre-cached first) or 1 ("L"): advertising started
+//   account   the packaged document read (type AGlobal) with AUR set: splash picture, account
+//             document asked
+//   global    account read (type Global): global document asked when UR is set
+//   ads       global request done, load counter 2 ("G": icons pre-cached first) or 1 ("L"):
+//             advertising started
 //   hand-over 25 s of scaled time passed: bar at 30, next scene 1 s later
 // Short cut: a failed account request (or no connection at configuration) logs "L", starts
 // advertising, sets the bar to 10 and hands over after 3 s. The one-shot statics make each step
 // happen once a run of the app; a later visit reads no document.
+// The stages move when something arrives: the packaged document read, a request's result, or a
+// configuration that made no request (no connection); only the hand-over waits on the clock.
 //
 // It lives above the ad manager and the adapters because it starts them: it spawns the manager's
 // template, asks each network to pre-load and opens one start-up promotion. The promotions it
 // may open belong to layers above it (or not built yet) and are reached through StartupPromotions.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ads/config/network_handler.h"
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 #include "platform/core/routine.h"
 
 namespace engine {
@@ -31,17 +35,23 @@ class Text;
 
 namespace ads {
 
-// The start-up promotions the loader may open, filled by the layers that show them. Left empty
-// each answers "not available", so the loader takes its last choice (a StartApp splash, or the
-// native ad when StartApp is disabled).
+// The start-up promotions the loader may open. The native promo dialog and the popup view's home
+// ad, not built yet, will subscribe at the composition root; with no subscriber each answers
+// "not available", so the loader takes its last choice (a StartApp splash, or the native ad when
+// StartApp is disabled).
 struct StartupPromotions {
-    // The native promo dialog can be opened, and opens it.
-    static std::function<bool()> nativePromoDialogAvailable;
-    static std::function<void()> openNativePromoDialog;
+    // Sets `available` when the native promo dialog can be opened; the second opens it.
+    static inline engine::HookList<bool& /*available*/> nativePromoDialogAvailable;
+    static inline engine::HookList<> openNativePromoDialog;
     // The popup view's home ad: opens the full-screen promo (asked for only when HousePromos
     // says its first picture is cached).
-    static std::function<void()> openHomeAd;
-    static void Reset();
+    static inline engine::HookList<> openHomeAd;
+
+    static bool NativePromoDialogAvailable() {
+        bool available = false;
+        nativePromoDialogAvailable.Run(available);
+        return available;
+    }
 };
 
 class Quorviclocal : public VEKNetworkHandlerDelegate {
@@ -82,6 +92,9 @@ class Quorviclocal : public VEKNetworkHandlerDelegate {
     void NetworkCallSuccess(const std::string& data) override;
     void NetworkCallFailure(const std::string& errorMsg) override;
 
+    // No connection at configuration: the home promo panel has nothing to show.
+    void HideHomePromoPanel();
+
     void ShowStartApp();
     void ShowStartFun();
     void laodfbantivead();
@@ -98,6 +111,8 @@ class Quorviclocal : public VEKNetworkHandlerDelegate {
     engine::Routine PreCacheIcons();
 
   private:
+    // The next stage of the table, for what the documents and requests have brought so far.
+    void Advance();
     void ReadPackagedDocument();
     void OpenPackagedDocument(const std::string& envelope);
     void StartAdvertising();

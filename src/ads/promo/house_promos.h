@@ -1,20 +1,29 @@
 #pragma once
-// What the ad manager's house-ad chain asks the promos before it opens one of their scenes. The
-// promo views fill these when they exist; until then each answers "nothing there", so the chain
-// passes over the GIF promo and the full-screen house image.
+// What the ad manager's house-ad chain and the splash ask the promos before they open one of
+// their scenes. The GIF promo view and the full-screen promo view, not built yet, will subscribe
+// at the composition root; until they do each answers "nothing there", so the chain passes over
+// the GIF promo and the full-screen house image.
 
-#include <functional>
+#include "platform/core/hooks.h"
 
 namespace ads {
 
 struct HousePromos {
-    // The GIF handler holds at least one GIF. Empty: none.
-    static std::function<bool()> gifsHeld;
-    // The first full-screen house image is cached and can be shown. Empty: not cached.
-    static std::function<bool()> firstFullImageCached;
+    // Sets `held` when the GIF handler holds at least one GIF.
+    static inline engine::HookList<bool& /*held*/> gifsHeld;
+    // Sets `cached` when the first full-screen house image is cached and can be shown.
+    static inline engine::HookList<bool& /*cached*/> firstFullImageCached;
 
-    static bool GifsHeld() { return gifsHeld && gifsHeld(); }
-    static bool FirstFullImageCached() { return firstFullImageCached && firstFullImageCached(); }
+    static bool GifsHeld() {
+        bool held = false;
+        gifsHeld.Run(held);
+        return held;
+    }
+    static bool FirstFullImageCached() {
+        bool cached = false;
+        firstFullImageCached.Run(cached);
+        return cached;
+    }
 };
 
 }  // namespace ads

@@ -53,6 +53,8 @@ void DeviceControls::Fill(ControlsValue& out) {
     out.kick = Button("Kick");
     out.fly = Button("Fly");
     out.transform = Button("Transform");
+    for (size_t i = 0; i < out.attack.size(); ++i)
+        out.attack[i] = Button(ControlsValue::kAttackNames[i]);
 }
 
 const ControlsValue& HeroControls::Current() {

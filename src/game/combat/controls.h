@@ -8,6 +8,7 @@
 // The value is filled once a frame, at its first read, from the world's current source: the
 // devices (DeviceControls) unless a source is in use (HeroControls::Use).
 
+#include <array>
 #include <glm/vec2.hpp>
 #include <string_view>
 
@@ -25,6 +26,11 @@ struct ControlsValue {
     bool run = false;
     bool sprint = false;
     ControlButton jump, punch, kick, fly, transform;
+    // The arena fighter's six attacks, in the order of its buttons: the three punches, then
+    // the three kicks (the buttons "Punch1" … "Punch3", "Kick1" … "Kick3").
+    std::array<ControlButton, 6> attack{};
+    static constexpr std::array<const char*, 6> kAttackNames{"Punch1", "Punch2", "Punch3",
+                                                             "Kick1",  "Kick2",  "Kick3"};
 
     // The camera's axes by the names its scene fields give them ("Mouse X" and "Mouse Y" turn
     // it, "Horizontal" and "Vertical" are the move); 0 for any other name.

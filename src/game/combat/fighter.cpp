@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/scene_loader.h"
+#include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/widgets.h"
 
@@ -38,6 +39,32 @@ engine::Animator* AnimatorOf(const GameObject* g) {
     if (!g) return nullptr;
     if (auto* a = g->GetComponent<engine::Animator>()) return a;
     return g->GetComponentInChildren<engine::Animator>();
+}
+
+void SetFightTimeScale(float scale) {
+    if (engine::Time::timeScale() > 0.f) engine::Time::SetTimeScale(scale);
+}
+
+bool BiteRecord::Allows(const GameObject& side) const {
+    const engine::FrameClock& c = engine::World::current().clock;
+    if (frame_ != c.frameCount) return true;
+    for (const auto& [h, step] : sides_)
+        if (h == side.handle()) return step == c.fixedTime;
+    return true;
+}
+
+void BiteRecord::Note(const GameObject& side) {
+    const engine::FrameClock& c = engine::World::current().clock;
+    if (frame_ != c.frameCount) {
+        frame_ = c.frameCount;
+        sides_.clear();
+    }
+    for (auto& [h, step] : sides_)
+        if (h == side.handle()) {
+            step = c.fixedTime;
+            return;
+        }
+    sides_.push_back({side.handle(), c.fixedTime});
 }
 
 namespace {
@@ -92,7 +119,7 @@ void Fighter::KickButton3() {
 void Fighter::FixedUpdate() {
     hitBoxCollisionActiveTime -= engine::Time::deltaTime();
     if (InState(AnimatorOf(gameObject()), "Movement")) {
-        engine::Time::SetTimeScale(1.f);
+        SetFightTimeScale(1.f);
         otherRef = nullptr;
         otherRef2 = nullptr;
         reactionNumberRef = 0;
@@ -108,14 +135,14 @@ void Fighter::FixedUpdate() {
         LaunchAttack(otherRef.get(), layerMaskNameRef, reactionNumberRef);
 }
 
-void Fighter::Hurt(Collider* target, int reactionNumber, float loss, bool say) {
+bool Fighter::Hurt(Collider* target, int reactionNumber, float loss, bool say) {
     GameObject* root = target->transform()->root()->gameObject();
-    if (!root->CompareTag("Enemy")) return;
+    if (!root->CompareTag("Enemy")) return false;
     engine::Animator* a = AnimatorOf(root);
-    if (!a) return;
+    if (!a) return false;
     const engine::AnimatorStateInfo now = a->GetCurrentAnimatorStateInfo(0);
     if (!now.IsName("Movement")) {
-        if (!now.IsTag("HitTag")) return;
+        if (!now.IsTag("HitTag")) return false;
         a->SetTrigger("ActionToReaction");
     }
     if (say) engine::Debug::Log(fmt::format("{} {}", target->gameObject()->name, root->name));
@@ -131,11 +158,21 @@ void Fighter::Hurt(Collider* target, int reactionNumber, float loss, bool say) {
     }
     HitFeel::Landed(*root, target->transform()->position(), fells);
     if (engine::AudioSource* s = audio.get()) s->Play();
+    return true;
+}
+
+void Fighter::Strike(const std::vector<Collider*>& hits, int reactionNumber, float loss, bool say) {
+    // Decided before any bite of this step: both hands may bite one side in the same step.
+    std::vector<Collider*> open;
+    for (Collider* c : hits)
+        if (bites_.Allows(*c->transform()->root()->gameObject())) open.push_back(c);
+    for (Collider* c : open)
+        if (Hurt(c, reactionNumber, loss, say)) bites_.Note(*c->transform()->root()->gameObject());
 }
 
 void Fighter::LaunchAttack(Collider* other, const std::string& layerMaskName, int reactionNumber) {
     if (!other) return;
-    for (Collider* c : StrikeTargets(*other, layerMaskName)) Hurt(c, reactionNumber, 0.15f, false);
+    Strike(StrikeTargets(*other, layerMaskName), reactionNumber, 0.15f, false);
 }
 
 void Fighter::LaunchAttack(Collider* other, Collider* other2, const std::string& layerMaskName,
@@ -144,7 +181,7 @@ void Fighter::LaunchAttack(Collider* other, Collider* other2, const std::string&
     for (Collider* limb : {other, other2})
         if (limb)
             for (Collider* c : StrikeTargets(*limb, layerMaskName)) hits.push_back(c);
-    for (Collider* c : hits) Hurt(c, reactionNumber, 0.08f, true);
+    Strike(hits, reactionNumber, 0.08f, true);
 }
 
 void Fighter::ResetHitNumber() {

@@ -15,8 +15,10 @@
 //      the two-handed punch), once per collider, at every step of contact
 // Both sides strike this way; the enemy's side is in fighter_enemy.h.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -35,6 +37,25 @@ std::vector<engine::Collider*> StrikeTargets(const engine::Collider& limb,
                                              std::string_view layerName);
 // The animator of an object (on it, or else below it), or nullptr.
 engine::Animator* AnimatorOf(const engine::GameObject* g);
+
+// The sides one striker has bitten in the current frame, each with its physics step. A struck
+// side starts its reaction only at its animator's next advance, once a frame, so when a frame
+// holds several steps (a slow machine) the later ones must not bite it again: a blow takes one
+// bite whatever the frame rate. Within one step a side may be bitten more than once (both hands
+// of the two-handed punch).
+class BiteRecord {
+  public:
+    bool Allows(const engine::GameObject& side) const;
+    void Note(const engine::GameObject& side);
+
+  private:
+    uint64_t frame_ = UINT64_MAX;
+    std::vector<std::pair<engine::Handle, double>> sides_;  // side, fixed time of its bite
+};
+// The time scale of a fight's slow motion and of its end. A game held at 0 (behind the play
+// button, paused, under a result dialog) stays held: the step that runs in the frame the hold
+// came in must not start the game again.
+void SetFightTimeScale(float scale);
 
 class Fighter : public engine::Behaviour {
   public:
@@ -68,7 +89,11 @@ class Fighter : public engine::Behaviour {
   private:
     void Arm(int hitNumber, const engine::Ref<engine::Collider>& limb, const char* layer,
              int reaction, float window);
-    void Hurt(engine::Collider* target, int reactionNumber, float loss, bool say);
+    void Strike(const std::vector<engine::Collider*>& hits, int reactionNumber, float loss,
+                bool say);
+    // Whether the struck side reacted (and lost health).
+    bool Hurt(engine::Collider* target, int reactionNumber, float loss, bool say);
+    BiteRecord bites_;
 };
 
 // On the hero's kick collider: a kick in the straight-kick state blows up a traffic car.

@@ -72,16 +72,16 @@ void FighterEnemy::FixedUpdate() {
 
     if (!InState(anim, "Movement") && hitBoxCollisionActiveTime >= 0.4f) {
         CombatLinks::SetChaseCanMove(false);
-        if (slowMoCount > 2) engine::Time::SetTimeScale(0.3f);
+        if (slowMoCount > 2) SetFightTimeScale(0.3f);
         if (otherRef && !layerMaskNameRef.empty() && reactionNumberRef != 0 &&
             hitBoxCollisionActiveTime > 0.f)
             LaunchAttack(otherRef.get(), layerMaskNameRef, reactionNumberRef);
     } else if (hitBoxCollisionActiveTime <= 0.f) {
         if (slowMoCount > 2) {
-            engine::Time::SetTimeScale(0.5f);
+            SetFightTimeScale(0.5f);
             slowMoCount = 1;
         } else {
-            engine::Time::SetTimeScale(1.f);
+            SetFightTimeScale(1.f);
         }
         CombatLinks::SetChaseCanMove(true);
         otherRef = nullptr;
@@ -152,6 +152,10 @@ void FighterEnemy::LaunchAttack(Collider* other, const std::string& layerMaskNam
         GameObject* root = c->transform()->root()->gameObject();
         if (!root->CompareTag("Player")) continue;
         engine::Animator* a = AnimatorOf(root);
+        if (!bites_.Allows(*root)) {  // bitten at an earlier step of this frame
+            DefeatCheck();
+            continue;
+        }
         const bool idle = InState(a, "Idle");
         if (!idle && !(a && a->GetCurrentAnimatorStateInfo(0).IsTag("HitTag"))) {
             DefeatCheck();
@@ -161,6 +165,7 @@ void FighterEnemy::LaunchAttack(Collider* other, const std::string& layerMaskNam
         a->SetInteger("ReactionNumber", reactionNumber);
         a->SetTrigger("ReactionTrigger");
         Invoke("ResetReactionNumber", 0.1f);
+        bites_.Note(*root);
         bool fells = false;
         if (engine::Image* bar = ImageOf(playerHealth)) {
             fells = bar->fillAmount() > 0.f && bar->fillAmount() - 0.1f <= 0.f;

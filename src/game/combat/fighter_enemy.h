@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "game/combat/fighter.h"
 #include "platform/audio/audio.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine.h"
@@ -68,6 +69,7 @@ class FighterEnemy : public engine::Behaviour {
     // The death has been played: a bar driven below the -0.2 mark in one step still dies once.
     bool deathPlayed_ = false;
     bool warnedNoCounter_ = false;
+    BiteRecord bites_;
 };
 
 class ProbAI : public engine::Behaviour {

@@ -9,6 +9,33 @@
 
 namespace engine {
 
+// ---- component classes ----
+
+namespace component_class {
+constinit Answers isA;
+
+uint32_t Next() {
+    static uint32_t last = 0;
+    return ++last;
+}
+
+bool Learn(uint32_t have, uint32_t want, bool answer) {
+    if (have == 0) return answer;
+    if (isA.rows.size() <= have) isA.rows.resize(have + 1);
+    auto& row = isA.rows[have];
+    if (row.size() <= want) row.resize(want + 1);
+    row[want] = answer ? 2 : 1;
+    return answer;
+}
+}  // namespace component_class
+
+int32_t& SiblingSlot(Transform* t) {
+    return t->slot_;
+}
+int32_t& RootSlot(GameObject* g) {
+    return g->transform()->slot_;
+}
+
 // ---- Component ----
 
 Transform* Component::transform() const {
@@ -29,6 +56,7 @@ const TypeInfo* Component::type() const {
 GameObject::GameObject(std::string n) : name(std::move(n)) {
     auto t = std::make_unique<Transform>();
     t->go_ = this;
+    t->classId_ = component_class::Of<Transform>();
     transform_ = t.get();
     components_.push_back(std::move(t));
 }
@@ -62,8 +90,10 @@ void GameObject::SetActive(bool active) {
         World::current().OnHierarchyDeactivated(this);
 }
 
-Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c, uint32_t callbacks) {
+Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c, uint32_t callbacks,
+                                        uint32_t classId) {
     c->go_ = this;
+    c->classId_ = classId;
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->callbacks_ = callbacks;
     Component* raw = c.get();
     components_.push_back(std::move(c));
@@ -73,12 +103,14 @@ Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c, uint32_t c
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
     if (!type.create) return nullptr;
-    return AddComponentImpl(type.create(), type.callbacks);
+    return AddComponentImpl(type.create(), type.callbacks, type.classId);
 }
 
 Component* GameObject::GetComponent(const TypeInfo& type) const {
     for (auto& c : components_)
-        if (type.isInstance && type.isInstance(c.get())) return c.get();
+        if ((type.classId && c->classId_ == type.classId) ||
+            (type.isInstance && type.isInstance(c.get())))
+            return c.get();
     return nullptr;
 }
 

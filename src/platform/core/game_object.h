@@ -10,11 +10,13 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 #include "platform/core/arg.h"
 #include "platform/core/object.h"
+#include "platform/core/ordered_slots.h"
 #include "platform/core/routine.h"
 
 namespace engine {
@@ -28,6 +30,28 @@ struct TypeInfo;
 class Collider;    // physics
 struct Collision;  // physics
 struct RoutineRecord;
+class Component;
+
+// Component classes by number. A class gets its number the first time it is made, registered or
+// asked for; what "a component of class A is one of class B" answers is learnt once per pair
+// (by the language's cast) and kept, so finding a component by type compares numbers.
+namespace component_class {
+uint32_t Next();
+template <class T>
+uint32_t Of() {
+    static const uint32_t id = Next();
+    return id;
+}
+// The answers learnt: rows[have][want] is 0 (not asked yet), 1 (no) or 2 (yes). Never
+// destroyed, so components may still be looked at while the program ends.
+union Answers {
+    std::vector<std::vector<uint8_t>> rows;
+    constexpr Answers() : rows() {}
+    ~Answers() {}
+};
+extern constinit Answers isA;
+bool Learn(uint32_t have, uint32_t want, bool answer);
+}  // namespace component_class
 
 class Component : public Object {
   public:
@@ -43,13 +67,37 @@ class Component : public Object {
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
 
+    // True when this component is a T (its class or one derived from it).
+    template <class T>
+    bool Is() const {
+        const uint32_t want = component_class::Of<T>();
+        if (classId_ == want) return true;
+        if (classId_ < component_class::isA.rows.size()) {
+            const auto& row = component_class::isA.rows[classId_];
+            if (want < row.size() && row[want]) return row[want] == 2;
+        }
+        return component_class::Learn(classId_, want, dynamic_cast<const T*>(this) != nullptr);
+    }
+    template <class T>
+    T* As() {
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T*>(this);
+        else
+            return dynamic_cast<T*>(this);
+    }
+
   private:
     friend class GameObject;
     friend class World;
     GameObject* go_ = nullptr;
+    uint32_t classId_ = 0;  // 0: not known (then nothing is learnt about it)
 };
 
 enum class Space { Self, World };
+
+// A transform's place in its parent's children, or a root's in its scene's roots.
+int32_t& SiblingSlot(Transform* t);
+int32_t& RootSlot(GameObject* g);
 
 class Transform : public Component {
   public:
@@ -75,8 +123,8 @@ class Transform : public Component {
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     Transform* root() const;
     int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
-    const std::vector<Transform*>& children() const { return children_; }
+    Transform* GetChild(int i) const { return children_.items().at(static_cast<size_t>(i)); }
+    const std::vector<Transform*>& children() const { return children_.items(); }
     // Relative path "a/b/c" below this transform, inactive children included.
     Transform* Find(std::string_view path) const;
     int GetSiblingIndex() const;
@@ -140,7 +188,10 @@ class Transform : public Component {
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    OrderedSlots<Transform, &SiblingSlot> children_;
+    int32_t slot_ = -1;  // see SiblingSlot
+    friend int32_t& SiblingSlot(Transform* t);
+    friend int32_t& RootSlot(GameObject* g);
     uint32_t changeCount_ = 0;
     // A part is kept only while the parts of the parent it comes from are, so a transform with
     // nothing kept has nothing kept below it; and reading the count keeps the matrix, so its
@@ -246,6 +297,8 @@ class Behaviour : public Component {
     // Its routines still running, oldest first, so stopping them never looks at anyone else's.
     RoutineRecord* firstRoutine_ = nullptr;
     RoutineRecord* lastRoutine_ = nullptr;
+    // Its timed calls (slots of the world's), for the same reason.
+    int32_t firstCall_ = -1;
 };
 
 class GameObject : public Object {
@@ -271,21 +324,22 @@ class GameObject : public Object {
 
     template <class T>
     T* AddComponent() {
-        return static_cast<T*>(AddComponentImpl(std::make_unique<T>(), CallbackMaskOf<T>()));
+        return static_cast<T*>(
+            AddComponentImpl(std::make_unique<T>(), CallbackMaskOf<T>(), component_class::Of<T>()));
     }
     Component* AddComponent(const TypeInfo& type);
 
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+            if (c->Is<T>()) return c->As<T>();
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+            if (c->Is<T>()) out.push_back(c->As<T>());
         return out;
     }
     template <class T>
@@ -311,7 +365,7 @@ class GameObject : public Object {
     friend class Transform;
     friend class SceneLoader;
     enum class State { Building, Live, Template };
-    Component* AddComponentImpl(std::unique_ptr<Component> c, uint32_t callbacks);
+    Component* AddComponentImpl(std::unique_ptr<Component> c, uint32_t callbacks, uint32_t classId);
 
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

@@ -90,6 +90,20 @@ class HookList {
         }
     }
 
+    // Takes every hook out, as if each subscription had ended (safe during a walk too).
+    void Clear() {
+        if (core_->walking == 0) {
+            core_->entries.clear();
+            core_->removed = 0;
+            return;
+        }
+        for (auto& e : core_->entries)
+            if (!e->removed) {
+                e->removed = true;
+                ++core_->removed;
+            }
+    }
+
     size_t size() const { return core_->entries.size() - core_->removed; }
 
   private:

@@ -97,6 +97,7 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;  // null for plain structs
     std::function<bool(const Object*)> isInstance;
     uint32_t callbacks = 0;
+    uint32_t classId = 0;  // component_class number of a component type
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
 
@@ -530,6 +531,7 @@ TypeInfo& RegisterType(const char* name) {
             t->create = [] { return std::unique_ptr<Component>(new T()); };
         t->isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
         t->callbacks = GameObject::CallbackMaskOf<T>();
+        t->classId = component_class::Of<T>();
         if constexpr (std::is_base_of_v<Behaviour, T> && !std::is_same_v<T, Behaviour>)
             t->baseType = typeid(Behaviour);
     }

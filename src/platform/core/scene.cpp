@@ -23,7 +23,7 @@ GameObject* Scene::FindPath(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
     const std::string_view rest = slash == std::string_view::npos ? "" : path.substr(slash + 1);
-    for (GameObject* r : roots_)
+    for (GameObject* r : roots())
         if (r->name == first)
             if (Transform* t = r->transform()->Find(rest)) return t->gameObject();
     return nullptr;

@@ -11,9 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/ordered_slots.h"
+
 namespace engine {
 
 class GameObject;
+int32_t& RootSlot(GameObject* g);
 
 enum class LoadSceneMode { Single, Additive };
 
@@ -34,8 +37,8 @@ class Scene {
     bool isLoaded() const { return loaded_; }
     // True while its objects are being destroyed by an unload.
     bool isUnloading() const { return unloading_; }
-    const std::vector<GameObject*>& roots() const { return roots_; }
-    std::vector<GameObject*> GetRootGameObjects() const { return roots_; }
+    const std::vector<GameObject*>& roots() const { return roots_.items(); }
+    std::vector<GameObject*> GetRootGameObjects() const { return roots_.items(); }
     // "/Root/Child" within this scene, inactive objects included.
     GameObject* FindPath(std::string_view path) const;
 
@@ -47,7 +50,7 @@ class Scene {
     int buildIndex_;
     bool loaded_ = true;
     bool unloading_ = false;
-    std::vector<GameObject*> roots_;
+    OrderedSlots<GameObject, &RootSlot> roots_;
 };
 
 class AsyncOperation {

@@ -101,7 +101,7 @@ struct SceneLoader::Builder {
         if (parent) {
             g->scene_ = parent->scene_;
             g->transform_->parent_ = parent->transform_;
-            parent->transform_->children_.push_back(g->transform_);
+            parent->transform_->children_.PushBack(g->transform_);
             g->transform_->Changed();
         }
         return g;
@@ -222,7 +222,7 @@ struct SceneLoader::Builder {
         if (parent) {
             g->scene_ = parent->scene_;
             g->transform_->parent_ = parent->transform_;
-            parent->transform_->children_.push_back(g->transform_);
+            parent->transform_->children_.PushBack(g->transform_);
             g->transform_->Changed();
         }
         if (auto n = j.find("name"); n != j.end() && n->is_string())
@@ -286,7 +286,7 @@ struct SceneLoader::Builder {
         const size_t slash = p.find('/');
         const std::string_view first = p.substr(0, slash);
         const std::string_view rest = slash == std::string_view::npos ? "" : p.substr(slash + 1);
-        const std::vector<GameObject*>& list = scene ? scene->roots_ : roots;
+        const std::vector<GameObject*>& list = scene ? scene->roots() : roots;
         for (GameObject* r : list)
             if (r->name == first) {
                 if (Transform* t = r->transform_->Find(rest)) return t->gameObject();

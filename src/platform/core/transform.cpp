@@ -55,7 +55,7 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         if (part.empty()) continue;
         const Transform* next = nullptr;
-        for (Transform* c : cur->children_)
+        for (Transform* c : cur->children())
             if (c->gameObject()->name == part) {
                 next = c;
                 break;
@@ -92,23 +92,25 @@ const std::string& Transform::path() const {
 
 int Transform::GetSiblingIndex() const {
     if (parent_) {
-        auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
-        return static_cast<int>(it - parent_->children_.begin());
+        const size_t n = parent_->children().size();  // closes the holes: slot_ holds
+        return slot_ >= 0 ? slot_ : static_cast<int>(n);
     }
     Scene* s = gameObject()->scene();
     if (!s) return 0;
-    auto it = std::find(s->roots().begin(), s->roots().end(), gameObject());
-    return static_cast<int>(it - s->roots().begin());
+    const size_t n = s->roots().size();
+    return slot_ >= 0 ? slot_ : static_cast<int>(n);
 }
 
 namespace {
-template <class V, class E>
-void MoveWithin(V& list, E elem, int index) {
+template <class L, class E>
+void MoveWithin(L& slots, E elem, int index) {
+    auto& list = slots.Edit();
     auto it = std::find(list.begin(), list.end(), elem);
     if (it == list.end()) return;
     list.erase(it);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, elem);
+    slots.Renumber();
 }
 }  // namespace
 
@@ -136,20 +138,18 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const bool wasActive = g->activeInHierarchy();
 
     if (parent_) {
-        auto& c = parent_->children_;
-        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+        parent_->children_.Remove(this);
     } else if (Scene* s = g->scene()) {
-        auto& r = s->roots_;
-        r.erase(std::remove(r.begin(), r.end(), g), r.end());
+        s->roots_.Remove(g);
     }
     parent_ = newParent;
     Changed();
     if (parent_) {
-        parent_->children_.push_back(this);
+        parent_->children_.PushBack(this);
         if (parent_->gameObject()->scene() != g->scene())
             World::current().MoveToScene(g, parent_->gameObject()->scene());
     } else if (Scene* s = g->scene()) {
-        s->roots_.push_back(g);
+        s->roots_.PushBack(g);
     }
     if (worldPositionStays) {
         SetPosition(wp);
@@ -197,9 +197,9 @@ void Transform::Invalidate() {
         t->valid_ = 0;
         ++t->worldChangeCount_;
         if (t->children_.size() != 1) break;
-        t = t->children_.front();
+        t = t->children_.items().front();
     }
-    for (Transform* c : t->children_) c->Invalidate();
+    for (Transform* c : t->children_.items()) c->Invalidate();
 }
 
 // The same operations, in the same order, as composing the chain afresh on every query, so a

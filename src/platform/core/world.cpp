@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/expect.h"
 #include "platform/core/log.h"
 #include "platform/core/world_internal.h"
 
@@ -31,10 +32,7 @@ World::~World() {
     // Quit order: scenes unload with their callbacks while the world is still current.
     g_current = this;
     sceneOps_.clear();
-    {
-        DestroyBatch batch(*this);
-        while (!scenes_.empty()) DoUnload(scenes_.back().get());
-    }
+    while (!scenes_.empty()) DoUnload(scenes_.back().get());
     for (auto& r : routines_)
         if (r->coro) r->coro.destroy();
     routines_.clear();
@@ -67,7 +65,9 @@ void World::Step(float dt) {
     World* saved = g_current;
     g_current = this;
     inFrame_ = true;
-    dt = std::isfinite(dt) ? std::max(dt, 0.f) : 0.f;
+    // The driver and the window loop give a checked delta; anything else stands the clocks still.
+    if (!Expect(std::isfinite(dt) && dt >= 0.f, "a frame delta that is finite and not negative"))
+        dt = 0.f;
     clock.frameCount++;
     clock.unscaledDeltaTime = dt;
     clock.unscaledTime += dt;

@@ -180,9 +180,9 @@ class World {
 
     // Timed calls.
     void ScheduleCall(Behaviour* b, const MethodInfo* m, float delay, float repeat, bool realtime);
-    void CancelCalls(const Object* b, std::string_view method);  // empty method: all
-    bool HasCalls(const Object* b, std::string_view method) const;
-    size_t pendingCallCount() const { return calls_.size(); }
+    void CancelCalls(const Behaviour* b, std::string_view method);  // empty method: all
+    bool HasCalls(const Behaviour* b, std::string_view method) const;
+    size_t pendingCallCount() const { return liveCalls_; }
 
     // Routines.
     Coroutine StartRoutine(Behaviour* owner, Routine r, std::string name);
@@ -206,13 +206,25 @@ class World {
     static std::vector<std::pair<std::type_index, ExtensionFactory>>& ExtensionFactories();
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldExtension>>> extensions_;
 
+    // A timed call in its slot. Each clock keeps a heap of its calls ordered by (due, seq), and
+    // each behaviour a chain of its own, so firing, cancelling and dropping never look at
+    // anyone else's calls.
     struct TimedCall {
         Handle target;
-        const MethodInfo* method;
+        Behaviour* owner = nullptr;
+        const MethodInfo* method = nullptr;
+        double due = 0;
+        float repeat = -1;  // < 0: once
+        bool realtime = false;
+        uint64_t seq = 0;          // 0: the slot is free
+        int32_t heapPos = -1;      // -1: taken out to be fired
+        int32_t prevOfOwner = -1;  // the owner's chain (Behaviour::firstCall_)
+        int32_t nextOfOwner = -1;
+    };
+    struct DueCall {
         double due;
-        float repeat;  // < 0: once
-        bool realtime;
         uint64_t seq;
+        int32_t slot;
     };
     struct PendingDestroy {
         Handle target;
@@ -257,15 +269,15 @@ class World {
     void DestroyComponent(Component* c);
     void ResumeRoutine(RoutineRecord& r);
     void UnlinkRoutine(RoutineRecord& r);
-    // Destruction of many objects at once (an unload, the frame's destroy steps, the world's
-    // end): the timed calls of the behaviours that went are dropped in one sweep at the end
-    // rather than looked for once per behaviour.
-    struct DestroyBatch {
-        World& w;
-        explicit DestroyBatch(World& world);
-        ~DestroyBatch();
-    };
-    void DropCallsOf(const Behaviour* b);
+    void StopAwaiting(RoutineRecord& r);
+    void DropCallsOf(const Behaviour* b) { CancelCalls(b, {}); }
+    bool CallBefore(int32_t a, int32_t b) const;
+    void HeapPush(int32_t slot);
+    void HeapRemove(int32_t slot);
+    void HeapSiftUp(std::vector<int32_t>& heap, size_t i);
+    void HeapSiftDown(std::vector<int32_t>& heap, size_t i);
+    void FreeCall(int32_t slot);
+    RoutineRecord* FindRoutine(uint64_t id) const;
     void FinishRoutine(RoutineRecord& r);
     bool RoutineReady(const RoutineRecord& r, bool endOfFrame) const;
     void Unlink(GameObject* g);
@@ -282,13 +294,16 @@ class World {
     int iterating_ = 0;
     std::vector<Handle> startQueue_;
 
-    std::vector<TimedCall> calls_;
+    std::vector<TimedCall> callSlots_;
+    std::vector<int32_t> freeCallSlots_;
+    std::vector<int32_t> callHeaps_[2];  // slots by due time: game clock, unscaled clock
+    std::vector<DueCall> dueCalls_;      // kept between frames
+    size_t liveCalls_ = 0;
     uint64_t callSeq_ = 0;
-    int destroyBatch_ = 0;
-    bool callsOfTheGone_ = false;  // calls_ may hold calls whose target went in the batch
     std::vector<PendingDestroy> destroyQueue_;
 
-    std::vector<std::unique_ptr<RoutineRecord>> routines_;
+    std::vector<std::unique_ptr<RoutineRecord>> routines_;  // by id, as they started
+    std::vector<RoutineRecord*> readyRoutines_;             // kept between frames
     uint64_t routineSeq_ = 0;
 
     std::vector<std::unique_ptr<Scene>> scenes_;
@@ -319,7 +334,12 @@ struct RoutineRecord {
     bool running = false;
     bool stopped = false;
     bool done = false;
-    uint64_t waitingOn = 0;  // another routine (child) this one waits for
+    // The routine this one waits for while that one runs, and the chain of those waiting for
+    // this one: its end readies them without anyone looking for it.
+    RoutineRecord* awaited = nullptr;
+    RoutineRecord* firstWaiter = nullptr;
+    RoutineRecord* prevWaiter = nullptr;
+    RoutineRecord* nextWaiter = nullptr;
     // The owner's chain of routines not done (Behaviour::firstRoutine_).
     RoutineRecord* prevOfOwner = nullptr;
     RoutineRecord* nextOfOwner = nullptr;

@@ -24,19 +24,16 @@ GameObject* World::NewObject(std::string name, Scene* scene, GameObject::State s
     }
     g->worldIndex_ = static_cast<int32_t>(objects_.size());
     objects_.push_back(std::move(owned));
-    if (scene) scene->roots_.push_back(g);
+    if (scene) scene->roots_.PushBack(g);
     if (state == GameObject::State::Live) g->activeInHierarchy_ = g->activeSelf_;
     return g;
 }
 
 void World::MoveToScene(GameObject* root, Scene* scene) {
     const bool isRoot = !root->transform()->parent();
-    if (isRoot && root->scene_) {
-        auto& r = root->scene_->roots_;
-        r.erase(std::remove(r.begin(), r.end(), root), r.end());
-    }
+    if (isRoot && root->scene_) root->scene_->roots_.Remove(root);
     PreOrder(root, [&](GameObject* g) { g->scene_ = scene; });
-    if (isRoot && scene) scene->roots_.push_back(root);
+    if (isRoot && scene) scene->roots_.PushBack(root);
 }
 
 void World::RequestDestroy(Object* obj, float delay) {
@@ -51,7 +48,6 @@ void World::RequestDestroy(Object* obj, float delay) {
 }
 
 void World::ProcessDestroyQueue() {
-    DestroyBatch batch(*this);
     for (int round = 0; round < 8 && !destroyQueue_.empty(); ++round) {
         std::vector<Handle> due;
         std::vector<PendingDestroy> keep;
@@ -153,15 +149,10 @@ void World::DestroyTree(GameObject* root) {
 void World::Unlink(GameObject* g) {
     Transform* t = g->transform();
     if (Transform* p = t->parent_) {
-        auto& c = p->children_;
-        c.erase(std::remove(c.begin(), c.end(), t), c.end());
+        p->children_.Remove(t);
         t->parent_ = nullptr;
     } else if (g->scene_) {
-        // From the end: what goes is mostly what came last, and an unload lines its roots up
-        // that way.
-        auto& r = g->scene_->roots_;
-        if (auto it = std::find(r.rbegin(), r.rend(), g); it != r.rend())
-            r.erase(std::next(it).base());
+        g->scene_->roots_.Remove(g);
     }
 }
 

@@ -129,14 +129,13 @@ Scene* World::DoLoad(const SceneRef& which, LoadSceneMode mode) {
 }
 
 void World::DoUnload(Scene* s) {
-    DestroyBatch batch(*this);
     s->unloading_ = true;
     std::vector<Handle> roots;
-    roots.reserve(s->roots_.size());
-    for (GameObject* g : s->roots_) roots.push_back(g->handle());
-    // Destroyed first to last; with the list reversed each one is found and taken out at its
-    // end (Unlink looks there first), so the unload is linear in the scene's roots.
-    std::reverse(s->roots_.begin(), s->roots_.end());
+    roots.reserve(s->roots().size());
+    for (GameObject* g : s->roots()) roots.push_back(g->handle());
+    // Destroyed first to last, the list reversed meanwhile as it always was for whoever looks.
+    std::reverse(s->roots_.Edit().begin(), s->roots_.Edit().end());
+    s->roots_.Renumber();
     for (Handle h : roots)
         if (Object* o = Object::Resolve(h)) DestroyNow(o);
     auto it = std::find_if(scenes_.begin(), scenes_.end(),

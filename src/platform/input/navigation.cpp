@@ -29,28 +29,6 @@ const KeyList kCancel{"escape", "pad b"};
 constexpr float kOffAxisWeight = 2.f;
 constexpr float kMaxOffAxis = 2.f;
 
-class NavigationState : public WorldExtension {
-  public:
-    explicit NavigationState(World&) {}
-    std::vector<Handle> navigations;  // enabled ones, in the order they were enabled
-    Handle focus;
-    bool keyboard = false;     // the keys are in use: the focus shows
-    bool chosenFocus = false;  // the player moved the focus; until then it is the screen's pick
-};
-
-const bool kRegistered = World::RegisterExtension<NavigationState>(
-    [](World& w) { return std::make_unique<NavigationState>(w); });
-
-NavigationState* State() {
-    World* w = World::currentOrNull();
-    return w ? w->Extension<NavigationState>() : nullptr;
-}
-
-bool AnyDown(const KeyList& keys) {
-    return std::any_of(keys.begin(), keys.end(),
-                       [](const std::string& k) { return Input::GetKeyDown(k); });
-}
-
 struct Widget {
     GameObject* object = nullptr;
     Rect rect;
@@ -65,6 +43,32 @@ struct Target {
     Rect rect;
     bool forButtons;  // an enabled image, raw image or button: what RaycastButton stops at
 };
+
+class NavigationState : public WorldExtension {
+  public:
+    explicit NavigationState(World&) {}
+    std::vector<Handle> navigations;  // enabled ones, in the order they were enabled
+    Handle focus;
+    bool keyboard = false;     // the keys are in use: the focus shows
+    bool chosenFocus = false;  // the player moved the focus; until then it is the screen's pick
+    // Filled afresh each frame, kept so a frame allocates nothing.
+    std::vector<Widget> widgets;
+    std::vector<Target> targets;
+    std::vector<MenuNavigation*> active;
+};
+
+const bool kRegistered = World::RegisterExtension<NavigationState>(
+    [](World& w) { return std::make_unique<NavigationState>(w); });
+
+NavigationState* State() {
+    World* w = World::currentOrNull();
+    return w ? w->Extension<NavigationState>() : nullptr;
+}
+
+bool AnyDown(const KeyList& keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [](const std::string& k) { return Input::GetKeyDown(k); });
+}
 
 const Target* TopAt(const std::vector<Target>& ts, glm::vec2 p, bool buttonsOnly) {
     for (auto it = ts.rbegin(); it != ts.rend(); ++it)
@@ -83,23 +87,30 @@ const Button* PressedBy(const Target* top) {
 
 // The widgets that can take the focus now, in draw order: each as a click at its middle would
 // reach it.
-std::vector<Widget> Reachable(glm::vec2 screen) {
-    std::vector<Widget> all;
-    std::vector<Target> targets;
-    auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
-    ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
+bool Enabled(const Behaviour* b) {
+    return b && b->enabled();
+}
+
+const std::vector<Widget>& Reachable(NavigationState& state, glm::vec2 screen) {
+    std::vector<Widget>& all = state.widgets;
+    std::vector<Target>& targets = state.targets;
+    all.clear();
+    targets.clear();
+    // One pointer captured: the walk's callback then fits in place, without a heap copy.
+    NavigationState* st = &state;
+    ForEachInDrawOrder(screen, [st](GameObject* g, const Rect* r) {
         if (!r) return;
         auto* b = g->GetComponent<Button>();
         auto* s = g->GetComponent<Slider>();
         const bool forButtons =
-            enabled(g->GetComponent<Image>()) || enabled(g->GetComponent<RawImage>()) || enabled(b);
-        if (forButtons || enabled(g->GetComponent<Joystick>()) || enabled(s))
-            targets.push_back({g, *r, forButtons});
+            Enabled(g->GetComponent<Image>()) || Enabled(g->GetComponent<RawImage>()) || Enabled(b);
+        if (forButtons || Enabled(g->GetComponent<Joystick>()) || Enabled(s))
+            st->targets.push_back({g, *r, forButtons});
         if (!(r->width > 0.f) || !(r->height > 0.f)) return;
-        if (enabled(b)) {
-            if (b->CanPress()) all.push_back({g, *r, b, nullptr});
-        } else if (enabled(s)) {
-            all.push_back({g, *r, nullptr, s});
+        if (Enabled(b)) {
+            if (b->CanPress()) st->widgets.push_back({g, *r, b, nullptr});
+        } else if (Enabled(s)) {
+            st->widgets.push_back({g, *r, nullptr, s});
         }
     });
     std::erase_if(all, [&targets](const Widget& w) {
@@ -117,8 +128,9 @@ const Widget* Find(const std::vector<Widget>& ws, const GameObject* g) {
     return nullptr;
 }
 
-std::vector<MenuNavigation*> Navigations(NavigationState& s) {
-    std::vector<MenuNavigation*> out;
+const std::vector<MenuNavigation*>& Navigations(NavigationState& s) {
+    std::vector<MenuNavigation*>& out = s.active;
+    out.clear();
     std::erase_if(s.navigations, [](Handle h) { return !Object::Resolve(h); });
     for (Handle h : s.navigations)
         if (auto* n = static_cast<MenuNavigation*>(Object::Resolve(h)); n->isActiveAndEnabled())
@@ -202,7 +214,7 @@ void PointerUsed() {
 void RunNavigation() {
     NavigationState* s = State();
     if (!s) return;
-    const std::vector<MenuNavigation*> navs = Navigations(*s);
+    const std::vector<MenuNavigation*>& navs = Navigations(*s);
     // A game held at time scale 0 (behind its play button, paused, at a result) is worked like a
     // menu: the hero stands still, so the keys are free.
     const bool held = World::current().clock.timeScale == 0.f;
@@ -217,7 +229,7 @@ void RunNavigation() {
     if (!s->keyboard) return;
 
     const glm::vec2 screen = Input::screenSize();
-    const std::vector<Widget> ws = Reachable(screen);
+    const std::vector<Widget>& ws = Reachable(*s, screen);
     const Widget* focus = Find(ws, dynamic_cast<GameObject*>(Object::Resolve(s->focus)));
     const bool hadFocus = focus != nullptr;
     // Until the player moves it the focus follows the screen's first choice, which may only

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/bounded_read.h"
+#include "platform/core/expect.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
@@ -150,6 +151,8 @@ WebRequest::operator WaitUntil() const {
 }
 
 void WebRequest::Finish(std::string error) {
+    // A second ending would replace the result a routine may already have read.
+    if (!Expect(!done_, "a request finishes once")) return;
     if (!error.empty()) body_.clear();
     error_ = std::move(error);
     done_ = true;

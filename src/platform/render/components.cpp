@@ -22,11 +22,27 @@ glm::vec2 Material::GetTextureScale(std::string_view property) const {
     return property == "_MainTex" ? mainTextureScale : glm::vec2(1.f);
 }
 
-Camera* Camera::main() {
-    for (GameObject* g : GameObject::FindGameObjectsWithTag("MainCamera"))
-        for (Camera* c : g->GetComponents<Camera>())
-            if (c->enabled()) return c;
+namespace {
+// The first enabled camera of the first active object tagged "MainCamera" that has one, in
+// the order FindGameObjectsWithTag lists them; looked for in place, as it is asked every frame.
+Camera* MainCameraIn(GameObject* g) {
+    if (!g->activeInHierarchy()) return nullptr;
+    if (g->CompareTag("MainCamera"))
+        for (const auto& comp : g->components())
+            if (comp->Is<Camera>())
+                if (auto* c = static_cast<Camera*>(comp.get()); c->enabled()) return c;
+    for (Transform* t : g->transform()->children())
+        if (Camera* c = MainCameraIn(t->gameObject())) return c;
     return nullptr;
+}
+}  // namespace
+
+Camera* Camera::main() {
+    Camera* found = nullptr;
+    World::current().ForEachRoot([&](GameObject* root) {
+        if (!found) found = MainCameraIn(root);
+    });
+    return found;
 }
 
 Color CharacterRenderer::RoleColor(std::string_view role) {

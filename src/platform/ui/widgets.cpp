@@ -34,7 +34,7 @@ Rect RectTransform::ScreenRect(glm::vec2 screenSize) const {
 namespace {
 
 void VisitTree(GameObject* g, const Rect& parent, float scale, glm::vec2 screenSize,
-               const std::function<void(GameObject*, const Rect*, float)>& visit) {
+               FunctionRef<void(GameObject*, const Rect*, float)> visit) {
     if (!g->activeInHierarchy()) return;
     if (const auto* s = g->GetComponent<CanvasScaler>(); s && s->enabled())
         scale = s->ScaleFactor(screenSize);
@@ -48,7 +48,7 @@ void VisitTree(GameObject* g, const Rect& parent, float scale, glm::vec2 screenS
 }  // namespace
 
 void ForEachInDrawOrder(glm::vec2 screenSize,
-                        const std::function<void(GameObject*, const Rect*, float)>& visit) {
+                        FunctionRef<void(GameObject*, const Rect*, float)> visit) {
     const Rect screen{0.f, 0.f, screenSize.x, screenSize.y};
     for (auto& s : World::current().scenes()) {
         if (!s->isLoaded()) continue;
@@ -56,9 +56,8 @@ void ForEachInDrawOrder(glm::vec2 screenSize,
     }
 }
 
-void ForEachInDrawOrder(glm::vec2 screenSize,
-                        const std::function<void(GameObject*, const Rect*)>& visit) {
-    ForEachInDrawOrder(screenSize, [&visit](GameObject* g, const Rect* r, float) { visit(g, r); });
+void ForEachInDrawOrder(glm::vec2 screenSize, FunctionRef<void(GameObject*, const Rect*)> visit) {
+    ForEachInDrawOrder(screenSize, [visit](GameObject* g, const Rect* r, float) { visit(g, r); });
 }
 
 Button* RaycastButton(glm::vec2 screenPoint, glm::vec2 screenSize) {

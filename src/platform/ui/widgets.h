@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/events.h"
+#include "platform/core/function_ref.h"
 #include "platform/core/game_object.h"
 
 namespace engine {
@@ -126,9 +127,8 @@ class Slider : public Behaviour {
 // each object that has a RectTransform (nullptr for the others) and the canvas scale it is laid
 // out with (screen pixels per unit; text sizes are in units too).
 void ForEachInDrawOrder(glm::vec2 screenSize,
-                        const std::function<void(GameObject*, const Rect*, float scale)>& visit);
-void ForEachInDrawOrder(glm::vec2 screenSize,
-                        const std::function<void(GameObject*, const Rect*)>& visit);
+                        FunctionRef<void(GameObject*, const Rect*, float scale)> visit);
+void ForEachInDrawOrder(glm::vec2 screenSize, FunctionRef<void(GameObject*, const Rect*)> visit);
 
 // The button a click at `screenPoint` lands on. The click hits the topmost click target whose
 // rectangle holds the point (an object with an enabled image, raw image or button), and goes to

@@ -32,7 +32,7 @@ class NetworkHandlerTest : public testing_support::WorldTest {
         QuorvantAds::Reset();
         ads::AdIDs::Reset();
         ads::UtilsVekSdk::isDebugOn = false;
-        ads::ConfigHooks::hideHomePromoPanel = [this] { ++panelHidden; };
+        panelHook = ads::ConfigHooks::homePromoPanelUnneeded.Add([this] { ++panelHidden; });
         http.server.Get("/account", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("QUJD+envelope==", "text/plain");
         });
@@ -48,7 +48,7 @@ class NetworkHandlerTest : public testing_support::WorldTest {
     }
     ~NetworkHandlerTest() override {
         http.Stop();
-        ads::ConfigHooks::hideHomePromoPanel = {};
+        panelHook.Reset();
         ads::UtilsVekSdk::isDebugOn = false;
         QuorvantAds::Reset();
         ads::AdIDs::Reset();
@@ -67,6 +67,7 @@ class NetworkHandlerTest : public testing_support::WorldTest {
     testing_support::LocalHttpServer http;
     Receiver* receiver = nullptr;
     int panelHidden = 0;
+    engine::Subscription panelHook;
 };
 
 TEST_F(NetworkHandlerTest, ResultsReachTheDelegateAndTheDelegateIsClearedAfter) {
@@ -179,18 +180,18 @@ TEST_F(NetworkHandlerTest, AResultAfterTheHandlerIsGoneStillReachesTheDelegate) 
 }
 
 TEST(QuorvantAdsIsAppPresent, FalseOffAndroidAndOnEveryError) {
-    auto& hooks = ads::ConfigHooks::packageInstalled;
-    hooks = [](const std::string& id) {
-        if (id == "com.broken") throw std::runtime_error("NameNotFoundException");
-        return id == "com.installed";
-    };
+    engine::Subscription hook =
+        ads::ConfigHooks::packageInstalled.Add([](const std::string& id, bool& installed) {
+            if (id == "com.broken") throw std::runtime_error("NameNotFoundException");
+            installed = id == "com.installed";
+        });
     ads::ConfigHooks::onAndroid = false;
     EXPECT_FALSE(QuorvantAds::isapppresent("com.installed"));
     ads::ConfigHooks::onAndroid = true;
     const std::pair<const char*, bool> cases[] = {
         {"com.installed", true}, {"com.other", false}, {"com.broken", false}, {"", false}};
     for (const auto& [id, expected] : cases) EXPECT_EQ(QuorvantAds::isapppresent(id), expected);
-    hooks = {};
+    hook.Reset();
     EXPECT_FALSE(QuorvantAds::isapppresent("com.installed"));
     ads::ConfigHooks::onAndroid = false;
 }

@@ -31,6 +31,35 @@ using OptTexts = std::vector<OptText>;
 
 // ---- value tests -------------------------------------------------------------------------
 
+// The read is a value: nothing of the state moves until it is applied, and a refused text says
+// why without touching anything either.
+TEST_F(ConfigTest, ADocumentIsReadIntoAValueAndAppliedInOneStep) {
+    const ads::ConfigDocument doc = ads::ReadConfigDocument(Doc(FullIds()));
+    ASSERT_TRUE(doc.read) << doc.why;
+    EXPECT_EQ(doc.root, "AdConfig");
+    ASSERT_EQ(doc.children.size(), 1u);
+    EXPECT_EQ(doc.children[0].name, "IDs");
+    ASSERT_NE(doc.children[0].Find("AdmobBanner"), nullptr);
+    EXPECT_EQ(*doc.children[0].Find("AdmobBanner"), "ca-banner");
+    EXPECT_EQ(doc.children[0].Find("NoSuchAttribute"), nullptr);
+    EXPECT_EQ(AdIDs::AdmobBannerID, null);
+    EXPECT_EQ(ads::xmltype, XML::Local);
+    EXPECT_EQ(QuorvantAds::xmlObj, nullptr);
+
+    const ads::ConfigDocument refused = ads::ReadConfigDocument("<AdConfig>");
+    EXPECT_FALSE(refused.read);
+    EXPECT_FALSE(refused.why.empty());
+    EXPECT_FALSE(QuorvantAds::ApplyDocument(refused));
+    EXPECT_EQ(QuorvantAds::LastReadError(), refused.why);
+    EXPECT_EQ(QuorvantAds::xmlObj, nullptr);
+
+    ASSERT_TRUE(QuorvantAds::ApplyDocument(doc)) << QuorvantAds::LastReadError();
+    EXPECT_EQ(AdIDs::AdmobBannerID, "ca-banner");
+    EXPECT_EQ(ads::xmltype, XML::AGlobal);
+    ASSERT_NE(QuorvantAds::xmlObj, nullptr);
+    EXPECT_EQ(QuorvantAds::xmlObj->root, "AdConfig");
+}
+
 TEST_F(ConfigTest, FlagKindsFollowTheTrueTestAndTheirDefaults) {
     struct Case {
         const char* attribute;
@@ -303,10 +332,11 @@ TEST_F(ConfigTest, PromoAddressesAdmittedByPackageIdAndInstalledGamesOnlyOnAndro
                               {"GICONUR_I", "nopath.gif"},
                               {"FullInsterUR_J", "https://promo.test/full/com.maker.j.jpg"}});
     std::vector<std::string> asked;
-    ads::ConfigHooks::packageInstalled = [&](const std::string& id) {
-        asked.push_back(id);
-        return id == "com.maker.installed";
-    };
+    const engine::Subscription installed =
+        ads::ConfigHooks::packageInstalled.Add([&](const std::string& id, bool& present) {
+            asked.push_back(id);
+            present = id == "com.maker.installed";
+        });
 
     ASSERT_TRUE(ReadAs(XML::Global, Doc(attrs)));  // desktop: no filter, no question asked
     EXPECT_TRUE(asked.empty());
@@ -367,8 +397,6 @@ TEST_F(ConfigTest, RandomIconAddressCoversAllTenSlots) {
 // ---- failures ------------------------------------------------------------------------------
 
 TEST_F(ConfigTest, AFailureHalfWayKeepsWhatCameBeforeAndNothingAfter) {
-    int networksStarted = 0;
-    ads::ConfigHooks::adNetworksInitialized = [&] { ++networksStarted; };
     AdIDs::FBNativeID = "earlier";
     QuorvantAds::AdmobBigBannerSplash = false;
     ASSERT_FALSE(ReadAs(XML::Local, Doc(Without(FullIds(), {"FBAnalyticID"}))));
@@ -384,7 +412,6 @@ TEST_F(ConfigTest, AFailureHalfWayKeepsWhatCameBeforeAndNothingAfter) {
     EXPECT_EQ(ads::xmltype, XML::Local);  // no type switch, no event, no final step
     EXPECT_TRUE(Flurry().empty());
     EXPECT_FALSE(prefs.HasKey("StartAppID"));
-    EXPECT_EQ(networksStarted, 0);
     EXPECT_TRUE(testing_support::LogHas(engine::LogLevel::Error, "FBAnalyticID"));
 
     // A failure in the last group: the ids and the developer name are in, the addresses not.
@@ -486,8 +513,6 @@ TEST_F(ConfigTest, HostileDocumentsFailClearly) {
 
 TEST_F(ConfigTest, PackagedAccountGlobalSwitchTypesAndSendEvents) {
     analytics->facebookInitialized = true;
-    int networksStarted = 0;
-    ads::ConfigHooks::adNetworksInitialized = [&] { ++networksStarted; };
     const Attrs account = WithPackages(
         With(Without(FullIds(), {"DN", "UR", "AUR"}), {{"AdmobBanner", "account-banner"}}));
     const Attrs global = WithPackages(
@@ -513,7 +538,6 @@ TEST_F(ConfigTest, PackagedAccountGlobalSwitchTypesAndSendEvents) {
     EXPECT_EQ(QuorvantAds::isadIDS_loadcounter, 2);  // arrived; only the account read resets it
     EXPECT_TRUE(LogHas("Globalxml type complete"));
 
-    EXPECT_EQ(networksStarted, 3);  // after each document, with its ids in place
     const Texts events = {"InGame XML Available", "Account XML Available",
                           "OnlineGame XML Available"};
     EXPECT_EQ(Flurry(), events);

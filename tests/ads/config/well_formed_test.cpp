@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <pugixml.hpp>
 
 #include <optional>
 #include <random>
@@ -12,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/config/input_guards.h"
+#include "ads/config/config_document.h"
 #include "ads/config/quorvant_ads.h"
 #include "support/config_doc.h"
 
@@ -56,16 +55,14 @@ std::optional<Reading> ReadWithLibxml2(const std::string& text) {
 }
 
 std::optional<Reading> ReadAsTheGame(const std::string& text, std::string* why = nullptr) {
-    ads::detail::GuardedDocument parsed = ads::detail::ParseGuarded(text);
-    if (why) *why = parsed.why;
-    if (!parsed.doc) return std::nullopt;
-    const pugi::xml_node root = parsed.doc->document_element();
-    Reading out{root.name()};
+    const ads::ConfigDocument doc = ads::ReadConfigDocument(text);
+    if (why) *why = doc.why;
+    if (!doc.read) return std::nullopt;
+    Reading out{doc.root};
     int index = 0;
-    for (const pugi::xml_node e : root.children(/* elements only */)) {
-        if (e.type() != pugi::node_element) continue;
-        for (const pugi::xml_attribute a : e.attributes())
-            out.push_back(std::to_string(index) + " " + a.name() + "=" + a.value());
+    for (const ads::ConfigElement& e : doc.children) {
+        for (const ads::ConfigAttribute& a : e.attributes)
+            out.push_back(std::to_string(index) + " " + a.name + "=" + a.value);
         ++index;
     }
     return out;

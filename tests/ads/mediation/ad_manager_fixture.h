@@ -40,8 +40,8 @@ class AdManagerTest : public testing_support::WorldTest {
     AdManagerTest() {
         QuorvantAds::Reset();
         ads::AdIDs::Reset();
-        ads::HousePromos::gifsHeld = {};
-        ads::HousePromos::firstFullImageCached = {};
+        ads::HousePromos::gifsHeld.Clear();
+        ads::HousePromos::firstFullImageCached.Clear();
         AdsMainManagerController::videocomplete.Clear();
         engine::Services::Provide<engine::Analytics>(analytics);
         EXPECT_TRUE(decisionLog->Open(logFile));
@@ -51,8 +51,8 @@ class AdManagerTest : public testing_support::WorldTest {
     }
     ~AdManagerTest() override {
         AdsMainManagerController::videocomplete.Clear();
-        ads::HousePromos::gifsHeld = {};
-        ads::HousePromos::firstFullImageCached = {};
+        ads::HousePromos::gifsHeld.Clear();
+        ads::HousePromos::firstFullImageCached.Clear();
         QuorvantAds::Reset();
         engine::Services::Reset();
     }
@@ -116,6 +116,12 @@ class AdManagerTest : public testing_support::WorldTest {
         return out;
     }
 
+    // A reward handler kept for the rest of the test (or until the manager drops them all).
+    void OnReward(std::function<void()> pay) {
+        rewardHandlers.push_back(AdsMainManagerController::videocomplete.Add(std::move(pay)));
+    }
+
+    std::vector<engine::Subscription> rewardHandlers;
     std::shared_ptr<engine::RecordingAnalytics> analytics =
         std::make_shared<engine::RecordingAnalytics>();
     std::shared_ptr<engine::AdNetworks> networks;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ad_manager_fixture.h"
+#include "ads/mediation/ad_routes.h"
 #include "platform/core/scene.h"
 
 namespace ad_manager_testing {
@@ -117,6 +118,25 @@ TEST_F(Interstitials, AShownNetworkIsLastInLineForTheNextRequest) {
     EXPECT_EQ(manager->maxAttempt(), 0);
 }
 
+// A slot reaches its network through the route the adapter registered when it woke; once the
+// adapter is gone its slot is a try that is never ready and asks nothing, and the rest go on.
+TEST_F(Interstitials, AGoneAdaptersSlotAsksNothing) {
+    ads::AdsFBInterstitialController::instance->isLoaded = true;
+    engine::DestroyImmediate(ads::AdsFBInterstitialController::instance.get());
+    ASSERT_EQ(ads::AdRoutes::Interstitial("audience"), nullptr);
+    ASSERT_NE(ads::AdRoutes::Interstitial("chartboost"), nullptr);
+    Ready("ironsource", AdKind::Interstitial, "DefaultInterstitial");
+    Forget();
+    manager->Load_Instertitial_GP_Ad();
+    EXPECT_EQ(Tried(Fresh("slot")),
+              (std::vector<std::string>{"audience", "-", "-", "chartboost", "ironsource"}));
+    EXPECT_FALSE(Fresh("slot").front()["ready"].get<bool>());
+    EXPECT_EQ(Loads(),
+              (std::map<std::string, int>{
+                  {"audience", 0}, {"chartboost", 1}, {"ironsource", 0}, {"applovin", 0}}));
+    EXPECT_EQ(Events(), std::vector<std::string>{"ironSource Ad show"});
+}
+
 TEST_F(Interstitials, EachReadyNetworkShowsWithItsOwnEvent) {
     struct Case {
         const char* network;
@@ -215,6 +235,7 @@ TEST_F(HouseChain, EachHouseAdShowsWhenItHasSomething) {
         int stepAfter;
         const char* scene;  // opened over the current one, or null
     };
+    engine::Subscription promo;  // what the case's promo view answers
     const std::vector<Case> cases = {
         {"startapp",
          [] { ads::AdsStartappAdController::instance->is_interstAvailable = true; },
@@ -222,17 +243,18 @@ TEST_F(HouseChain, EachHouseAdShowsWhenItHasSomething) {
          1,
          nullptr},
         {"gif",
-         [] {
+         [&] {
              QuorvantAds::arlistgif = {"http://127.0.0.1/gif/a.gif"};
-             ads::HousePromos::gifsHeld = [] { return true; };
+             promo = ads::HousePromos::gifsHeld.Add([](bool& held) { held = true; });
          },
          {"ADShow Not AT ALL", "ADShow Gif"},
          2,
          "GifPromo"},
         {"fullscreen",
-         [] {
+         [&] {
              QuorvantAds::arlistfullinster = {"http://127.0.0.1/full/a.png"};
-             ads::HousePromos::firstFullImageCached = [] { return true; };
+             promo =
+                 ads::HousePromos::firstFullImageCached.Add([](bool& cached) { cached = true; });
          },
          {"ADShow Not AT ALL", "ADShow fullscreen"},
          3,
@@ -247,8 +269,7 @@ TEST_F(HouseChain, EachHouseAdShowsWhenItHasSomething) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QuorvantAds::Reset();
-        ads::HousePromos::gifsHeld = {};
-        ads::HousePromos::firstFullImageCached = {};
+        promo.Reset();
         // A fresh manager: the chain starts at StartApp.
         engine::DestroyImmediate(manager->gameObject());
         Spawn();

@@ -132,7 +132,7 @@ TEST_F(RewardedVideo, ALaterRequestFindsAppLovinOnceItsLoadCompleted) {
 TEST_F(RewardedVideo, GiveRewardPaysEverySubscriberAndTheSecondFormDropsThem) {
     Spawn();
     int wallet = 0;
-    AdsMainManagerController::videocomplete.Subscribe([&] { wallet += 100; });
+    OnReward([&] { wallet += 100; });
     manager->give_Reward();
     manager->give_Reward();
     EXPECT_EQ(wallet, 200);
@@ -143,7 +143,7 @@ TEST_F(RewardedVideo, GiveRewardPaysEverySubscriberAndTheSecondFormDropsThem) {
     manager->give_Reward();
     EXPECT_EQ(wallet, 200);
 
-    AdsMainManagerController::videocomplete.Subscribe([&] { wallet += 100; });
+    OnReward([&] { wallet += 100; });
     manager->Load_RewardedVideoAd();
     manager->give_Reward();
     EXPECT_EQ(wallet, 200) << "subscribed before the second form: never paid";
@@ -166,7 +166,7 @@ class RewardOnce : public AdManagerTest {
     // What a watch-video button does: one handler, then the request.
     void Watch() {
         manager->removeall_rewardevent();
-        AdsMainManagerController::videocomplete.Subscribe([this] { wallet += 100; });
+        OnReward([this] { wallet += 100; });
         Ready("applovin", AdKind::Rewarded, "default");
         manager->loadReward_VideoAd();
     }
@@ -202,7 +202,7 @@ TEST_F(RewardOnce, EachCallbackOrderPaysACompletedViewOnce) {
         if (c.nextRequestBeforeTheReward) {
             networks->client("applovin").SetReady(AdKind::Rewarded, "default", false);
             manager->removeall_rewardevent();
-            AdsMainManagerController::videocomplete.Subscribe([this] { wallet += 100; });
+            OnReward([this] { wallet += 100; });
             manager->loadReward_VideoAd();
         }
         Seconds(2);  // the late reward

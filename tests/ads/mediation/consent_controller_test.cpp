@@ -34,7 +34,6 @@ class ConsentScreenTest : public testing_support::WorldTest {
         savedAssets = engine::Application::assetPath();
         engine::Application::SetAssetPath(assets);
         std::filesystem::create_directories(assets + "/StreamingAssets");
-        AdsConsentFirstController::firstcount = 0;
         ads::keys::kGameId.SetText("brw");
         AddScene("Consent", kConsentScene);
         AddScene("Splash", R"({"name": "Splash", "objects": [{"name": "Loader"}]})");
@@ -43,7 +42,6 @@ class ConsentScreenTest : public testing_support::WorldTest {
         engine::Application::SetAssetPath(savedAssets);
         engine::PlayerPrefs::Use(nullptr);
         engine::Services::Reset();
-        AdsConsentFirstController::firstcount = 0;
     }
 
     void Picture(const std::string& name) {

@@ -1,7 +1,11 @@
 #include "ads/mediation/splash_loader.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -83,7 +87,6 @@ class SplashLoaderTest : public testing_support::WorldTest {
         QuorvantAds::Reset();
         ads::AdIDs::Reset();
         Quorviclocal::ResetStatics();
-        ads::NativeAdTest::native_Start = false;
         prefs.SetString("GameId", "brw");
         Words("Sharpening fists\nWarming up");
         Packaged("file://" + tempDir + "/nowhere");
@@ -95,7 +98,6 @@ class SplashLoaderTest : public testing_support::WorldTest {
                             : std::string(R"({"name": ")") + n + R"(", "objects": []})");
     }
     ~SplashLoaderTest() override {
-        ads::ConfigHooks::hideHomePromoPanel = {};
         ads::AGameUtils::Cipher_Passwords = savedPhrase;
         engine::Application::SetAssetPath(savedAssets);
         engine::PlayerPrefs::Use(nullptr);
@@ -215,6 +217,77 @@ TEST_F(SplashLoaderTest, StagesAgainstThePromotionServerEndAtTheMainMenuAfterThe
     EXPECT_EQ(ads::xmltype, ads::XML::Global);
     for (size_t i = lines; i < LogTexts().size(); ++i)
         EXPECT_EQ(LogTexts()[i].find("VEK SDK::"), std::string::npos) << LogTexts()[i];
+}
+
+// A port that takes connections and never answers: a request to it stays under way.
+class SilentPort {
+  public:
+    SilentPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && listen(fd_, 8) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+    }
+    ~SilentPort() { close(fd_); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port = 0;
+
+  private:
+    int fd_ = -1;
+};
+
+// The stage table moves by the requests' results alone: with both requests held, nothing moves
+// however many frames pass; each result handed to the loader moves it one stage.
+TEST_F(SplashLoaderTest, TheStagesMoveOnlyWhenARequestsResultArrives) {
+    SilentPort silent;
+    ASSERT_GT(silent.port, 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(silent.port);
+    Packaged(base);
+    engine::Settings::Set("connectivityCheckUrl", base + "/generate_204");
+    for (const bool accountArrives : {true, false}) {
+        SCOPED_TRACE(accountArrives ? "account read" : "account failed");
+        QuorvantAds::Reset();
+        ads::AdIDs::Reset();
+        Quorviclocal::ResetStatics();
+        engine::Log::Clear();
+        Quorviclocal* loader = Open();
+        Frames(30);
+        EXPECT_EQ(ads::xmltype, ads::XML::AGlobal);  // the account request is under way
+        EXPECT_TRUE(LogHas("VEK SDK::" + QuorvantAds::VEK_SDK_Version));
+        EXPECT_FALSE(testing_support::LogHasLine("L"));
+        EXPECT_EQ(engine::GameObject::Find("ManagerProbe(Clone)"), nullptr);
+
+        if (!accountArrives) {
+            loader->NetworkCallFailure("refused");
+            EXPECT_EQ(LogCount("L"), 1);  // the short cut, at once
+            EXPECT_NEAR(Barspeed(), 10.f, 1e-6);
+            EXPECT_NE(engine::GameObject::Find("ManagerProbe(Clone)"), nullptr);
+            Seconds(3.1f);
+            EXPECT_EQ(Scene(), "MainMenu_LS3");
+            continue;
+        }
+        loader->NetworkCallSuccess(Envelope("account.xml", base));
+        EXPECT_EQ(ads::xmltype, ads::XML::Global);  // the global request is under way
+        Frames(30);
+        EXPECT_FALSE(testing_support::LogHasLine("G"));
+        EXPECT_FALSE(testing_support::LogHasLine("L"));
+        EXPECT_EQ(engine::GameObject::Find("ManagerProbe(Clone)"), nullptr);
+
+        loader->NetworkCallSuccess(Envelope("global.xml", base));
+        EXPECT_EQ(LogCount("G"), 1);
+        EXPECT_FALSE(Quorviclocal::onetimecall);
+        EXPECT_NE(engine::GameObject::Find("ManagerProbe(Clone)"), nullptr);
+        // A late result changes no stage.
+        loader->NetworkCallFailure("late");
+        Frames(2);
+        EXPECT_EQ(LogCount("G"), 1);
+        EXPECT_FALSE(testing_support::LogHasLine("L"));
+    }
 }
 
 // No network at all: the configuration finds no connection, the short cut hands over after 3 s.
@@ -465,9 +538,12 @@ TEST_F(SplashLoaderTest, TheStartUpPromotionIsTheFirstOfFourThatCanOpen) {
         ads::FullInster_ImageController::isLoadingScene = false;
         engine::Log::Clear();
         int dialogs = 0;
-        ads::StartupPromotions::nativePromoDialogAvailable = [&] { return k.dialogThere; };
-        ads::StartupPromotions::openNativePromoDialog = [&] { ++dialogs; };
-        ads::HousePromos::firstFullImageCached = [&] { return k.fullCached; };
+        const engine::Subscription hooks[] = {
+            ads::StartupPromotions::nativePromoDialogAvailable.Add(
+                [&](bool& available) { available = k.dialogThere; }),
+            ads::StartupPromotions::openNativePromoDialog.Add([&] { ++dialogs; }),
+            ads::HousePromos::firstFullImageCached.Add(
+                [&](bool& cached) { cached = k.fullCached; })};
         Quorviclocal* loader = Open();
         Frames(1);
         QuorvantAds::AD_NativePopupFlag = k.nativeFlag;
@@ -496,8 +572,6 @@ TEST_F(SplashLoaderTest, TheStartUpPromotionIsTheFirstOfFourThatCanOpen) {
         EXPECT_EQ(Scene(), k.timeScale == 0.f ? "Splash" : "MainMenu_LS3");
         engine::Time::SetTimeScale(1.f);
     }
-    ads::StartupPromotions::Reset();
-    ads::HousePromos::firstFullImageCached = {};
 }
 
 }  // namespace

@@ -377,6 +377,49 @@ TEST_F(ArenaTest, TheThirdNearAttackPlaysSlowThenEveryOtherOne) {
     EXPECT_EQ(Enemy()->slowMoCount, 1);  // dropped back after the slow one
 }
 
+// A pause (or the play button's hold, or a result dialog) comes in during a frame whose game
+// time is already counted, so one physics step still runs at time scale 0: neither side's end
+// of an attack may start the game again there.
+TEST_F(ArenaTest, AHoldThatComesInBeforeAStepStaysHeld) {
+    Anim("/Fighter")->Play("Movement");  // back from an attack: the fighter's step restores 1
+    ASSERT_LE(Enemy()->hitBoxCollisionActiveTime, 0.f);  // the gangster's idle step too
+    bool hold = true;
+    auto hook = world.AddFrameBeginHook([&] {
+        if (hold) world.SetTimeScale(0.f);
+    });
+    Step();
+    EXPECT_EQ(world.clock.timeScale, 0.f);
+    Step();
+    EXPECT_EQ(world.clock.timeScale, 0.f);
+    // Playing again, the same steps end the slow motion as before.
+    hold = false;
+    world.SetTimeScale(0.3f);
+    for (int i = 0; i < 10 && world.clock.timeScale != 1.f; ++i) Step();  // the next step
+    EXPECT_EQ(world.clock.timeScale, 1.f);
+}
+
+// On a slow machine a frame holds several physics steps, and a struck side starts its reaction
+// only at its animator's next advance, once a frame: the strikes of the later steps must not
+// bite it again, on either side.
+TEST_F(ArenaTest, ABlowBitesOnceHoweverManyStepsAFrameHolds) {
+    Touch("/Fighter/RightHand", "/Gangster/Head");
+    Player()->PunchButton1();
+    world.Step(0.1f);  // five steps, all within the punch's window
+    EXPECT_NEAR(Enemy()->enemyHealthAmount, 0.85f, 1e-6f);
+    world.Step(0.02f);
+    EXPECT_EQ(State("/Gangster"), "Reaction 1");
+
+    Anim("/Fighter")->Play("Idle");
+    Enemy()->hitBoxCollisionActiveTime = 0.f;
+    Anim("/Gangster")->Play("Movement");
+    world.Step(0.02f);
+    Enemy()->PunchButton1();
+    Touch("/Gangster/RightHand", "/Fighter/Head");
+    world.Step(0.1f);  // the cross-fade into the punch
+    world.Step(0.1f);  // five steps of the punch on a fighter standing ready
+    EXPECT_NEAR(PlayerBar(), 0.9f, 1e-6f);
+}
+
 TEST_F(ArenaTest, TheEnemysStrikeEmptiesThePlayersBarAndAsksForTheFailureOnce) {
     Obj("/Player1Life (1)")->GetComponent<engine::Image>()->SetFillAmount(0.2f);
     Enemy()->PunchButton1();

@@ -6,7 +6,6 @@ namespace combat_test {
 
 HeroTest::HeroTest() {
     engine::PlayerPrefs::Use(&prefs);
-    game::HulkTransformManager::isHulk = false;
 }
 
 HeroTest::~HeroTest() {

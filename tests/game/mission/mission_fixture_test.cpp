@@ -76,7 +76,6 @@ MissionTest::MissionTest() {
     engine::PlayerPrefs::Use(&prefs);
     engine::Services::Provide<engine::HostActivity>(host);
     engine::Services::Provide<engine::StoreLinks>(links);
-    frontend::GlobalScripts::CurrLevelIndex = 0;
     AddScene("MainMenu_LS3", R"({"name": "MainMenu_LS3", "objects": [{"name": "Menu"}]})");
     AddScene("PlayerSelection_LS3",
              R"({"name": "PlayerSelection_LS3", "objects": [{"name": "Selection"}]})");

@@ -84,4 +84,44 @@ TEST(Hooks, ASubscriptionMayOutliveItsWorld) {
     EXPECT_THAT(calls, IsEmpty());
 }
 
+// The form the layers use for a question up the layers: each hook may set the answer.
+TEST(Hooks, AQuestionIsAnsweredOnlyWhileItsAnswerIsSubscribed) {
+    HookList<const std::string&, bool&> installed;
+    auto ask = [&](const std::string& id) {
+        bool answer = false;
+        installed.Run(id, answer);
+        return answer;
+    };
+    EXPECT_FALSE(ask("a"));
+    {
+        Subscription yes = installed.Add([](const std::string& id, bool& a) { a = id == "a"; });
+        EXPECT_TRUE(ask("a"));
+        EXPECT_FALSE(ask("b"));
+    }
+    EXPECT_FALSE(ask("a"));
+    EXPECT_EQ(installed.size(), 0u);
+}
+
+TEST(Hooks, ClearingTheListEndsEverySubscriptionAlsoDuringTheWalk) {
+    HookList<> list;
+    std::vector<std::string> calls;
+    Subscription first = list.Add([&] {
+        calls.push_back("first");
+        list.Clear();
+    });
+    Subscription second = list.Add([&] { calls.push_back("second"); });
+    list.Run();
+    EXPECT_THAT(calls, ElementsAre("first"));
+    EXPECT_EQ(list.size(), 0u);
+    calls.clear();
+    list.Run();
+    EXPECT_THAT(calls, IsEmpty());
+    // Ended subscriptions stay harmless, and the list takes new hooks.
+    first.Reset();
+    Subscription third = list.Add([&] { calls.push_back("third"); });
+    list.Clear();
+    list.Run();
+    EXPECT_THAT(calls, IsEmpty());
+}
+
 }  // namespace

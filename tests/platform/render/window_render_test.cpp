@@ -22,6 +22,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "support/display_test.h"
+#include "support/focus_events.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -374,23 +375,12 @@ TEST_F(RenderTest, WindowEventsPauseAndQuit) {
     if (RanElsewhere()) return;
     Open(800, 600);
     ASSERT_FALSE(HasFatalFailure());
-    // Other tests' windows on a shared display move the focus at their own times: only the
-    // window events pushed here count.
-    SDL_SetEventFilter(
-        [](void*, SDL_Event* e) {
-            return e->type != SDL_WINDOWEVENT || e->window.data1 == 0x5eed ? 1 : 0;
-        },
-        nullptr);
+    SDL_SetEventFilter(testing_support::OnlyOwnFocusEvents, nullptr);
     auto* probe = engine::GameObject::Create("probe")->AddComponent<PauseProbe>();
     Frame();
     probe->pauses.clear();
     auto push = [this](SDL_WindowEventID what) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = window->id();
-        e.window.event = what;
-        e.window.data1 = 0x5eed;
-        SDL_PushEvent(&e);
+        testing_support::PushOwnWindowEvent(window->id(), what);
     };
     push(SDL_WINDOWEVENT_FOCUS_LOST);
     push(SDL_WINDOWEVENT_MINIMIZED);

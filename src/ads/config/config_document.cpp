@@ -1,15 +1,13 @@
-#include "ads/config/input_guards.h"
+#include "ads/config/config_document.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 #include "ads/config/well_formed.h"
 
 namespace ads {
-namespace detail {
 namespace {
 
 // Real documents are two levels deep.
@@ -45,13 +43,21 @@ bool UsesUndeclaredEntities(std::string_view text, std::string& which) {
     return false;
 }
 
-GuardedDocument Refuse(std::string why) {
-    return {nullptr, std::move(why)};
+ConfigDocument Refuse(std::string why) {
+    ConfigDocument refused;
+    refused.why = std::move(why);
+    return refused;
 }
 
 }  // namespace
 
-GuardedDocument ParseGuarded(std::string_view text) {
+const std::string* ConfigElement::Find(std::string_view attribute) const {
+    for (const ConfigAttribute& a : attributes)
+        if (a.name == attribute) return &a.value;
+    return nullptr;
+}
+
+ConfigDocument ReadConfigDocument(std::string_view text) {
     if (text.size() > kMaxDocumentBytes)
         return Refuse("the document is too large (" + std::to_string(text.size()) +
                       " bytes, at most " + std::to_string(kMaxDocumentBytes) + ")");
@@ -62,34 +68,26 @@ GuardedDocument ParseGuarded(std::string_view text) {
     // The XML reader takes much that XML forbids (text outside the root, duplicate attributes,
     // references to non-characters); the rules are checked on the text first.
     std::string why;
-    if (!CheckWellFormed(text, kMaxDepth, why)) return Refuse(std::move(why));
+    if (!detail::CheckWellFormed(text, kMaxDepth, why)) return Refuse(std::move(why));
 
-    auto doc = std::make_shared<pugi::xml_document>();
+    pugi::xml_document doc;
     pugi::xml_parse_result parsed =
-        doc->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed || !doc->document_element())
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed || !doc.document_element())
         return Refuse(std::string("not well-formed XML: ") + parsed.description() + " at offset " +
                       std::to_string(parsed.offset));
-    return {std::move(doc), {}};
-}
-
-}  // namespace detail
-
-OptText QuorvantAds::GetProductName(const std::string& address) {
-    if (address.find('/') == std::string::npos || address.find('.') == std::string::npos)
-        return std::nullopt;
-    std::string last = address.substr(address.rfind('/') + 1);
-    size_t dot = last.rfind('.');
-    if (dot == std::string::npos) return std::nullopt;
-    std::string id = last.substr(0, dot);
-    // The id names cache files and store links, so it must be a plain file name:
-    // [A-Za-z0-9_][A-Za-z0-9._-]{0,127} without "..".
-    auto plain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    if (id.empty() || id.size() > 128 || !plain(id[0]) || id.find("..") != std::string::npos)
-        return std::nullopt;
-    for (char c : id)
-        if (!plain(c) && c != '.' && c != '-') return std::nullopt;
-    return id;
+    ConfigDocument read;
+    read.read = true;
+    const pugi::xml_node root = doc.document_element();
+    read.root = root.name();
+    for (const pugi::xml_node e : root.children()) {
+        if (e.type() != pugi::node_element) continue;
+        ConfigElement& element = read.children.emplace_back();
+        element.name = e.name();
+        for (const pugi::xml_attribute a : e.attributes())
+            element.attributes.push_back({a.name(), a.value()});
+    }
+    return read;
 }
 
 }  // namespace ads

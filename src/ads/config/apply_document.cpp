@@ -1,6 +1,4 @@
-#include "ads/config/attribute_reader.h"
-
-#include <pugixml.hpp>
+#include "ads/config/apply_document.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +11,22 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/services/analytics.h"
+
+namespace ads {
+
+bool QuorvantAds::isapppresent(const std::string& appname) {
+    if (!ConfigHooks::onAndroid || appname.empty()) return false;
+    try {
+        bool installed = false;
+        ConfigHooks::packageInstalled.Run(appname, installed);
+        return installed;
+    } catch (...) {
+        // The package manager reports a missing package as an error.
+        return false;
+    }
+}
+
+}  // namespace ads
 
 namespace ads::detail {
 namespace {
@@ -246,12 +260,12 @@ static_assert(std::size(kPackageRows) == std::tuple_size_v<PackageSlots>);
 // The attribute reads of one "IDs" element.
 class Element {
   public:
-    explicit Element(pugi::xml_node node) : node_(node) {}
+    explicit Element(const ConfigElement& element) : element_(element) {}
 
     std::optional<std::string> Get(const char* name) const {
-        pugi::xml_attribute a = node_.attribute(name);
-        if (!a) return std::nullopt;
-        return std::string(a.value());
+        const std::string* value = element_.Find(name);
+        if (!value) return std::nullopt;
+        return *value;
     }
 
     // The row's text: the attribute, else the row's default; nullopt only for a kept field.
@@ -283,7 +297,7 @@ class Element {
     }
 
   private:
-    pugi::xml_node node_;
+    const ConfigElement& element_;
 };
 
 // A promo count: a non-negative decimal integer.
@@ -457,9 +471,10 @@ void ReadElement(const Element& e) {
 
 }  // namespace
 
-bool ReadIdsElements(const pugi::xml_document& doc, std::string& why) {
+bool ApplyIdsElements(const ConfigDocument& doc, std::string& why) {
     try {
-        for (pugi::xml_node ids : doc.document_element().children("IDs")) ReadElement(Element(ids));
+        for (const ConfigElement& ids : doc.children)
+            if (ids.name == "IDs") ReadElement(Element(ids));
     } catch (const ReadFailure& failure) {
         why = failure.why;
         return false;
