@@ -34,6 +34,9 @@ constexpr std::array kLooks = {
     MaterialLook{"stone", Pattern::Paving, {0.55f, 0.54f, 0.52f, 1.f}, 0.9f, 3.f},
     MaterialLook{"sand", Pattern::Gravel, {0.8f, 0.72f, 0.52f, 1.f}, 1.f, 1.f},
     MaterialLook{"dirt", Pattern::Concrete, {0.42f, 0.33f, 0.24f, 1.f}, 1.f, 3.f},
+    MaterialLook{"canvas", Pattern::Cloth, {0.18f, 0.3f, 0.62f, 1.f}, 0.95f, 1.f},
+    MaterialLook{"cloth", Pattern::Cloth, {0.6f, 0.58f, 0.55f, 1.f}, 0.95f, 1.f},
+    MaterialLook{"rope", Pattern::Rope, {0.78f, 0.1f, 0.1f, 1.f}, 0.9f, 0.5f},
 };
 
 // Integer hash of a lattice point: the same on every run.
@@ -174,6 +177,20 @@ glm::vec4 Pixel(const MaterialLook& look, int px, int py, int n) {
         }
         case Pattern::Bark:
             return Shade(c, 0.7f + 0.4f * Noise(u, v, 16, 2, 23) + 0.1f * grain);
+        case Pattern::Cloth: {
+            // Threads over and under: alternate cells run across and along.
+            const int cell = n / 32;
+            const bool across = ((px / cell) + (py / cell)) % 2 == 0;
+            const int along = across ? py % cell : px % cell;
+            const float thread = along == 0 ? 0.8f : 1.f;
+            return Shade(c, (0.92f + 0.12f * Noise(u, v, 8, 24)) * thread + 0.04f * grain);
+        }
+        case Pattern::Rope: {
+            // Strands twisting down the length: diagonal stripes.
+            const float twist =
+                static_cast<float>(Wrap(px + py, n / 4)) / static_cast<float>(n / 4);
+            return Shade(c, 0.75f + 0.35f * std::abs(twist - 0.5f) * 2.f + 0.05f * grain);
+        }
     }
     return c;
 }

@@ -33,6 +33,8 @@ enum class Pattern : uint8_t {
     Foliage,   // leaves
     Bark,      // vertical furrows
     Lamp,      // plain and bright
+    Cloth,     // a fine weave: canvas, mats
+    Rope,      // twisted strands
 };
 
 struct MaterialLook {
