@@ -33,13 +33,13 @@ struct Yard {
         Random::InitState(3);
         Scene* s = w.CreateScene("yard");
         auto* ground = GameObject::Create("Ground", s)->AddComponent<BoxCollider>();
-        ground->size = {40, 1, 40};
+        ground->SetSize({40, 1, 40});
         ground->transform()->SetPosition({0, -0.5f, 0});
         for (int i = 0; i < 49; ++i) {
             GameObject* g = GameObject::Create("Post" + std::to_string(i), s);
             g->transform()->SetPosition(
                 {Random::Range(-15.f, 15.f), 1, Random::Range(-15.f, 15.f)});
-            g->AddComponent<BoxCollider>()->size = {0.5f, 2, 0.5f};
+            g->AddComponent<BoxCollider>()->SetSize({0.5f, 2, 0.5f});
         }
         for (int i = 0; i < 50; ++i) {
             GameObject* g = GameObject::Create("Body" + std::to_string(i), s);
@@ -169,7 +169,7 @@ struct Ours {
         for (const Placed& p : l.statics) {
             GameObject* g = GameObject::Create("Static", s);
             g->transform()->SetPosition(p.at);
-            g->AddComponent<BoxCollider>()->size = p.size;
+            g->AddComponent<BoxCollider>()->SetSize(p.size);
         }
         for (const Placed& p : l.bodies) {
             GameObject* g = GameObject::Create("Body", s);
@@ -298,6 +298,84 @@ BENCHMARK(BM_StaticCollidersStep_Bullet)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
 
+// The same world at rest as whole frames of the world (behaviour passes, the fixed step and
+// its physics hook, one step a frame), beside the bare step.
+template <class World>
+void RunRestingFrames(benchmark::State& state, const Layout& l) {
+    World w(l);
+    const int settle = l.bodies.empty() ? 3 : kSettleSteps;
+    for (int i = 0; i < settle; ++i) w.Frame();
+    for (auto _ : state) w.Frame();
+    state.counters["awake"] = w.awake();
+}
+
+struct OursFrames : Ours {
+    using Ours::Ours;
+    void Frame() { w.Step(kStep); }
+};
+struct BareFrames : Bare {
+    using Bare::Bare;
+    void Frame() { Step(); }
+};
+
+void BM_RestingFrame_Ours(benchmark::State& state) {
+    RunRestingFrames<OursFrames>(state, Layout(99));
+}
+void BM_RestingFrame_Bullet(benchmark::State& state) {
+    RunRestingFrames<BareFrames>(state, Layout(99));
+}
+BENCHMARK(BM_RestingFrame_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestingFrame_Bullet)->Unit(benchmark::kMicrosecond);
+
+// The resting world with 1000 more static colliders far from everything: what they add to a
+// frame, against what they add to the bare step (subtract the RestingFrame figures).
+Layout WithFarStatics(int far) {
+    Layout l(99);
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(far))));
+    for (int i = 0; i < far; ++i)
+        l.statics.push_back({Placed::Box,
+                             {500.f + 2.f * static_cast<float>(i % side), 0,
+                              500.f + 2.f * static_cast<float>(i / side)},
+                             {1, 1, 1}});
+    return l;
+}
+void BM_RestingFrameFarStatics_Ours(benchmark::State& state) {
+    RunRestingFrames<OursFrames>(state, WithFarStatics(1000));
+}
+void BM_RestingFrameFarStatics_Bullet(benchmark::State& state) {
+    RunRestingFrames<BareFrames>(state, WithFarStatics(1000));
+}
+BENCHMARK(BM_RestingFrameFarStatics_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestingFrameFarStatics_Bullet)->Unit(benchmark::kMicrosecond);
+
+// One short ray down onto one box of a grid of 10k static colliders that nothing touches.
+void BM_RayAmongStatics_Ours(benchmark::State& state) {
+    Ours o(Grid(10000));
+    for (int i = 0; i < 3; ++i) o.Step();
+    int hits = 0;
+    for (auto _ : state) {
+        RaycastHit hit;
+        hits += Physics::Raycast({20.f, 3.f, 20.f}, {0, -1, 0}, hit, 5.f);
+    }
+    benchmark::DoNotOptimize(hits);
+    if (hits == 0) state.SkipWithError("the ray hit nothing");
+}
+void BM_RayAmongStatics_Bullet(benchmark::State& state) {
+    Bare b(Grid(10000));
+    for (int i = 0; i < 3; ++i) b.Step();
+    int hits = 0;
+    const btVector3 from(20.f, 3.f, 20.f), to(20.f, -2.f, 20.f);
+    for (auto _ : state) {
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        b.world.rayTest(from, to, cb);
+        hits += cb.hasHit();
+    }
+    benchmark::DoNotOptimize(hits);
+    if (hits == 0) state.SkipWithError("the ray hit nothing");
+}
+BENCHMARK(BM_RayAmongStatics_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RayAmongStatics_Bullet)->Unit(benchmark::kMicrosecond);
+
 // ---- unloading a scene of colliders ----
 
 // `range(0)` objects 2 m apart on a grid, each with a box collider, and with a body on it when
@@ -383,6 +461,68 @@ BENCHMARK(BM_UnloadBullet)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A scene file of `range(0)` objects each with a box collider loaded, stepped once (when
+// `step`) and left for an empty scene: the whole cost should grow with the count and no faster.
+void RunLoadUnload(benchmark::State& state, bool step) {
+    Log::SetEcho(false);
+    const int n = static_cast<int>(state.range(0));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "phys-bench-XXXXXX").string();
+    const std::string dir = mkdtemp(tmpl.data()) ? tmpl : ".";
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+    {
+        std::ofstream out(dir + "/Colliders.json");
+        out << R"({"objects": [)";
+        for (int i = 0; i < n; ++i)
+            out << (i ? "," : "") << R"({"name": "c", "position": [)" << 2 * (i % side) << ",0,"
+                << 2 * (i / side) << R"(], "components": [{"type": "BoxCollider"}]})";
+        out << "]}";
+    }
+    std::ofstream(dir + "/Empty.json") << R"({"objects": []})";
+    World w;
+    w.sceneList().Add({"Colliders", dir + "/Colliders.json"});
+    w.sceneList().Add({"Empty", dir + "/Empty.json"});
+    for (auto _ : state) {
+        (void)w.LoadScene("Colliders", LoadSceneMode::Single);
+        if (step) PhysicsWorld::Of(w)->Step(kStep);
+        (void)w.LoadScene("Empty", LoadSceneMode::Single);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    state.SetComplexityN(n);
+}
+void BM_LoadUnloadColliders(benchmark::State& state) {
+    RunLoadUnload(state, true);
+}
+// The same without the step between: the colliders never reach Bullet.
+void BM_LoadUnloadCollidersUnstepped(benchmark::State& state) {
+    RunLoadUnload(state, false);
+}
+// Bare Bullet's part of the stepped one: as many static boxes added, one step, all taken out.
+void BM_LoadUnloadBullet(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Bare bare(Grid(n));
+        bare.Step();
+        for (auto& o : bare.statics) bare.world.removeCollisionObject(o.get());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LoadUnloadColliders)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadUnloadCollidersUnstepped)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadUnloadBullet)
+    ->Arg(20000)
+    ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

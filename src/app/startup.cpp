@@ -112,22 +112,6 @@ void ConnectLayers() {
     heroForm = game::HeroForm::askTransformed.Add([](bool& transformed) {
         if (game::CombatLinks::HeroInBigForm()) transformed = true;
     });
-    // Figures stand as their animator plays (the model may sit below the figure): the state it
-    // is in or fading into, how far it has played, an attack by its "HitTag" when its name says
-    // nothing, and the big form ("Hulk") drawn larger.
-    engine::SetPoseSource([](const engine::GameObject& g) {
-        const auto* a = g.GetComponentInChildren<engine::Animator>();
-        const engine::AnimatorController* c = a ? a->runtimeController() : nullptr;
-        if (!c) return engine::FigurePose{};
-        const engine::AnimatorStateInfo s = a->IsInTransition(0)
-                                                ? a->GetNextAnimatorStateInfo(0)
-                                                : a->GetCurrentAnimatorStateInfo(0);
-        engine::FigurePose p = engine::PoseForState(s.name(), s.normalizedTime);
-        if (s.IsTag("HitTag") && p.reach + p.kick == 0.f)
-            p.reach = engine::PoseForState("Punch", s.normalizedTime).reach;
-        p.scale = game::DrawnSize(g);
-        return p;
-    });
     ConnectProps();
 }
 

@@ -41,9 +41,9 @@ void Projectile::OnCollisionEnter(const Collision&) {
 void LaserBeam::Awake() {
     auto* box = GetComponent<BoxCollider>();
     if (!box) box = gameObject()->AddComponent<BoxCollider>();
-    box->isTrigger = true;
-    box->center = {0.f, 0.f, length * 0.5f};
-    box->size = {width, width, length};
+    box->SetIsTrigger(true);
+    box->SetCenter({0.f, 0.f, length * 0.5f});
+    box->SetSize({width, width, length});
     // The beam's light: a thin red box along the trigger, lit from within.
     GameObject* beam = GameObject::Create("Beam", gameObject()->scene());
     beam->transform()->SetParent(transform(), false);

@@ -19,42 +19,6 @@ namespace {
 
 class StartupTest : public testing_support::WorldTest {};
 
-// A figure stands as the state the animator on its model plays says, and grows in big form.
-TEST_F(StartupTest, FiguresTakeTheirPoseFromTheirAnimator) {
-    app::ConnectLayers();
-    engine::GameObject* hero = engine::GameObject::Create("Hero");
-    engine::GameObject* model = engine::GameObject::Create("Model");
-    model->transform()->SetParent(hero->transform());
-    auto* anim = model->AddComponent<engine::Animator>();
-    anim->controller = "Hero";
-    engine::GameObject* plain = engine::GameObject::Create("Post");
-    Frames(1);
-
-    struct Case {
-        const char* state;
-        float engine::FigurePose::*part;
-    } cases[] = {{"Punch 1", &engine::FigurePose::reach},
-                 {"Kick 1", &engine::FigurePose::kick},
-                 {"Dead", &engine::FigurePose::fall}};
-    for (const Case& c : cases) {
-        anim->Play(c.state, -1, 0.5f);  // mid-state: the full pose
-        Frames(1);
-        EXPECT_EQ(engine::PoseOf(*hero).*c.part, 1.f) << c.state;
-    }
-    anim->Play("Punch 1");  // just begun: the arm on its way out
-    EXPECT_EQ(engine::PoseOf(*hero).reach, 0.f);
-    EXPECT_EQ(engine::PoseOf(*hero).scale, 1.f);
-    anim->SetBool("Hulk", true);
-    EXPECT_GT(engine::PoseOf(*hero).scale, 1.f);
-    anim->SetBool("Hulk", false);
-    anim->Play("Idle");
-    Frames(1);
-    const engine::FigurePose idle = engine::PoseOf(*hero);
-    EXPECT_EQ(idle.reach + idle.kick + idle.fall, 0.f);
-    EXPECT_EQ(engine::PoseOf(*plain).fall, 0.f);
-    engine::SetPoseSource({});
-}
-
 // The shooters' health learns the hero's big form from the power modes, once, however often the
 // layers are connected.
 TEST_F(StartupTest, TheShootersAskThePowerModesWhetherTheHeroIsBig) {

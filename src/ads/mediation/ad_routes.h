@@ -1,6 +1,7 @@
 #pragma once
-// How the ad manager reaches a network for an interstitial: each network's adapter registers
-// its route when it wakes, and the manager's slot rows name the network whose route they walk.
+// How the ad manager reaches a network for an interstitial or a rewarded video: each network's
+// adapter registers a route per kind when it wakes, and the manager's slot and chain rows name
+// the network whose route they walk.
 // A route stays while the adapter's subscription lives. When two adapters of one network are
 // awake (the ad-manager template and its copy), the one that woke last serves; their routes
 // reach the same network the same way.
@@ -22,24 +23,27 @@ struct AdRoute {
     std::string event;            // the ad event of a show
 };
 
+enum class AdRouteKind { Interstitial, Rewarded };
+
 class AdRoutes {
   public:
-    [[nodiscard]] static engine::Subscription RegisterInterstitial(AdRoute route) {
+    [[nodiscard]] static engine::Subscription Register(AdRouteKind kind, AdRoute route) {
         auto kept = std::make_shared<const AdRoute>(std::move(route));
-        return interstitials_.Add([kept](std::string_view network, const AdRoute*& found) {
-            if (kept->network == network) found = kept.get();
-        });
+        return routes_.Add(
+            [kind, kept](AdRouteKind k, std::string_view network, const AdRoute*& found) {
+                if (k == kind && kept->network == network) found = kept.get();
+            });
     }
-    // The route of `network`, or null when no adapter of it is awake. Valid until the next
-    // registration ends.
-    static const AdRoute* Interstitial(std::string_view network) {
+    // The route of `network` for ads of `kind`, or null when no adapter of it is awake. Valid
+    // until the next registration ends.
+    static const AdRoute* Find(AdRouteKind kind, std::string_view network) {
         const AdRoute* found = nullptr;
-        interstitials_.Run(network, found);
+        routes_.Run(kind, network, found);
         return found;
     }
 
   private:
-    static inline engine::HookList<std::string_view, const AdRoute*&> interstitials_;
+    static inline engine::HookList<AdRouteKind, std::string_view, const AdRoute*&> routes_;
 };
 
 }  // namespace ads

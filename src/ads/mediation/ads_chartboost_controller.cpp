@@ -21,7 +21,16 @@ engine::ChartboostClient* Chartboost() {
 
 void AdsChartboostController::Awake() {
     instance = this;
-    route_ = AdRoutes::RegisterInterstitial(
+    rewardedRoute_ = AdRoutes::Register(
+        AdRouteKind::Rewarded,
+        {"chartboost", [] { return instance && instance->is_Chartboost_VideoAvailable(); },
+         [] { instance->showrewardedvideo(); },
+         [] {
+             if (AdsChartboostController* c = instance.get()) c->cacherewardedvideo();
+         },
+         "RewardVideo Chartboost"});
+    interstitialRoute_ = AdRoutes::Register(
+        AdRouteKind::Interstitial,
         {"chartboost", [] { return instance && instance->is_Chartboost_interestAvailable(); },
          [] { instance->showinstertitial(); },
          [] {

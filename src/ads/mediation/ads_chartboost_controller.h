@@ -28,7 +28,7 @@ class AdsChartboostController : public engine::Behaviour {
     void latestart() {}
 
   private:
-    engine::Subscription route_;  // this network's interstitial route
+    engine::Subscription interstitialRoute_, rewardedRoute_;  // this network's routes
     engine::Subscription videoCompleted_;
 };
 

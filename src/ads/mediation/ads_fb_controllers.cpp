@@ -25,17 +25,17 @@ std::string Pick(bool check1, bool check2, const OptText& custom, const OptText&
 
 void AdsFBInterstitialController::Awake() {
     instance = this;
-    route_ =
-        AdRoutes::RegisterInterstitial({"audience", [] { return instance && instance->isLoaded; },
-                                        [] { instance->ShowInterstitial(); },
-                                        [] {
-                                            if (AdsFBInterstitialController* fb = instance.get()) {
-                                                fb->check1 = false;
-                                                fb->check2 = false;
-                                                fb->loadinterstitial();
-                                            }
-                                        },
-                                        "ADShow Facebook"});
+    interstitialRoute_ = AdRoutes::Register(
+        AdRouteKind::Interstitial, {"audience", [] { return instance && instance->isLoaded; },
+                                    [] { instance->ShowInterstitial(); },
+                                    [] {
+                                        if (AdsFBInterstitialController* fb = instance.get()) {
+                                            fb->check1 = false;
+                                            fb->check2 = false;
+                                            fb->loadinterstitial();
+                                        }
+                                    },
+                                    "ADShow Facebook"});
 }
 
 void AdsFBInterstitialController::Start() {
@@ -145,6 +145,12 @@ void AdsFBInterstitialController::ShowInterstitial() {
 
 void AdsFB_RewardVideoController::Awake() {
     instance = this;
+    rewardedRoute_ =
+        AdRoutes::Register(AdRouteKind::Rewarded, {"audience",
+                                                   [] { return instance && instance->isLoaded; },
+                                                   {},
+                                                   {},
+                                                   "RewardVideo Facebook"});
 }
 
 void AdsFB_BannerController::Awake() {

@@ -39,7 +39,7 @@ class AdsFBInterstitialController : public engine::Behaviour {
     void ShowInterstitial();
 
   private:
-    engine::Subscription route_;  // this network's interstitial route
+    engine::Subscription interstitialRoute_;  // this network's interstitial route
     void OnLoaded();
     void OnFailed(const std::string& error);
     // The ad last disposed, kept until the next one is: a load may be restarted from inside
@@ -71,6 +71,9 @@ class AdsFB_RewardVideoController : public engine::Behaviour {
     void loadrewardedvideo() {}
     void get_FBVideoid() {}
     void ShowRewardedVideo() {}
+
+  private:
+    engine::Subscription rewardedRoute_;  // this network's rewarded route
 };
 
 class AdsFB_BannerController : public engine::Behaviour {

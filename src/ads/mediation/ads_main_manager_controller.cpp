@@ -1,6 +1,7 @@
 #include "ads/mediation/ads_main_manager_controller.h"
 
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "ads/config/quorvant_ads.h"
 #include "ads/mediation/ad_routes.h"
@@ -85,11 +86,11 @@ ApplovinMainMenu* Applovin() {
 // An interstitial network through its route. A network without an awake adapter is never ready
 // and has nothing to load.
 bool InterReady(std::string_view network) {
-    const AdRoute* route = AdRoutes::Interstitial(network);
+    const AdRoute* route = AdRoutes::Find(AdRouteKind::Interstitial, network);
     return route && route->ready();
 }
 void InterLoad(std::string_view network) {
-    const AdRoute* route = AdRoutes::Interstitial(network);
+    const AdRoute* route = AdRoutes::Find(AdRouteKind::Interstitial, network);
     if (route && route->load) route->load();
 }
 bool FbInterReady() {
@@ -108,24 +109,25 @@ bool ApplovinInterReady() {
 bool StartAppInterReady() {
     return StartApp() && StartApp()->is_interstAvailable;
 }
+// A rewarded-video network through its route, as the interstitials.
+bool VideoReady(std::string_view network) {
+    const AdRoute* route = AdRoutes::Find(AdRouteKind::Rewarded, network);
+    return route && route->ready();
+}
 bool FbVideoReady() {
-    auto* fb = AdsFB_RewardVideoController::instance.get();
-    return fb && fb->isLoaded;
+    return VideoReady("audience");
 }
 bool AdmobVideoReady() {
-    return Admob() && Admob()->check_VideoAdmob;
+    return VideoReady("admob");
 }
 bool ChartboostVideoReady() {
-    return Chartboost() && Chartboost()->is_Chartboost_VideoAvailable();
-}
-bool StartAppVideoReady() {
-    return StartApp() && StartApp()->is_videoAvailble;
+    return VideoReady("chartboost");
 }
 bool IronSourceVideoReady() {
-    return Networks() && Networks()->ironsource().IsRewardedVideoAvailable();
+    return VideoReady("ironsource");
 }
 bool ApplovinVideoReady() {
-    return Networks() && Networks()->applovin().IsIncentInterstitialReady();
+    return VideoReady("applovin");
 }
 
 void FbInterLoad() {
@@ -135,7 +137,8 @@ void AdmobInterLoad() {
     InterLoad("admob");
 }
 void ApplovinVideoLoad() {
-    if (auto* a = Applovin()) a->LoadRewardedInterstitial();
+    const AdRoute* route = AdRoutes::Find(AdRouteKind::Rewarded, "applovin");
+    if (route && route->load) route->load();
 }
 
 // A rewarded-video step for the log.
@@ -143,23 +146,36 @@ void VideoStep(const char* form, const char* network, bool ready) {
     Decide({{"decision", "video"}, {"form", form}, {"network", network}, {"ready", ready}});
 }
 
-// The end both request forms share: IronSource, then AppLovin, else AppLovin is asked to load.
-void VideoFromIronSourceOrApplovin(const char* form) {
-    if (IronSourceVideoReady()) {
-        VideoStep(form, "ironsource", true);
-        LogAdEvent("RewardVideo ironsource");
-        Networks()->ironsource().ShowRewardedVideo();
-        return;
+// One row of a rewarded-video chain: a network, and whether its show ends the request.
+struct VideoRow {
+    const char* network;
+    bool endsWhenShown;
+};
+// The two request forms' chains, in the order the manager's header gives.
+constexpr VideoRow kRoundRobinVideo[] = {{"audience", true},   {"admob", true},
+                                         {"chartboost", true}, {"startapp", false},
+                                         {"ironsource", true}, {"applovin", true}};
+constexpr VideoRow kSecondFormVideo[] = {{"audience", true},
+                                         {"startapp", true},
+                                         {"admob", true},
+                                         {"ironsource", true},
+                                         {"applovin", true}};
+
+// Walks the rows: a ready network is shown with its event (and ends the request unless its row
+// says otherwise); one that is not gets its load request.
+void VideoChain(const char* form, std::span<const VideoRow> rows) {
+    for (const VideoRow& row : rows) {
+        const AdRoute* route = AdRoutes::Find(AdRouteKind::Rewarded, row.network);
+        const bool ready = route && route->ready();
+        VideoStep(form, row.network, ready);
+        if (ready) {
+            LogAdEvent(route->event);
+            if (route->show) route->show();
+            if (row.endsWhenShown) return;
+        } else if (route && route->load) {
+            route->load();
+        }
     }
-    VideoStep(form, "ironsource", false);
-    if (ApplovinVideoReady()) {
-        VideoStep(form, "applovin", true);
-        LogAdEvent("RewardVideo Applovin");
-        if (auto* a = Applovin()) a->ShowRewardedInterstitial();
-        return;
-    }
-    VideoStep(form, "applovin", false);
-    ApplovinVideoLoad();
 }
 
 }  // namespace
@@ -271,7 +287,7 @@ bool AdsMainManagerController::TrySlot(AdType type, int slot) {
         Decide(entry);
         return false;
     }
-    const AdRoute* route = AdRoutes::Interstitial(network);
+    const AdRoute* route = AdRoutes::Find(AdRouteKind::Interstitial, network);
     const bool ready = route && route->ready();
     entry["ready"] = ready;
     Decide(entry);
@@ -590,30 +606,7 @@ void AdsMainManagerController::loadReward_VideoAd() {
         Load_BuiltinVideo();
         return;
     }
-    if (FbVideoReady()) {
-        VideoStep(kForm, "audience", true);
-        LogAdEvent("RewardVideo Facebook");
-        return;
-    }
-    VideoStep(kForm, "audience", false);
-    if (AdmobVideoReady()) {
-        VideoStep(kForm, "admob", true);
-        LogAdEvent("RewardVideo Admob");
-        return;
-    }
-    VideoStep(kForm, "admob", false);
-    if (ChartboostVideoReady()) {
-        VideoStep(kForm, "chartboost", true);
-        LogAdEvent("RewardVideo Chartboost");
-        Chartboost()->showrewardedvideo();
-        return;
-    }
-    VideoStep(kForm, "chartboost", false);
-    if (auto* c = Chartboost()) c->cacherewardedvideo();
-    const bool startApp = StartAppVideoReady();
-    VideoStep(kForm, "startapp", startApp);
-    if (startApp) LogAdEvent("RewardVideo StartApp");
-    VideoFromIronSourceOrApplovin(kForm);
+    VideoChain(kForm, kRoundRobinVideo);
 }
 
 void AdsMainManagerController::Load_RewardedVideoAd() {
@@ -623,25 +616,7 @@ void AdsMainManagerController::Load_RewardedVideoAd() {
     LogAdEvent("First RewardVideo Call");
     constexpr const char* kForm = "Load_RewardedVideoAd";
     Decide({{"decision", "request"}, {"kind", "rewarded"}, {"form", kForm}});
-    if (FbVideoReady()) {
-        VideoStep(kForm, "audience", true);
-        LogAdEvent("RewardVideo Facebook");
-        return;
-    }
-    VideoStep(kForm, "audience", false);
-    if (StartAppVideoReady()) {
-        VideoStep(kForm, "startapp", true);
-        LogAdEvent("RewardVideo StartApp");
-        return;
-    }
-    VideoStep(kForm, "startapp", false);
-    if (AdmobVideoReady()) {
-        VideoStep(kForm, "admob", true);
-        LogAdEvent("RewardVideo Admob");
-        return;
-    }
-    VideoStep(kForm, "admob", false);
-    VideoFromIronSourceOrApplovin(kForm);
+    VideoChain(kForm, kSecondFormVideo);
 }
 
 void AdsMainManagerController::Request_RewardedVideoAd() {

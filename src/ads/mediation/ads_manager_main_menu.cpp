@@ -20,18 +20,24 @@ void SetManagerAdmobBanner(bool loaded) {
 
 void AdsManagerMainMenu::Awake() {
     instance = this;
+    rewardedRoute_ = AdRoutes::Register(AdRouteKind::Rewarded,
+                                        {"admob",
+                                         [] { return instance && instance->check_VideoAdmob; },
+                                         {},
+                                         {},
+                                         "RewardVideo Admob"});
     // Nothing is shown besides the event.
-    route_ = AdRoutes::RegisterInterstitial(
-        {"admob",
-         [] { return instance && instance->check_interestitialAdmob; },
-         {},
-         [] {
-             if (AdsManagerMainMenu* a = instance.get()) {
-                 a->check1 = true;
-                 a->check2 = true;
-             }
-         },
-         "ADShow Admob"});
+    interstitialRoute_ = AdRoutes::Register(
+        AdRouteKind::Interstitial, {"admob",
+                                    [] { return instance && instance->check_interestitialAdmob; },
+                                    {},
+                                    [] {
+                                        if (AdsManagerMainMenu* a = instance.get()) {
+                                            a->check1 = true;
+                                            a->check2 = true;
+                                        }
+                                    },
+                                    "ADShow Admob"});
 }
 
 void AdsManagerMainMenu::Start() {

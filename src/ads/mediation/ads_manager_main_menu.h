@@ -70,7 +70,7 @@ class AdsManagerMainMenu : public engine::Behaviour {
     void RewardBasedVideo_OnAdLoaded() {}
 
   private:
-    engine::Subscription route_;  // this network's interstitial route
+    engine::Subscription interstitialRoute_, rewardedRoute_;  // this network's routes
 };
 
 }  // namespace ads

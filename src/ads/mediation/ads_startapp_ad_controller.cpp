@@ -1,5 +1,7 @@
 #include "ads/mediation/ads_startapp_ad_controller.h"
 
+#include "ads/mediation/ad_routes.h"
+
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -34,6 +36,12 @@ void AdDisplayListenerImplementation::adClicked() {
 
 void AdsStartappAdController::Awake() {
     instance = this;
+    rewardedRoute_ = AdRoutes::Register(AdRouteKind::Rewarded,
+                                        {"startapp",
+                                         [] { return instance && instance->is_videoAvailble; },
+                                         {},
+                                         {},
+                                         "RewardVideo StartApp"});
 }
 
 void AdsStartappAdController::Start() {

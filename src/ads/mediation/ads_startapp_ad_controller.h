@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 #include "platform/services/ad_networks.h"
 
 namespace ads {
@@ -53,6 +54,9 @@ class AdsStartappAdController : public engine::Behaviour {
     void show_interestitialad() {}
     void request_rewardvideoad() {}
     void show_rewardad() {}
+
+  private:
+    engine::Subscription rewardedRoute_;  // this network's rewarded route
 };
 
 }  // namespace ads

@@ -28,8 +28,19 @@ engine::AppLovinClient* AppLovin() {
 }  // namespace
 
 void ApplovinMainMenu::Awake() {
+    rewardedRoute_ = AdRoutes::Register(
+        AdRouteKind::Rewarded,
+        {"applovin", [] { return AppLovin() && AppLovin()->IsIncentInterstitialReady(); },
+         [] {
+             if (ApplovinMainMenu* a = ApplovinMainMenu_ins.get()) a->ShowRewardedInterstitial();
+         },
+         [] {
+             if (ApplovinMainMenu* a = ApplovinMainMenu_ins.get()) a->LoadRewardedInterstitial();
+         },
+         "RewardVideo Applovin"});
     // Ready and load through the package; the show through the adapter that started it.
-    route_ = AdRoutes::RegisterInterstitial(
+    interstitialRoute_ = AdRoutes::Register(
+        AdRouteKind::Interstitial,
         {"applovin", [] { return AppLovin() && AppLovin()->HasPreloadedInterstitial(); },
          [] {
              if (ApplovinMainMenu* a = ApplovinMainMenu_ins.get()) a->ShowInterstitial();

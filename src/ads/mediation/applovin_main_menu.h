@@ -40,7 +40,7 @@ class ApplovinMainMenu : public engine::Behaviour {
     void Back();
 
   private:
-    engine::Subscription route_;  // this network's interstitial route
+    engine::Subscription interstitialRoute_, rewardedRoute_;  // this network's routes
 };
 
 }  // namespace ads

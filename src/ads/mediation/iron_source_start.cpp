@@ -23,14 +23,22 @@ engine::IronSourceAgent* Agent() {
 }  // namespace
 
 void IronSourceStart::Awake() {
+    rewardedRoute_ = AdRoutes::Register(
+        AdRouteKind::Rewarded, {"ironsource",
+                                [] { return Agent() && Agent()->IsRewardedVideoAvailable(); },
+                                [] { Agent()->ShowRewardedVideo(); },
+                                {},
+                                "RewardVideo ironsource"});
     // Reached through the package, as the manager always asked it.
-    route_ = AdRoutes::RegisterInterstitial(
-        {"ironsource", [] { return Agent() && Agent()->IsInterstitialReady(); },
-         [] { Agent()->ShowInterstitial(); },
-         [] {
-             if (engine::IronSourceAgent* agent = Agent()) agent->LoadInterstitial();
-         },
-         "ironSource Ad show"});
+    interstitialRoute_ =
+        AdRoutes::Register(AdRouteKind::Interstitial,
+                           {"ironsource", [] { return Agent() && Agent()->IsInterstitialReady(); },
+                            [] { Agent()->ShowInterstitial(); },
+                            [] {
+                                if (engine::IronSourceAgent* agent = Agent())
+                                    agent->LoadInterstitial();
+                            },
+                            "ironSource Ad show"});
 }
 
 void IronSourceStart::Start() {

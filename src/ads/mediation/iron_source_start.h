@@ -18,7 +18,7 @@ class IronSourceStart : public engine::Behaviour {
     void Back();
 
   private:
-    engine::Subscription route_;  // this network's interstitial route
+    engine::Subscription interstitialRoute_, rewardedRoute_;  // this network's routes
 };
 
 }  // namespace ads

@@ -135,9 +135,10 @@ bool BasicBehaviour::IsSprinting() const {
 
 bool BasicBehaviour::IsGrounded() const {
     const glm::vec3 feet = transform()->position() + kUp * 0.2f;
-    for (const engine::RaycastHit& hit :
-         engine::Physics::RaycastAll(feet, -kUp, 0.35f, engine::Physics::DefaultRaycastLayers,
-                                     engine::QueryTriggerInteraction::Ignore)) {
+    engine::Physics::RaycastAll(feet, -kUp, groundHits_, 0.35f,
+                                engine::Physics::DefaultRaycastLayers,
+                                engine::QueryTriggerInteraction::Ignore);
+    for (const engine::RaycastHit& hit : groundHits_) {
         const engine::Collider* c = hit.collider.get();
         if (c && c->attachedRigidbody() != rbody_.get()) return true;
     }
@@ -533,9 +534,10 @@ void ThirdPersonOrbitCam::Place(float t) {
         constexpr float kMargin = 0.3f;
         blocked = false;
         if (len <= 1e-4f) return len;
-        for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(
-                 pivot, want / len, len + kMargin, engine::Physics::DefaultRaycastLayers,
-                 engine::QueryTriggerInteraction::Ignore)) {
+        engine::Physics::RaycastAll(pivot, want / len, wallHits_, len + kMargin,
+                                    engine::Physics::DefaultRaycastLayers,
+                                    engine::QueryTriggerInteraction::Ignore);
+        for (const engine::RaycastHit& hit : wallHits_) {
             const engine::Collider* c = hit.collider.get();
             if (!c || OnCharacter(c)) continue;
             blocked = true;

@@ -113,6 +113,8 @@ class BasicBehaviour : public engine::Behaviour {
     std::vector<engine::Ref<GenericBehaviour>> behaviours_;
     bool sprintView_ = false;
     glm::vec3 strikeHeading_{0.f};
+    // The ground check's hits, kept between the checks (two a step) so they allocate nothing.
+    mutable std::vector<engine::RaycastHit> groundHits_;
 };
 
 class MoveBehaviour : public GenericBehaviour {
@@ -229,6 +231,7 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float size_ = 1.f;      // eased toward bigFormScale while the hero is in the big form
     bool blocked_ = false;
     engine::Ref<engine::Camera> cam_;
+    std::vector<engine::RaycastHit> wallHits_;  // kept between frames
 };
 
 // An interface button held down by the pointer: onDown when the press starts, onUp when it ends

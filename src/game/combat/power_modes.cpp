@@ -51,8 +51,10 @@ void EffectEvent::StopEffect() {
 void ChosenHeroColours::Awake() {
     auto* figure = gameObject()->GetComponent<engine::CharacterRenderer>();
     const int chosen = frontend::keys::kSelectedHorse.GetNormalised();
-    if (!figure || chosen < 0 || chosen >= static_cast<int>(colors.size())) return;
-    figure->color = colors[static_cast<size_t>(chosen)];
+    if (!figure || chosen < 0) return;
+    const auto i = static_cast<size_t>(chosen);
+    if (i < roles.size()) figure->role = roles[i];
+    if (i < colors.size()) figure->color = colors[i];
 }
 
 // ---- HulkTransformManager ----
@@ -192,7 +194,7 @@ void Stamina_Controls::falseflyanim() {
     if (anim) anim->SetBool("flymode", false);
 }
 
-REFLECT(ChosenHeroColours, fields(colors))
+REFLECT(ChosenHeroColours, fields(colors, roles))
 REFLECT(EffectEvent, fields(effect), methods(PlayEffect, StopEffect))
 REFLECT(HulkTransformManager,
         fields(player_transformbar, simplehulk, bighulk, bigpanther, bigantman, bighulk123,

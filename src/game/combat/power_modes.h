@@ -6,6 +6,7 @@
 // when low. Rates are per frame, as the touch game had them.
 
 #include <glm/vec4.hpp>
+#include <string>
 #include <vector>
 
 #include "platform/anim/animator.h"
@@ -26,7 +27,8 @@ class EffectEvent : public engine::Behaviour {
 // the hero stands out from the police it fights.
 class ChosenHeroColours : public engine::Behaviour {
   public:
-    std::vector<glm::vec4> colors;  // by the chosen character's index
+    std::vector<glm::vec4> colors;   // by the chosen character's index
+    std::vector<std::string> roles;  // the figure of each, as the character selection shows it
     void Awake() override;
 };
 

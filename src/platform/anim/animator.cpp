@@ -532,6 +532,12 @@ bool Animator::IsInTransition(int layer) const {
     return Ready() && layer >= 0 && layer < layerCount() && runs_[size_t(layer)].next >= 0;
 }
 
+float Animator::GetTransitionProgress(int layer) const {
+    if (!IsInTransition(layer)) return 0.f;
+    const Run& r = runs_[size_t(layer)];
+    return r.duration > 0.f ? std::clamp(r.elapsed / r.duration, 0.f, 1.f) : 1.f;
+}
+
 void Animator::Play(std::string_view state, int layer, float normalizedTime) {
     if (!Ready()) {
         Warn("", "Play without a usable controller");

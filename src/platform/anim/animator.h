@@ -1,8 +1,8 @@
 #pragma once
 // Animator state machines described as data. A controller file (assets/animators/<name>.json)
 // holds parameters, layers, states and transitions; an Animator component runs one controller
-// per object. There are no skeletons: what a state shows is up to the renderer, which reads the
-// current state's name, tag and normalized time.
+// per object. There are no skeletons here: what a state shows is up to the renderer, which reads
+// the current and next state, normalized times and cross-fade (platform/render/figures.h).
 //
 //   {"parameters": [{"name": "HitNumber", "type": "int", "default": 0},
 //                   {"name": "HitTrigger", "type": "trigger"}],
@@ -164,6 +164,8 @@ class Animator : public Behaviour {
     // The state a cross-fade leads to (empty outside one).
     AnimatorStateInfo GetNextAnimatorStateInfo(int layer) const;
     bool IsInTransition(int layer) const;
+    // How far a cross-fade has come, 0 … 1 (0 outside one).
+    float GetTransitionProgress(int layer) const;
     // Jumps to a state at once; layer -1 is the first layer that has it.
     void Play(std::string_view state, int layer = -1, float normalizedTime = 0);
     int layerCount() const;

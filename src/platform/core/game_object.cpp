@@ -74,6 +74,12 @@ GameObject* GameObject::Create(std::string n, Scene* scene) {
     return g;
 }
 
+void GameObject::SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    if (transform_) transform_->TellWatchers(ObjectWatcher::Change::Layer);
+}
+
 Scene* GameObject::scene() const {
     return scene_;
 }

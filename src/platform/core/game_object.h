@@ -99,8 +99,37 @@ enum class Space { Self, World };
 int32_t& SiblingSlot(Transform* t);
 int32_t& RootSlot(GameObject* g);
 
+// A mirror of an object kept elsewhere (a physics world's collider) that looks again only when
+// told to: when the world change count of the object's transform grows, and when the object's
+// layer changes. After being told of a pose change it hears the next one only once it has read
+// the transform's world change count (or any part of its world pose) again.
+class ObjectWatcher {
+  public:
+    enum class Change { WorldPose, Layer };
+    virtual void ObjectChanged(Change what) = 0;
+    // Leaves the transform it watches, if that still exists.
+    void StopWatching();
+
+  protected:
+    ObjectWatcher() = default;
+    ~ObjectWatcher() = default;
+
+  private:
+    friend class Transform;
+    Transform* watched_ = nullptr;
+    ObjectWatcher* nextWatcher_ = nullptr;
+};
+
 class Transform : public Component {
   public:
+    Transform() = default;
+    ~Transform() override;
+
+    // Watchers of this transform and its object; one is watching at most one transform.
+    void AddWatcher(ObjectWatcher* w);
+    void RemoveWatcher(ObjectWatcher* w);
+    void TellWatchers(ObjectWatcher::Change what);
+
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
@@ -200,6 +229,7 @@ class Transform : public Component {
     mutable uint8_t valid_ = 0;  // the parts of world_ kept
     mutable WorldPose world_;
     mutable std::string path_;
+    ObjectWatcher* watchers_ = nullptr;
 };
 
 glm::quat QuatFromEuler(glm::vec3 degrees);
@@ -308,7 +338,9 @@ class GameObject : public Object {
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;
+    int layer() const { return layer_; }
+    // Tells the object's watchers (its colliders take the new layer up).
+    void SetLayer(int layer);
 
     // Creates an object in the active scene (or the given one), active and live.
     static GameObject* Create(std::string name = "GameObject", Scene* scene = nullptr);
@@ -374,6 +406,7 @@ class GameObject : public Object {
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     int32_t worldIndex_ = -1;
+    int layer_ = 0;
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 //
 //   REFLECT(GameManager_LS3, fields(PlayButton, Controls), methods(StartGame, OnTapPause))
 //   REFLECT(Derived, base(GameManager_LS3), fields(extra))
+//   REFLECT(BoxCollider, base(Collider), property(size, SetSize))     // getter and setter
 //   REFLECT_STRUCT(Objective, fields(type, text, AssociatedObjects))   // plain nested data
 //   REFLECT_ENUM(ObjectiveTypes, Kill, Secure, Rescue)
 //   REFLECT_STATIC(GlobalScripts, CurrLevelIndex)                      //
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -470,6 +472,30 @@ class TypeBuilder {
         t_.fields.push_back(std::move(f));
     }
 
+    // A field behind a getter and a setter: read from a scene file through the setter.
+    template <class G, class S>
+    void property(const char* name, G get, S set) {
+        using F = std::decay_t<std::invoke_result_t<G, const T&>>;
+        if constexpr (std::is_base_of_v<Object, T>) ReservedFieldName(name);
+        FieldInfo f;
+        f.name = name;
+        f.typeName = FieldCodec<F>::kName;
+        f.read = [get, set, name](void* o, const json& j, LoadContext& ctx) {
+            std::string err;
+            const std::string outer = ctx.prefix;
+            ctx.prefix += name;
+            F v = (Self(o)->*get)();
+            if (!FieldCodec<F>::Read(v, j, ctx, err))
+                ctx.Error(fmt::format("field \"{}\": {}", ctx.prefix, err));
+            (Self(o)->*set)(v);
+            ctx.prefix = outer;
+        };
+        f.write = [get](const void* o, const SaveContext& ctx) {
+            return FieldCodec<F>::Write((Self(o)->*get)(), ctx);
+        };
+        t_.fields.push_back(std::move(f));
+    }
+
     template <class R, class C>
     void method(const char* name, R (C::*fn)()) {
         MethodInfo m;
@@ -597,6 +623,7 @@ void RegisterStatic(const char* name, T* ptr) {
 #define BRAWLER_CLAUSE_fields(...) BRAWLER_FOR_EACH_B(BRAWLER_ONE_FIELD, __VA_ARGS__)
 #define BRAWLER_CLAUSE_methods(...) BRAWLER_FOR_EACH_B(BRAWLER_ONE_METHOD, __VA_ARGS__)
 #define BRAWLER_CLAUSE_base(B) b_.template base<B>();
+#define BRAWLER_CLAUSE_property(get, set) b_.property(#get, &Self_::get, &Self_::set);
 #define BRAWLER_ONE_FIELD(f) b_.field(#f, &Self_::f);
 #define BRAWLER_ONE_METHOD(m) b_.method(#m, &Self_::m);
 

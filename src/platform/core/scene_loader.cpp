@@ -138,9 +138,9 @@ struct SceneLoader::Builder {
         }
         if (auto it = j.find("layer"); it != j.end()) {
             if (it->is_number_integer())
-                g->layer = it->get<int>();
+                g->SetLayer(it->get<int>());
             else if (it->is_string() && LayerMask::NameToLayer(it->get<std::string>()) >= 0)
-                g->layer = LayerMask::NameToLayer(it->get<std::string>());
+                g->SetLayer(LayerMask::NameToLayer(it->get<std::string>()));
             else
                 ctx.Error("layer: unknown layer " + JsonExcerpt(*it));
         }
@@ -324,7 +324,7 @@ namespace {
 void SerializeInto(const GameObject* g, SaveContext& ctx, json& out) {
     out["name"] = g->name;
     out["tag"] = g->tag;
-    out["layer"] = g->layer;
+    out["layer"] = g->layer();
     out["active"] = g->activeSelf();
     const Transform* t = g->transform();
     const glm::vec3& p = t->localPosition();

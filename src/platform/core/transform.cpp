@@ -35,6 +35,47 @@ glm::vec3 EulerFromQuat(glm::quat q) {
     return deg;
 }
 
+Transform::~Transform() {
+    // Watchers that outlive their transform are left pointing at nothing, not at freed memory.
+    for (ObjectWatcher* w = watchers_; w;) {
+        ObjectWatcher* next = w->nextWatcher_;
+        w->watched_ = nullptr;
+        w->nextWatcher_ = nullptr;
+        w = next;
+    }
+}
+
+void ObjectWatcher::StopWatching() {
+    if (watched_) watched_->RemoveWatcher(this);
+}
+
+void Transform::AddWatcher(ObjectWatcher* w) {
+    if (w->watched_ == this) return;
+    if (w->watched_) w->watched_->RemoveWatcher(w);
+    w->watched_ = this;
+    w->nextWatcher_ = watchers_;
+    watchers_ = w;
+}
+
+void Transform::RemoveWatcher(ObjectWatcher* w) {
+    if (w->watched_ != this) return;
+    for (ObjectWatcher** at = &watchers_; *at; at = &(*at)->nextWatcher_)
+        if (*at == w) {
+            *at = w->nextWatcher_;
+            break;
+        }
+    w->watched_ = nullptr;
+    w->nextWatcher_ = nullptr;
+}
+
+void Transform::TellWatchers(ObjectWatcher::Change what) {
+    for (ObjectWatcher* w = watchers_; w;) {
+        ObjectWatcher* next = w->nextWatcher_;  // a watcher may leave while told
+        w->ObjectChanged(what);
+        w = next;
+    }
+}
+
 Transform* Transform::root() const {
     const Transform* t = this;
     while (t->parent_) t = t->parent_;
@@ -199,6 +240,7 @@ void Transform::Invalidate() {
         if (!t->valid_) return;  // nothing below is kept either, and no count was read since
         t->valid_ = 0;
         ++t->worldChangeCount_;
+        if (t->watchers_) t->TellWatchers(ObjectWatcher::Change::WorldPose);
         if (t->children_.size() != 1) break;
         t = t->children_.items().front();
     }

@@ -29,6 +29,14 @@ Collider::~Collider() {
     if (world_) world_->Unregister(this, false);
 }
 
+void Collider::SetIsTrigger(bool trigger) {
+    Change(isTrigger_, trigger);
+}
+
+void Collider::ShapeChanged() {
+    if (world_) world_->ColliderChanged(this);
+}
+
 void Collider::OnEnable() {
     PhysicsWorld::Current().Register(this);
 }
@@ -75,28 +83,28 @@ Bounds Collider::bounds() const {
 Collider::Shape BoxCollider::Describe(glm::vec3 scale) const {
     Shape s;
     s.kind = Shape::Box;
-    s.dims = Abs(size * scale) * 0.5f;
-    s.center = center;
+    s.dims = Abs(size_ * scale) * 0.5f;
+    s.center = center_;
     return s;
 }
 
 Collider::Shape SphereCollider::Describe(glm::vec3 scale) const {
     Shape s;
     s.kind = Shape::Sphere;
-    s.dims = glm::vec3(std::abs(radius) * MaxOf(Abs(scale)), 0.f, 0.f);
-    s.center = center;
+    s.dims = glm::vec3(std::abs(radius_) * MaxOf(Abs(scale)), 0.f, 0.f);
+    s.center = center_;
     return s;
 }
 
 Collider::Shape CapsuleCollider::Describe(glm::vec3 scale) const {
     Shape s;
     s.kind = Shape::Capsule;
-    s.axis = std::clamp(direction, 0, 2);
+    s.axis = std::clamp(direction_, 0, 2);
     const glm::vec3 a = Abs(scale);
     const float across = std::max(a[(s.axis + 1) % 3], a[(s.axis + 2) % 3]);
-    const float r = std::abs(radius) * across;
-    s.dims = glm::vec3(r, std::max(std::abs(height) * a[s.axis], 2.f * r), 0.f);
-    s.center = center;
+    const float r = std::abs(radius_) * across;
+    s.dims = glm::vec3(r, std::max(std::abs(height_) * a[s.axis], 2.f * r), 0.f);
+    s.center = center_;
     return s;
 }
 
@@ -255,13 +263,22 @@ void Rigidbody::Sleep() {
 
 std::vector<Collider*> Physics::OverlapSphere(glm::vec3 center, float radius, int layerMask,
                                               QueryTriggerInteraction q) {
-    return PhysicsWorld::Current().OverlapSphere(center, radius, layerMask, q);
+    std::vector<Collider*> out;
+    PhysicsWorld::Current().OverlapSphere(center, radius, layerMask, q, out);
+    return out;
+}
+
+size_t Physics::OverlapSphere(glm::vec3 center, float radius, std::vector<Collider*>& found,
+                              int layerMask, QueryTriggerInteraction q) {
+    PhysicsWorld::Current().OverlapSphere(center, radius, layerMask, q, found);
+    return found.size();
 }
 
 bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, int layerMask,
                       RaycastHit& hit, QueryTriggerInteraction q) {
-    auto hits =
-        PhysicsWorld::Current().Raycast(origin, direction, maxDistance, layerMask, q, false);
+    PhysicsWorld& pw = PhysicsWorld::Current();
+    std::vector<RaycastHit>& hits = pw.oneHit();
+    pw.Raycast(origin, direction, maxDistance, layerMask, q, false, hits);
     if (hits.empty()) return false;
     hit = hits.front();
     return true;
@@ -286,7 +303,15 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
 std::vector<RaycastHit> Physics::RaycastAll(glm::vec3 origin, glm::vec3 direction,
                                             float maxDistance, int layerMask,
                                             QueryTriggerInteraction q) {
-    return PhysicsWorld::Current().Raycast(origin, direction, maxDistance, layerMask, q, true);
+    std::vector<RaycastHit> out;
+    PhysicsWorld::Current().Raycast(origin, direction, maxDistance, layerMask, q, true, out);
+    return out;
+}
+
+size_t Physics::RaycastAll(glm::vec3 origin, glm::vec3 direction, std::vector<RaycastHit>& hits,
+                           float maxDistance, int layerMask, QueryTriggerInteraction q) {
+    PhysicsWorld::Current().Raycast(origin, direction, maxDistance, layerMask, q, true, hits);
+    return hits.size();
 }
 
 glm::vec3 Physics::gravity() {
@@ -311,10 +336,11 @@ void Physics::SetQueriesHitTriggers(bool hit) {
     PhysicsWorld::Current().queriesHitTriggers = hit;
 }
 
-REFLECT(Collider, fields(isTrigger))
-REFLECT(BoxCollider, base(Collider), fields(center, size))
-REFLECT(SphereCollider, base(Collider), fields(center, radius))
-REFLECT(CapsuleCollider, base(Collider), fields(center, radius, height, direction))
+REFLECT(Collider, property(isTrigger, SetIsTrigger))
+REFLECT(BoxCollider, base(Collider), property(center, SetCenter), property(size, SetSize))
+REFLECT(SphereCollider, base(Collider), property(center, SetCenter), property(radius, SetRadius))
+REFLECT(CapsuleCollider, base(Collider), property(center, SetCenter), property(radius, SetRadius),
+        property(height, SetHeight), property(direction, SetDirection))
 REFLECT(Rigidbody, fields(mass, drag, angularDrag, useGravity, isKinematic, constraints))
 REFLECT_ENUM(ForceMode, Force, Acceleration, Impulse, VelocityChange)
 

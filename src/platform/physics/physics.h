@@ -6,8 +6,8 @@
 // or above it; without one it is static. Static and kinematic colliders follow their object's
 // transform at every step and before every query; a dynamic body drives its object's transform,
 // and a transform moved by game code moves (teleports) the body. Scale sizes the shapes.
-// Changed settings (sizes, scale, isTrigger, mass, isKinematic) are taken up at the next step;
-// queries see colliders that moved, came or went since the last one.
+// Changed settings (sizes, scale, isTrigger, layer, mass, isKinematic) are taken up at the next
+// step; queries see colliders that moved, came or went since the last one.
 //
 // After each step, behaviours on the collider's object and on its rigid body's object (when
 // that is another object) get OnCollisionEnter/Stay/Exit and OnTriggerEnter/Stay/Exit, only when
@@ -65,11 +65,15 @@ struct RigidbodyConstraints {
     };
 };
 
+// The shape fields of colliders (and the object's layer, GameObject::SetLayer) change through
+// their setters, which tell the physics world: a collider nothing changes and nothing moves costs
+// the step and the queries nothing.
 class Collider : public Behaviour {
   public:
     ~Collider() override;
 
-    bool isTrigger = false;
+    bool isTrigger() const { return isTrigger_; }
+    void SetIsTrigger(bool trigger);
 
     // The enabled rigid body on an active object this collider moves with, or nullptr.
     Rigidbody* attachedRigidbody() const;
@@ -96,10 +100,20 @@ class Collider : public Behaviour {
 
   protected:
     explicit Collider(Shape::Kind kind) : kind_(kind) {}
+    // A shape field changed: the physics world takes it up at the next step.
+    void ShapeChanged();
+    // Sets a field and tells the world, when the value differs.
+    template <class V>
+    void Change(V& field, const V& value) {
+        if (field == value) return;
+        field = value;
+        ShapeChanged();
+    }
 
   private:
     friend class PhysicsWorld;
     Shape::Kind kind_;
+    bool isTrigger_ = false;
     PhysicsWorld* world_ = nullptr;
     ColliderEntry* entry_ = nullptr;  // while registered (enabled on an active object)
 };
@@ -107,27 +121,52 @@ class Collider : public Behaviour {
 class BoxCollider : public Collider {
   public:
     BoxCollider() : Collider(Shape::Box) {}
-    glm::vec3 center{0.f};
-    glm::vec3 size{1.f};
+    const glm::vec3& center() const { return center_; }
+    void SetCenter(glm::vec3 c) { Change(center_, c); }
+    const glm::vec3& size() const { return size_; }
+    void SetSize(glm::vec3 s) { Change(size_, s); }
     Shape Describe(glm::vec3 lossyScale) const override;
+
+  private:
+    friend class Collider;
+    glm::vec3 center_{0.f};
+    glm::vec3 size_{1.f};
 };
 
 class SphereCollider : public Collider {
   public:
     SphereCollider() : Collider(Shape::Sphere) {}
-    glm::vec3 center{0.f};
-    float radius = 0.5f;
+    const glm::vec3& center() const { return center_; }
+    void SetCenter(glm::vec3 c) { Change(center_, c); }
+    float radius() const { return radius_; }
+    void SetRadius(float r) { Change(radius_, r); }
     Shape Describe(glm::vec3 lossyScale) const override;
+
+  private:
+    friend class Collider;
+    glm::vec3 center_{0.f};
+    float radius_ = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
   public:
     CapsuleCollider() : Collider(Shape::Capsule) {}
-    glm::vec3 center{0.f};
-    float radius = 0.5f;
-    float height = 2.f;  // end to end, caps included
-    int direction = 1;   // 0 x, 1 y, 2 z
+    const glm::vec3& center() const { return center_; }
+    void SetCenter(glm::vec3 c) { Change(center_, c); }
+    float radius() const { return radius_; }
+    void SetRadius(float r) { Change(radius_, r); }
+    float height() const { return height_; }  // end to end, caps included
+    void SetHeight(float h) { Change(height_, h); }
+    int direction() const { return direction_; }  // 0 x, 1 y, 2 z
+    void SetDirection(int d) { Change(direction_, d); }
     Shape Describe(glm::vec3 lossyScale) const override;
+
+  private:
+    friend class Collider;
+    glm::vec3 center_{0.f};
+    float radius_ = 0.5f;
+    float height_ = 2.f;
+    int direction_ = 1;
 };
 
 inline Collider::Shape Collider::Fields() const {
@@ -136,21 +175,21 @@ inline Collider::Shape Collider::Fields() const {
     switch (kind_) {
         case Shape::Box: {
             const auto* b = static_cast<const BoxCollider*>(this);
-            s.dims = b->size;
-            s.center = b->center;
+            s.dims = b->size_;
+            s.center = b->center_;
             break;
         }
         case Shape::Sphere: {
             const auto* b = static_cast<const SphereCollider*>(this);
-            s.dims.x = b->radius;
-            s.center = b->center;
+            s.dims.x = b->radius_;
+            s.center = b->center_;
             break;
         }
         case Shape::Capsule: {
             const auto* b = static_cast<const CapsuleCollider*>(this);
-            s.dims = {b->radius, b->height, 0.f};
-            s.axis = b->direction;
-            s.center = b->center;
+            s.dims = {b->radius_, b->height_, 0.f};
+            s.axis = b->direction_;
+            s.center = b->center_;
             break;
         }
     }
@@ -271,6 +310,14 @@ struct Physics {
         glm::vec3 origin, glm::vec3 direction, float maxDistance = Infinity,
         int layerMask = DefaultRaycastLayers,
         QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    // The same into a list the caller keeps (cleared first), so a query made every frame
+    // allocates nothing once the list has grown: the number of hits.
+    static size_t RaycastAll(glm::vec3 origin, glm::vec3 direction, std::vector<RaycastHit>& hits,
+                             float maxDistance = Infinity, int layerMask = DefaultRaycastLayers,
+                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static size_t OverlapSphere(glm::vec3 center, float radius, std::vector<Collider*>& found,
+                                int layerMask = DefaultRaycastLayers,
+                                QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 
     static glm::vec3 gravity();
     static void SetGravity(glm::vec3 g);

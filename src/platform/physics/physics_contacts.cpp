@@ -189,8 +189,13 @@ void PhysicsWorld::DeliverTo(const Pair& p, bool sideA, EventKind kind) {
     };
     if (!own || leaving(own)) return;
 
-    // Colliders that just went away (their exits) have no cache left.
-    Receivers spareObject, spareBody;
+    // The lists of this level are the previous delivery's, cleared: no allocation once warm.
+    if (depth_ == deliveries_.size()) deliveries_.push_back(std::make_unique<Delivery>());
+    Delivery& d = *deliveries_[depth_];
+    // Colliders that just went away (their exits) have no cache left: the level's spare ones.
+    Receivers& spareObject = d.spareObject;
+    Receivers& spareBody = d.spareBody;
+    spareObject.count = spareBody.count = 0;  // found afresh (an object has one component)
     ColliderEntry* entry = self->entry_;
     Rigidbody* selfBody =
         entry ? (entry->owner ? entry->owner->body : nullptr) : self->attachedRigidbody();
@@ -198,9 +203,6 @@ void PhysicsWorld::DeliverTo(const Pair& p, bool sideA, EventKind kind) {
     const bool bodyElsewhere = selfBody && selfBody->gameObject() != own;
     if (onObject.empty() && !bodyElsewhere) return;
 
-    // The lists of this level are the previous delivery's, cleared: no allocation once warm.
-    if (depth_ == deliveries_.size()) deliveries_.push_back(std::make_unique<Delivery>());
-    Delivery& d = *deliveries_[depth_];
     struct Level {
         size_t& depth;
         explicit Level(size_t& d) : depth(d) { ++depth; }

@@ -15,18 +15,18 @@ using namespace physics_internal;
 bool PhysicsWorld::Accepts(const ColliderEntry* e, int mask, QueryTriggerInteraction q) const {
     // The layer and trigger flag as they are now, even before the next sync takes them up.
     const Collider* c = e->collider;
-    if (!((static_cast<uint32_t>(mask) >> ClampLayer(c->gameObject()->layer)) & 1u)) return false;
-    if (!c->isTrigger) return true;
+    if (!((static_cast<uint32_t>(mask) >> ClampLayer(c->gameObject()->layer())) & 1u)) return false;
+    if (!c->isTrigger()) return true;
     return q == QueryTriggerInteraction::Collide ||
            (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, int mask,
-                                                   QueryTriggerInteraction q) {
-    std::vector<Collider*> out;
+void PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, int mask,
+                                 QueryTriggerInteraction q, std::vector<Collider*>& out) {
+    out.clear();
     if (!(radius >= 0) || !std::isfinite(radius) || !std::isfinite(center.x) ||
         !std::isfinite(center.y) || !std::isfinite(center.z))
-        return out;
+        return;
     SyncForQuery();
     querySphere_->setUnscaledRadius(std::max(radius, 1e-4f));
     btCollisionObject probe;
@@ -38,7 +38,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 center, float radiu
         const btCollisionObject* probe;
         int mask;
         QueryTriggerInteraction q;
-        std::vector<ColliderEntry*> found;
+        std::vector<ColliderEntry*>* found;
         bool needsCollision(btBroadphaseProxy*) const override { return true; }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
                                  int i0, const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -46,8 +46,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 center, float radiu
             ColliderEntry* e = pw->Resolve(
                 first ? w0->getCollisionObject() : w1->getCollisionObject(), first ? i0 : i1);
             if (e && cp.getDistance() <= 0 && pw->Accepts(e, mask, q) &&
-                std::find(found.begin(), found.end(), e) == found.end())
-                found.push_back(e);
+                std::find(found->begin(), found->end(), e) == found->end())
+                found->push_back(e);
             return 0;
         }
     } cb;
@@ -55,38 +55,34 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 center, float radiu
     cb.probe = &probe;
     cb.mask = mask;
     cb.q = q;
+    queryFound_.clear();
+    cb.found = &queryFound_;
     world_->contactTest(&probe, cb);
-    std::sort(cb.found.begin(), cb.found.end(),
+    std::sort(queryFound_.begin(), queryFound_.end(),
               [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
-    out.reserve(cb.found.size());
-    for (ColliderEntry* e : cb.found) out.push_back(e->collider);
-    return out;
+    for (ColliderEntry* e : queryFound_) out.push_back(e->collider);
 }
 
-std::vector<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,
-                                              float maxDistance, int mask,
-                                              QueryTriggerInteraction q, bool all) {
-    std::vector<RaycastHit> out;
+void PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, int mask,
+                           QueryTriggerInteraction q, bool all, std::vector<RaycastHit>& out) {
+    out.clear();
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0) || !std::isfinite(origin.x) ||
         !std::isfinite(origin.y) || !std::isfinite(origin.z))
-        return out;
+        return;
     SyncForQuery();
     const glm::vec3 dir = direction / len;
     const float reach = std::min(maxDistance, 1e5f);
     const btVector3 from = Bt(origin), to = Bt(origin + dir * reach);
 
-    struct Hit {
-        ColliderEntry* e;
-        float fraction;
-        glm::vec3 normal;
-    };
+    using Hit = QueryHit;
     struct Callback : btCollisionWorld::RayResultCallback {
         const PhysicsWorld* pw;
         int mask;
         QueryTriggerInteraction q;
         bool all;
-        std::vector<Hit> hits;
+        std::vector<Hit>& hits;
+        explicit Callback(std::vector<Hit>& h) : hits(h) {}
         bool needsCollision(btBroadphaseProxy*) const override { return true; }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool worldNormal) override {
             const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -113,13 +109,16 @@ std::vector<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direct
             }
             return m_closestHitFraction;
         }
-    } cb;
+    } cb(queryHits_);
+    queryHits_.clear();
     cb.pw = this;
     cb.mask = mask;
     cb.q = q;
     cb.all = all;
     world_->rayTest(from, to, cb);
-    std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const Hit& a, const Hit& b) {
+    // One hit per collider, so the order is total (and std::sort, unlike stable_sort, needs no
+    // buffer of its own).
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const Hit& a, const Hit& b) {
         return a.fraction < b.fraction || (a.fraction == b.fraction && a.e->id < b.e->id);
     });
     for (const Hit& h : cb.hits) {
@@ -133,7 +132,6 @@ std::vector<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direct
         hit.normal = nl > 0 ? h.normal / nl : -dir;
         out.push_back(hit);
     }
-    return out;
 }
 
 }  // namespace engine

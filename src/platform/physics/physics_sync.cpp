@@ -115,6 +115,7 @@ void PhysicsWorld::RemoveStandalone(ColliderEntry* e) {
     e->placed = false;
     ColliderWatch& w = WatchOf(e);
     w.standalone = w.awake = w.synced = false;
+    MarkChanged(e);
 }
 
 void PhysicsWorld::DropBody(BodyEntry* b) {
@@ -134,6 +135,7 @@ void PhysicsWorld::DropBody(BodyEntry* b) {
         c->placed = false;
         c->childIndex = -1;
         WatchOf(c).synced = false;
+        MarkChanged(c);
     }
     b->children.clear();
 }
@@ -280,27 +282,38 @@ void PhysicsWorld::SyncCollider(ColliderEntry* e, const Collider::Shape& fields,
     w.synced = true;
 }
 
-void PhysicsWorld::SyncStructure() {
-    SyncStructure(nullptr);
+void PhysicsWorld::SortListed() {
+    // Registration order, as the colliders were enabled: Bullet meets them in the same order
+    // however they came to be listed.
+    std::erase(listed_, nullptr);
+    std::sort(listed_.begin(), listed_.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
+    for (size_t i = 0; i < listed_.size(); ++i) listed_[i]->listedAt = i;
 }
 
-void PhysicsWorld::SyncStructure(std::vector<size_t>* poseDue) {
-    if (poseDue) poseDue->clear();
-    for (size_t i = 0; i < watches_.size(); ++i) {
-        ColliderWatch& w = watches_[i];
-        if (!w.entry) continue;  // gone since the last step
+void PhysicsWorld::SyncListedStructure() {
+    SortListed();
+    // By index: a collider listed meanwhile (one whose body is rebuilt) is looked at too.
+    for (size_t i = 0; i < listed_.size(); ++i) {
+        ColliderEntry* e = listed_[i];
+        if (!e || !e->structureDue) continue;
+        ColliderWatch& w = e->watch;
         // Nothing it is made from changed: the same fields, and no transform on its way up (so
         // no scale, and no parent that could bring another body) nor a body come or gone.
-        const uint64_t seen = w.transform->worldChangeCount();
-        const Collider::Shape fields = w.collider->Fields();
-        const bool trigger = w.collider->isTrigger;
-        const int layer = ClampLayer(w.object->layer);
+        // Reading the count also asks the transform to tell us of the next change.
+        const uint64_t seen = e->transform->worldChangeCount();
+        const Collider::Shape fields = e->collider->Fields();
+        const bool trigger = e->collider->isTrigger();
+        const int layer = ClampLayer(e->object->layer());
         if (!(w.synced && seen == w.structureSeen && w.structureEpoch == bodyEpoch_ &&
               fields == w.fields && trigger == w.trigger && layer == w.layer))
-            SyncCollider(w.entry, fields, trigger, layer, seen);
-        // A standalone collider whose pose needs a look: moved, or awake and due to sleep.
-        if (poseDue && w.standalone && (w.awake || seen != w.poseSeen)) poseDue->push_back(i);
+            SyncCollider(e, fields, trigger, layer, seen);
+        e->structureDue = false;
     }
+}
+
+void PhysicsWorld::SyncStructure() {
+    SyncListedStructure();
     for (auto& b : bodies_) {
         if (!b) continue;
         if (b->kinematic != b->body->isKinematic || b->mass != b->body->mass) b->dirty = true;
@@ -314,12 +327,9 @@ void PhysicsWorld::SyncStructure(std::vector<size_t>* poseDue) {
 
 void PhysicsWorld::SyncTransforms() {
     Compact();
-    SyncStructure(&poseDue_);
-    // A body sent by MovePosition moves the colliders below it: then every one gets a look.
-    if (SyncBodyPoses())
-        SyncStandalonePoses(nullptr);
-    else
-        SyncStandalonePoses(&poseDue_);
+    SyncStructure();
+    SyncBodyPoses();
+    SyncListedPoses();
 }
 
 void PhysicsWorld::SyncForQuery() {
@@ -327,7 +337,7 @@ void PhysicsWorld::SyncForQuery() {
     // placed now, and everything that moved is followed.
     if (structurePending_) SyncStructure();
     SyncBodyPoses();
-    SyncStandalonePoses(nullptr);
+    SyncListedPoses();
 }
 
 bool PhysicsWorld::SyncBodyPoses() {
@@ -386,37 +396,44 @@ bool PhysicsWorld::SyncBodyPoses() {
     return anyMove;
 }
 
-void PhysicsWorld::SyncStandalonePoses(const std::vector<size_t>* only) {
-    auto look = [&](ColliderWatch& w) {
-        ColliderEntry* e = w.entry;
-        const uint64_t seen = w.transform->worldChangeCount();
-        bool still = seen == w.poseSeen;
-        w.poseSeen = seen;
-        BodyPose p;
-        if (!still) {
-            p = ShapePose(e);
-            still = p == e->pose || !Usable(p, e->collider, e->badPose);
-        }
-        if (still) {
-            if (w.awake && e->wokeAt < steps_) {
-                e->standalone->forceActivationState(ISLAND_SLEEPING);
-                w.awake = false;
+void PhysicsWorld::SyncListedPoses() {
+    // A body sent by MovePosition listed the colliders below it just now.
+    SortListed();
+    size_t kept = 0;
+    for (ColliderEntry* e : listed_) {
+        ColliderWatch& w = e->watch;
+        if (w.standalone) {
+            const uint64_t seen = e->transform->worldChangeCount();
+            bool still = seen == w.poseSeen;
+            w.poseSeen = seen;
+            BodyPose p;
+            if (!still) {
+                p = ShapePose(e);
+                still = p == e->pose || !Usable(p, e->collider, e->badPose);
             }
-            return;
+            if (still) {
+                if (w.awake && e->wokeAt < steps_) {
+                    e->standalone->forceActivationState(ISLAND_SLEEPING);
+                    w.awake = false;
+                }
+            } else {
+                e->pose = p;
+                e->standalone->setWorldTransform(Bt(p));
+                e->standalone->forceActivationState(ACTIVE_TAG);
+                w.awake = true;
+                e->wokeAt = steps_;
+                world_->updateSingleAabb(e->standalone.get());
+            }
         }
-        e->pose = p;
-        e->standalone->setWorldTransform(Bt(p));
-        e->standalone->forceActivationState(ACTIVE_TAG);
-        w.awake = true;
-        e->wokeAt = steps_;
-        world_->updateSingleAabb(e->standalone.get());
-    };
-    if (only) {
-        for (size_t i : *only) look(watches_[i]);
-        return;
+        // Still owed a look: its structure (a query leaves that to the step), or its sleep.
+        if (e->structureDue || (w.standalone && w.awake)) {
+            e->listedAt = kept;
+            listed_[kept++] = e;
+        } else {
+            e->listed = false;
+        }
     }
-    for (ColliderWatch& w : watches_)
-        if (w.entry && w.standalone) look(w);
+    listed_.resize(kept);
 }
 
 }  // namespace engine

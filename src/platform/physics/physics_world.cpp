@@ -82,6 +82,7 @@ PhysicsWorld::~PhysicsWorld() {
     for (auto& e : colliders_) {
         if (!e) continue;
         RemoveStandalone(e.get());
+        e->StopWatching();
         if (e->collider) e->collider->entry_ = nullptr, e->collider->world_ = nullptr;
     }
     for (auto& b : bodies_) {
@@ -100,9 +101,86 @@ PhysicsWorld& PhysicsWorld::Current() {
 
 // ---- registration ----
 
+void ColliderEntry::Recycle() {
+    collider = nullptr;
+    transform = nullptr;
+    object = nullptr;
+    slot = 0;
+    id = 0;
+    trigger = false;
+    layer = 0;
+    owner = nullptr;
+    member = 0;
+    placed = false;
+    childIndex = -1;
+    standalone.reset();
+    pose = BodyPose{};
+    poseSeen = kNeverSeen;
+    wokeAt = 0;
+    badPose = false;
+    found = nullptr;
+    foundEpoch = 0;
+    chain.clear();
+    for (Receivers* r : {&onObject, &onBody}) {
+        r->object = nullptr;
+        r->count = 0;
+        r->data = nullptr;
+        r->list.clear();
+    }
+    heardAt = 0;
+    heard = false;
+    pairedIn = 0;
+    watch = ColliderWatch{};
+    listed = structureDue = false;
+    listedAt = 0;
+}
+
+void ColliderEntry::ObjectChanged(Change) {
+    world->MarkChanged(this);
+}
+
+void PhysicsWorld::MarkChanged(ColliderEntry* e) {
+    e->structureDue = true;
+    if (e->listed) return;
+    e->listed = true;
+    e->listedAt = listed_.size();
+    listed_.push_back(e);
+}
+
+void PhysicsWorld::Unlist(ColliderEntry* e) {
+    if (!e->listed) return;
+    listed_[e->listedAt] = nullptr;
+    e->listed = false;
+}
+
+void PhysicsWorld::ColliderChanged(Collider* c) {
+    if (c->entry_) MarkChanged(c->entry_);
+}
+
+void PhysicsWorld::MarkBelow(GameObject* g) {
+    below_.clear();
+    below_.push_back(g->transform());
+    while (!below_.empty()) {
+        const Transform* t = below_.back();
+        below_.pop_back();
+        for (const auto& comp : t->gameObject()->components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->world_ == this && c->entry_)
+                MarkChanged(c->entry_);
+        for (const Transform* child : t->children()) below_.push_back(child);
+    }
+}
+
 void PhysicsWorld::Register(Collider* c) {
     if (c->entry_) return;
-    auto e = std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> e;
+    if (spareEntries_.empty()) {
+        e = std::make_unique<ColliderEntry>();
+    } else {
+        e = std::move(spareEntries_.back());
+        spareEntries_.pop_back();
+        e->Recycle();
+    }
+    e->world = this;
     e->collider = c;
     e->transform = c->transform();
     e->object = c->gameObject();
@@ -110,12 +188,8 @@ void PhysicsWorld::Register(Collider* c) {
     e->slot = colliders_.size();
     c->entry_ = e.get();
     c->world_ = this;
-    ColliderWatch w;
-    w.entry = e.get();
-    w.transform = e->transform;
-    w.collider = c;
-    w.object = e->object;
-    watches_.push_back(w);
+    e->transform->AddWatcher(e.get());
+    MarkChanged(e.get());
     colliders_.push_back(std::move(e));
     structurePending_ = true;
 }
@@ -128,8 +202,11 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
     else if (e->placed && e->owner)
         DropBody(e->owner);  // its compound holds this collider's shape
     SetOwner(e, nullptr);
-    // The contacts it had end now, while both sides still exist.
-    std::vector<Pair> ended;
+    // The contacts it had end now, while both sides still exist. Their list is kept for the
+    // next collider that leaves at this depth (an Exit callback may make another one leave).
+    if (leaving_ == ended_.size()) ended_.push_back(std::make_unique<std::vector<Pair>>());
+    std::vector<Pair>& ended = *ended_[leaving_];
+    ended.clear();
     if (e->pairedIn == pairsGeneration_)
         for (Pair& p : pairs_)
             if (!p.removed && (p.a == e || p.b == e)) {
@@ -138,11 +215,23 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
             }
     c->entry_ = nullptr;
     c->world_ = nullptr;
-    const size_t slot = e->slot;
-    watches_[slot] = ColliderWatch{};
-    colliders_[slot].reset();
+    e->StopWatching();
+    Unlist(e);
+    // A few are kept for the colliders that come next; an unloaded scene's thousands are not.
+    constexpr size_t kSpares = 64;
+    if (spareEntries_.size() < kSpares)
+        spareEntries_.push_back(std::move(colliders_[e->slot]));
+    else
+        colliders_[e->slot].reset();
     ++deadColliders_;
-    if (deliver && !ended.empty()) Deliver(ended);
+    if (deliver && !ended.empty()) {
+        ++leaving_;
+        struct Back {
+            size_t& depth;
+            ~Back() { --depth; }
+        } back{leaving_};
+        Deliver(ended);
+    }
 }
 
 void PhysicsWorld::Register(Rigidbody* b) {
@@ -161,6 +250,8 @@ void PhysicsWorld::Register(Rigidbody* b) {
     bodies_.push_back(std::move(e));
     ++bodyEpoch_;
     structurePending_ = true;
+    // The colliders below may be this body's now.
+    MarkBelow(b->gameObject());
 }
 
 void PhysicsWorld::Unregister(Rigidbody* b) {
@@ -173,6 +264,7 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
         c->placed = false;
         c->owner = nullptr;
         WatchOf(c).synced = false;
+        MarkChanged(c);
     }
     e->members.clear();
     b->entry_ = nullptr;
@@ -244,19 +336,17 @@ void PhysicsWorld::SetOwner(ColliderEntry* e, BodyEntry* b) {
 }
 
 void PhysicsWorld::Compact() {
-    if (deadColliders_) {
+    // A pass over every collider, once as many have gone as stand: a constant share of each
+    // leaving, and nothing for a world where nothing leaves.
+    if (deadColliders_ && 2 * deadColliders_ >= colliders_.size()) {
         size_t to = 0;
         for (size_t from = 0; from < colliders_.size(); ++from) {
             if (!colliders_[from]) continue;
-            if (to != from) {
-                colliders_[to] = std::move(colliders_[from]);
-                watches_[to] = watches_[from];
-            }
+            if (to != from) colliders_[to] = std::move(colliders_[from]);
             colliders_[to]->slot = to;
             ++to;
         }
         colliders_.resize(to);
-        watches_.resize(to);
         deadColliders_ = 0;
     }
     if (deadBodies_) {

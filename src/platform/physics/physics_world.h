@@ -33,9 +33,26 @@ struct Receivers {
 // A transform's world change count as last looked at, or never looked at.
 constexpr uint64_t kNeverSeen = ~0ull;
 
+// What a sync last took up of a collider, to tell what changed since.
+struct ColliderWatch {
+    // What the structure was last synchronised from: nothing to do while all of it stands.
+    uint64_t structureSeen = kNeverSeen;  // world change count
+    uint64_t structureEpoch = 0;          // the body epoch
+    uint64_t poseSeen = kNeverSeen;       // standalone: world change count of the last pose
+    Collider::Shape fields;
+    int layer = 0;
+    bool trigger = false;
+    bool synced = false;      // false forces the next sync to look at it afresh
+    bool standalone = false;  // has a Bullet object of its own
+    bool awake = false;       // standalone, recently placed or moved
+};
+
 // One registered collider. Standalone colliders (static ones, and triggers) have their own
-// Bullet object; the others are children of their body's compound shape.
-struct ColliderEntry {
+// Bullet object; the others are children of their body's compound shape. It watches its
+// transform and object, and joins the world's list of colliders to look at when either changes.
+struct ColliderEntry final : ObjectWatcher {
+    PhysicsWorld* world = nullptr;
+    void ObjectChanged(Change what) override;
     Collider* collider = nullptr;
     Transform* transform = nullptr;  // the collider's, and its object's
     GameObject* object = nullptr;
@@ -63,25 +80,17 @@ struct ColliderEntry {
     uint64_t heardAt = 0;  // the step `heard` was found for, plus one
     bool heard = false;
     uint64_t pairedIn = 0;  // the pair list it was last in, so one it is not in is not searched
-};
+    ColliderWatch watch;
+    // In the world's list of colliders to look at (at `listedAt`), and whether its structure
+    // is owed a look (it changed since the last structure sync).
+    bool listed = false;
+    bool structureDue = false;
+    size_t listedAt = 0;
 
-// What every sync reads of a collider, kept apart and side by side in registration order: the
-// step of a scene at rest walks this list and the transforms, and little else.
-struct ColliderWatch {
-    ColliderEntry* entry = nullptr;
-    const Transform* transform = nullptr;
-    const Collider* collider = nullptr;
-    const GameObject* object = nullptr;
-    // What the structure was last synchronised from: nothing to do while all of it stands.
-    uint64_t structureSeen = kNeverSeen;  // world change count
-    uint64_t structureEpoch = 0;          // the body epoch
-    uint64_t poseSeen = kNeverSeen;       // standalone: world change count of the last pose
-    Collider::Shape fields;
-    int layer = 0;
-    bool trigger = false;
-    bool synced = false;      // false forces the next sync to look at it afresh
-    bool standalone = false;  // has a Bullet object of its own
-    bool awake = false;       // standalone, recently placed or moved
+    // Ready for another collider, as a new entry would be, but keeping its shape (made again
+    // only if the next one differs) and the room of its lists: a collider switched on and off
+    // (a fighter's fists) costs no allocation of ours.
+    void Recycle();
 };
 
 struct BodyEntry {
@@ -128,6 +137,10 @@ class PhysicsWorld : public WorldExtension {
     void Unregister(Collider* c, bool deliver = true);
     void Register(Rigidbody* b);
     void Unregister(Rigidbody* b);
+    // A shape field or isTrigger of a registered collider changed.
+    void ColliderChanged(Collider* c);
+    // The collider's transform, object or body changed: look at it at the next sync.
+    void MarkChanged(ColliderEntry* e);
 
     // Bullet objects up to date with the components' settings, and poses with the transforms.
     void SyncStructure();
@@ -136,11 +149,16 @@ class PhysicsWorld : public WorldExtension {
     void SyncForQuery();
     void Step(float dt);
 
-    std::vector<Collider*> OverlapSphere(glm::vec3 center, float radius, int mask,
-                                         QueryTriggerInteraction q);
-    // Nearest first; only the nearest when `all` is false.
-    std::vector<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                    int mask, QueryTriggerInteraction q, bool all);
+    // Into `out`, cleared first.
+    void OverlapSphere(glm::vec3 center, float radius, int mask, QueryTriggerInteraction q,
+                       std::vector<Collider*>& out);
+    // Nearest first; only the nearest when `all` is false. Into `out`, cleared first.
+    void Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, int mask,
+                 QueryTriggerInteraction q, bool all, std::vector<RaycastHit>& out);
+    // The world's own list for queries that hand out one hit.
+    std::vector<RaycastHit>& oneHit() { return oneHit_; }
+    // Colliders waiting for a look at the next sync (changed, or awake and due to sleep).
+    size_t listedCount() const { return listed_.size(); }
 
     glm::vec3 gravity() const { return gravity_; }
     void SetGravity(glm::vec3 g);
@@ -185,18 +203,24 @@ class PhysicsWorld : public WorldExtension {
     struct Delivery {
         std::vector<Ref<Behaviour>> receivers;
         Collision collision;
+        Receivers spareObject, spareBody;  // for colliders that went, which keep no cache
     };
     class Filter;
 
-    // Structure; with a list, also the standalone colliders whose pose needs a look.
-    void SyncStructure(std::vector<size_t>* poseDue);
+    // The listed colliders in registration order, with the gaps of those that left closed.
+    void SortListed();
+    // The listed colliders' structure.
+    void SyncListedStructure();
+    // The listed standalone colliders' poses; then only those still owed a look stay listed.
+    void SyncListedPoses();
+    void Unlist(ColliderEntry* e);
+    // Colliders on the object and below it, when a body comes there.
+    void MarkBelow(GameObject* g);
     // One collider found changed: rebuilt where it needs to be, and remembered as it stands.
     void SyncCollider(ColliderEntry* e, const Collider::Shape& fields, bool trigger, int layer,
                       uint64_t seen);
     // Bodies and their compounds; true when a MovePosition or MoveRotation was applied.
     bool SyncBodyPoses();
-    // Every standalone collider, or only those listed.
-    void SyncStandalonePoses(const std::vector<size_t>* only);
     void PlaceStandalone(ColliderEntry* e);
     void RemoveStandalone(ColliderEntry* e);
     void DropBody(BodyEntry* b);  // takes the Bullet body out, keeping its motion
@@ -215,7 +239,7 @@ class PhysicsWorld : public WorldExtension {
     void DeliverTo(const Pair& p, bool sideA, EventKind kind);
     BodyEntry* FindOwner(ColliderEntry* e);
     void SetOwner(ColliderEntry* e, BodyEntry* b);
-    // Closes the gaps left by what went since the last step, keeping the order of the rest.
+    // Closes the gaps left by what went, keeping the order of the rest, once they are many.
     void Compact();
 
     World& w_;
@@ -227,12 +251,15 @@ class PhysicsWorld : public WorldExtension {
     std::unique_ptr<Filter> filter_;
     std::unique_ptr<btSphereShape> querySphere_;
 
-    // In registration order; what goes leaves a gap (a null entry) until the next step closes
-    // it, so leaving costs the same however many there are.
+    // In registration order; what goes leaves a gap (a null entry) until a step closes them,
+    // once they are as many as the rest, so leaving costs the same however many there are.
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;
-    std::vector<ColliderWatch> watches_;  // the same order and gaps
-    ColliderWatch& WatchOf(const ColliderEntry* e) { return watches_[e->slot]; }
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;  // the same, for bodies
+    static ColliderWatch& WatchOf(ColliderEntry* e) { return e->watch; }
+    // The colliders a sync looks at: changed since the last look, or standalone and awake. A
+    // collider that nothing changes is not in it. Gaps (null) are left by those that went.
+    std::vector<ColliderEntry*> listed_;
+    std::vector<std::unique_ptr<ColliderEntry>> spareEntries_;  // of colliders that left
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;            // the same, for bodies
     size_t deadColliders_ = 0, deadBodies_ = 0;
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;  // the first of the object's bodies
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
@@ -251,8 +278,20 @@ class PhysicsWorld : public WorldExtension {
     std::vector<ContactPoint> nextContacts_;
     std::vector<Event> events_;
     std::vector<std::unique_ptr<Delivery>> deliveries_;
-    std::vector<size_t> poseDue_;  // slots
-    size_t depth_ = 0;             // deliveries in progress
+    size_t depth_ = 0;  // deliveries in progress
+    // The contacts a leaving collider ends, one list per level of leaving inside the callbacks.
+    std::vector<std::unique_ptr<std::vector<Pair>>> ended_;
+    size_t leaving_ = 0;
+    // Scratch of the queries and of MarkBelow.
+    struct QueryHit {
+        ColliderEntry* e;
+        float fraction;
+        glm::vec3 normal;
+    };
+    std::vector<QueryHit> queryHits_;
+    std::vector<ColliderEntry*> queryFound_;
+    std::vector<RaycastHit> oneHit_;
+    std::vector<const Transform*> below_;
 };
 
 }  // namespace engine

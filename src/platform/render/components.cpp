@@ -1,7 +1,6 @@
 #include "platform/render/components.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "platform/core/reflect.h"
@@ -54,47 +53,6 @@ Color CharacterRenderer::RoleColor(std::string_view role) {
     if (role == "monster") return {0.55f, 0.8f, 0.75f, 1.f};
     if (role == "civilian") return {0.95f, 0.8f, 0.25f, 1.f};
     return {0.6f, 0.6f, 0.6f, 1.f};
-}
-
-namespace {
-PoseSource& Source() {
-    static PoseSource source;
-    return source;
-}
-
-bool Has(std::string_view text, std::string_view word) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find(word) != std::string::npos;
-}
-}  // namespace
-
-void SetPoseSource(PoseSource source) {
-    Source() = std::move(source);
-}
-
-FigurePose PoseOf(const GameObject& g) {
-    return Source() ? Source()(g) : FigurePose{};
-}
-
-FigurePose PoseForState(std::string_view s, float t) {
-    FigurePose p;
-    const float strike = std::clamp(std::min(5.f * t, 5.f * (1.f - t)), 0.f, 1.f);
-    if (Has(s, "death") || Has(s, "die") || Has(s, "dead") || Has(s, "fall") || Has(s, "knock"))
-        p.fall = std::clamp(t / 0.3f, 0.f, 1.f);
-    else if (Has(s, "kick"))
-        p.kick = strike;
-    else if (Has(s, "punch") || Has(s, "attack") || Has(s, "jab") || Has(s, "hook") ||
-             Has(s, "gun") || Has(s, "aim"))
-        p.reach = strike;
-    else if (Has(s, "hit") || Has(s, "reaction"))
-        p.flinch = std::sin(3.14159265f * std::clamp(t, 0.f, 1.f));
-    else if (Has(s, "fly"))
-        p.lean = 1.f;
-    else if (Has(s, "sprint") || Has(s, "run"))
-        p.lean = 0.3f;
-    return p;
 }
 
 using MeshKindEnum = MeshKind;

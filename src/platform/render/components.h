@@ -9,7 +9,6 @@
 // farClipPlane, backgroundColor, groundGrid; Light lightType (Directional, Point), color,
 // intensity, range; SpriteRenderer sprite, color; CharacterRenderer role, color.
 
-#include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <string>
@@ -95,15 +94,18 @@ class Light : public Behaviour {
     RenderListEntry<RenderLists::List::Light> listed_;
 };
 
-// A figure: a capsule body with a head sphere, arms and a leg, standing on the object's origin.
-// Objects tagged "Player" or "Enemy" without a mesh renderer are drawn as one even without this
-// component. An empty role is taken from the tag; a colour with alpha 0 comes from the role.
+// A figure standing on the object's origin, built by its role's file (assets/figures/<role>.json)
+// and posed as the object's animator plays (figures.h). Objects tagged "Player" or "Enemy"
+// without a mesh renderer are drawn as one even without this component. An empty role is taken
+// from the animator's poses, else the tag; a colour with alpha 0 leaves the figure's own, else
+// it dresses the figure's tinted parts.
 class CharacterRenderer : public Behaviour {
   public:
     std::string role;
     Color color{0.f, 0.f, 0.f, 0.f};
 
-    // "hero", "enemy", "police", "gangster", "monster", "civilian"; others get grey.
+    // A colour that stands for the role (markers, maps): "hero", "enemy", "police", "gangster",
+    // "monster", "civilian"; others get grey.
     static Color RoleColor(std::string_view role);
     void OnEnable() override { listed_.Join(this); }
     void OnDisable() override { listed_.Leave(); }
@@ -111,25 +113,5 @@ class CharacterRenderer : public Behaviour {
   private:
     RenderListEntry<RenderLists::List::Figure> listed_;
 };
-
-// How a figure stands this frame: 0 … 1 each, and its size. The animation layer says, by setting
-// the pose source; without one every figure stands at rest.
-struct FigurePose {
-    float reach = 0.f;   // right arm forward (a punch)
-    float kick = 0.f;    // right leg forward
-    float fall = 0.f;    // 1: lying on its back
-    float lean = 0.f;    // body tilted forward (flight, sprint)
-    float flinch = 0.f;  // 1: rocked back by a blow
-    float scale = 1.f;   // the figure's size (a big form stands taller)
-};
-using PoseSource = std::function<FigurePose(const GameObject&)>;
-void SetPoseSource(PoseSource source);  // empty: figures at rest
-FigurePose PoseOf(const GameObject& g);
-// A pose from an animator state's name and how far it has played (normalized time: 0 at its
-// start, 1 at its end), for pose sources that only know the state: punches, attacks and aiming
-// reach, kicks kick (each swinging out over the first fifth of the state, held, and back over the
-// last fifth), deaths and falls go down over the first third and stay down, hits and reactions
-// rock back and up again, flight leans. Mid-state (the default) shows the full pose.
-FigurePose PoseForState(std::string_view stateName, float normalizedTime = 0.5f);
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -73,6 +74,8 @@ void BindTexture(GLuint id, GLint wrap);
 
 }  // namespace render_internal
 
+struct FigureMeshes;  // figures_draw.cpp
+
 struct Renderer::Impl {
     using Mesh = render_internal::Mesh;
     using Texture = render_internal::Texture;
@@ -98,7 +101,8 @@ struct Renderer::Impl {
     bool fontMissingLogged = false;
     int drawCalls = 0;
     glm::vec2 screen{0.f};
-    RenderLists::Frame frame;  // the world pass's camera, lights and drawing
+    RenderLists::Frame frame;                    // the world pass's camera, lights and drawing
+    std::shared_ptr<FigureMeshes> figureMeshes;  // made at the first figure
 
     // Uniform names are literals: their addresses key the look-ups, made once per program.
     std::map<std::pair<GLuint, const char*>, GLint> locations;
@@ -124,7 +128,10 @@ struct Renderer::Impl {
     void SetLights(const std::vector<Light*>& lights);
     void DrawMesh(const Mesh& m, const glm::mat4& model, Color color, const Texture* tex,
                   glm::vec4 uvST = {1, 1, 0, 0}, bool lit = true);
-    void DrawFigure(const GameObject& g, Color color);
+    // A figure as its animator poses it; `c` null for a tagged object drawn without one.
+    void DrawFigure(const GameObject& g, const CharacterRenderer* c);
+    // Draws the figures gathered this frame, a call per colour (figures_draw.cpp).
+    void DrawFigureBatches();
 
     void BeginUi(glm::ivec2 size);
     void DrawInterface(glm::ivec2 size);

@@ -68,43 +68,6 @@ void Renderer::Impl::DrawMesh(const Mesh& m, const glm::mat4& model, Color color
     ++drawCalls;
 }
 
-void Renderer::Impl::DrawFigure(const GameObject& g, Color color) {
-    const FigurePose pose = PoseOf(g);
-    const Mesh& capsule = meshes[MeshKind::Capsule];
-    const Mesh& cube = meshes[MeshKind::Cube];
-    const Mesh& sphere = meshes[MeshKind::Sphere];
-    const glm::vec3 X{1, 0, 0};
-    // Falling and flinching pivot on the feet, backwards; leaning tilts forwards; a big form
-    // grows from the feet.
-    glm::mat4 root = g.transform()->localToWorldMatrix();
-    root = glm::scale(root, glm::vec3(std::clamp(pose.scale, 0.1f, 10.f)));
-    // Lying, the body rests on its back rather than half in the ground.
-    root = glm::translate(root, {0, 0.18f * std::clamp(pose.fall, 0.f, 1.f), 0});
-    root = glm::rotate(root, glm::radians(-90.f * std::clamp(pose.fall, 0.f, 1.f)), X);
-    root = glm::rotate(root, glm::radians(-20.f * std::clamp(pose.flinch, 0.f, 1.f)), X);
-    root = glm::rotate(root, glm::radians(35.f * std::clamp(pose.lean, 0.f, 1.f)), X);
-    const Color limb{color.r * 0.75f, color.g * 0.75f, color.b * 0.75f, color.a};
-
-    DrawMesh(capsule, glm::scale(glm::translate(root, {0, 0.725f, 0}), {0.5f, 0.725f, 0.36f}),
-             color, nullptr);
-    DrawMesh(sphere, glm::scale(glm::translate(root, {0, 1.63f, 0}), glm::vec3(0.34f)),
-             Lighten(color, 0.35f), nullptr);
-    // Arms hang from the shoulders; a punch swings the right one forward.
-    for (int side : {-1, 1}) {
-        const float swing = side > 0 ? std::clamp(pose.reach, 0.f, 1.f) : 0.f;
-        glm::mat4 arm = glm::translate(root, {0.33f * static_cast<float>(side), 1.32f, 0});
-        arm = glm::rotate(arm, glm::radians(-90.f * swing), X);
-        DrawMesh(cube, glm::scale(glm::translate(arm, {0, -0.3f, 0}), {0.13f, 0.6f, 0.13f}), limb,
-                 nullptr);
-    }
-    if (pose.kick > 0.f) {
-        glm::mat4 leg = glm::translate(root, {0.12f, 0.85f, 0});
-        leg = glm::rotate(leg, glm::radians(-85.f * std::clamp(pose.kick, 0.f, 1.f)), X);
-        DrawMesh(cube, glm::scale(glm::translate(leg, {0, -0.42f, 0}), {0.16f, 0.84f, 0.16f}), limb,
-                 nullptr);
-    }
-}
-
 void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     if (RenderLists* lists = RenderLists::Of(World::current()))
         lists->Collect(frame);
@@ -165,19 +128,15 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
                          {1, 1, 0, 0}, false);
                 break;
             }
-            case RenderLists::Item::Kind::Figure: {
-                const auto* c = static_cast<const CharacterRenderer*>(item.component);
-                std::string role = c->role;
-                if (role.empty()) role = g->CompareTag("Player") ? "hero" : "enemy";
-                DrawFigure(*g, c->color.a > 0.f ? c->color : CharacterRenderer::RoleColor(role));
+            case RenderLists::Item::Kind::Figure:
+                DrawFigure(*g, static_cast<const CharacterRenderer*>(item.component));
                 break;
-            }
             case RenderLists::Item::Kind::TaggedFigure:
-                DrawFigure(
-                    *g, CharacterRenderer::RoleColor(g->CompareTag("Player") ? "hero" : "enemy"));
+                DrawFigure(*g, nullptr);
                 break;
         }
     }
+    DrawFigureBatches();
     glBindVertexArray(0);
 }
 

@@ -123,8 +123,8 @@ TEST_F(Interstitials, AShownNetworkIsLastInLineForTheNextRequest) {
 TEST_F(Interstitials, AGoneAdaptersSlotAsksNothing) {
     ads::AdsFBInterstitialController::instance->isLoaded = true;
     engine::DestroyImmediate(ads::AdsFBInterstitialController::instance.get());
-    ASSERT_EQ(ads::AdRoutes::Interstitial("audience"), nullptr);
-    ASSERT_NE(ads::AdRoutes::Interstitial("chartboost"), nullptr);
+    ASSERT_EQ(ads::AdRoutes::Find(ads::AdRouteKind::Interstitial, "audience"), nullptr);
+    ASSERT_NE(ads::AdRoutes::Find(ads::AdRouteKind::Interstitial, "chartboost"), nullptr);
     Ready("ironsource", AdKind::Interstitial, "DefaultInterstitial");
     Forget();
     manager->Load_Instertitial_GP_Ad();

@@ -95,6 +95,18 @@ TEST_F(RewardedVideo, RequestFormsTryTheNetworksInTheirOrder) {
          {"First RewardVideo Call", "RewardVideo Applovin"},
          {{"applovin", "ShowRewardedInterstitial"}},
          {{"chartboost", "ShowRewardedVideo"}}},
+        // A network whose adapter is gone has no route: the chain passes it over.
+        {"IronSource adapter gone",
+         [](auto& t) {
+             t.Ready("ironsource", AdKind::Rewarded, "DefaultRewardedVideo");
+             t.Ready("applovin", AdKind::Rewarded, "default");
+             engine::DestroyImmediate(
+                 t.manager->gameObject()->template GetComponent<ads::IronSourceStart>());
+         },
+         first,
+         {"First RewardVideo Call", "RewardVideo Applovin"},
+         {{"applovin", "ShowRewardedInterstitial"}},
+         {{"ironsource", "ShowRewardedVideo"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -214,7 +214,7 @@ TEST_F(ArenaTest, TheTwoHandedPunchHurtsOncePerHandAndNamesEachHit) {
     const glm::vec3 r = Obj("/Fighter/RightHand")->transform()->position();
     const glm::vec3 l = Obj("/Fighter/LeftHand")->transform()->position();
     Obj("/Gangster/Body")->transform()->SetPosition((r + l) * 0.5f);
-    Obj("/Fighter/RightHand")->GetComponent<engine::SphereCollider>()->radius = 0.08f;
+    Obj("/Fighter/RightHand")->GetComponent<engine::SphereCollider>()->SetRadius(0.08f);
     Obj("/Fighter/RightHand")->transform()->SetPosition((r + l) * 0.5f + glm::vec3(0.15f, 0, 0));
     Obj("/Fighter/LeftHand")->transform()->SetPosition((r + l) * 0.5f - glm::vec3(0.15f, 0, 0));
     Player()->PunchButton2();

@@ -123,14 +123,14 @@ float BrawlTest::LimbReach(const std::string& path, const std::vector<std::strin
         const auto* s = g->GetComponent<engine::SphereCollider>();
         if (!s) continue;
         const glm::vec3 local = g->transform()->localPosition();
-        reach = std::max(reach, local.z + s->radius);
+        reach = std::max(reach, local.z + s->radius());
     }
     return reach;
 }
 
 float BrawlTest::HitBoxHalfDepth(const std::string& path) {
     const auto* box = Obj(path + "/HitBox")->GetComponent<engine::BoxCollider>();
-    return box ? box->size.z * 0.5f : 0.f;
+    return box ? box->size().z * 0.5f : 0.f;
 }
 
 void BrawlTest::Punch() {

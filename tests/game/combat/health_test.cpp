@@ -110,7 +110,7 @@ class HealthTest : public mission_test::MissionTest {
     }
     // A fresh bullet copy ("bullet_normal(Clone)") fired into the police's hit box, made solid.
     void Shoot(const std::string& name = "") {
-        Obj("/Police/HitBox")->GetComponent<engine::BoxCollider>()->isTrigger = false;
+        Obj("/Police/HitBox")->GetComponent<engine::BoxCollider>()->SetIsTrigger(false);
         GameObject* b =
             engine::Instantiate(Obj("/bullet_normal"), glm::vec3(0, 50, 0), glm::quat(1, 0, 0, 0));
         if (!name.empty()) b->name = name;

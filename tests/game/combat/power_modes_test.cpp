@@ -133,7 +133,8 @@ TEST_F(PowerTest, StaminaDrainsInFlightThenForcesALandingAndRefills) {
     EXPECT_FALSE(Shown("/Canvas/StaminaText"));
 }
 
-// The hero wears the colours of the character picked; a stored index out of range is the first.
+// The hero wears the figure and colours of the character picked; a stored index out of range is
+// the first.
 TEST_F(PowerTest, HeroWearsTheChosenCharactersColours) {
     const glm::vec4 colours[] = {{0.1f, 0.f, 0.f, 1.f}, {0.f, 0.2f, 0.f, 1.f}};
     for (auto [stored, expected] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{99, 0}}) {
@@ -142,9 +143,12 @@ TEST_F(PowerTest, HeroWearsTheChosenCharactersColours) {
         auto* g = engine::GameObject::Create("figure");
         auto* figure = g->AddComponent<engine::CharacterRenderer>();
         g->SetActive(false);
-        g->AddComponent<game::ChosenHeroColours>()->colors = {colours[0], colours[1]};
+        auto* chosen = g->AddComponent<game::ChosenHeroColours>();
+        chosen->colors = {colours[0], colours[1]};
+        chosen->roles = {"hero1", "hero2"};
         g->SetActive(true);
         EXPECT_EQ(figure->color, colours[expected]);
+        EXPECT_EQ(figure->role, chosen->roles[static_cast<size_t>(expected)]);
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(WonMissionTest, ABlowOnTheRatingPanelLosesNothing) {
     engine::GameObject* fist = engine::GameObject::Create("Fist");
     fist->tag = "Hit";
     fist->transform()->SetPosition({0.f, 1.f, 20.f});
-    fist->AddComponent<engine::SphereCollider>()->isTrigger = true;
+    fist->AddComponent<engine::SphereCollider>()->SetIsTrigger(true);
     fist->AddComponent<engine::Rigidbody>()->isKinematic = true;
     fist->AddComponent<game::damageGiver>()->DamageToGive = 200;  // the mission's hit points
     Seconds(0.6f);

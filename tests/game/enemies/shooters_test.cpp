@@ -150,7 +150,7 @@ TEST_F(Shooters, TheSixthHitKillsOnceAndLaterHitsFindNoHealth) {
     GameObject* shooter = Obj("/Shooter");
     auto* bar = Obj("/Shooter/Frame/Bar")->GetComponent<engine::Image>();
     // The hits land through the real trigger: the hero's fist enters the shooter's body.
-    shooter->AddComponent<engine::CapsuleCollider>()->center = {0, 1, 0};
+    shooter->AddComponent<engine::CapsuleCollider>()->SetCenter({0, 1, 0});
     shooter->AddComponent<engine::Rigidbody>()->isKinematic = true;
     auto strike = [&] {
         Place("/Fist", {0, 1, 5});

@@ -101,7 +101,7 @@ TEST_F(Scenes, FieldsOfEveryKindAreRead) {
     EXPECT_EQ(s->entries[0].mood, Mood::Angry);
     GameObject* h = Obj("/Holder");
     EXPECT_EQ(h->tag, "GameController");
-    EXPECT_EQ(h->layer, 5);
+    EXPECT_EQ(h->layer(), 5);
     EXPECT_EQ(h->transform()->position(), glm::vec3(1, 2, 3));
     EXPECT_FALSE(Obj("/Canvas/Panel")->activeSelf());
     EXPECT_EQ(world.activeScene()->name(), "S");

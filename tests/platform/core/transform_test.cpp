@@ -175,4 +175,41 @@ TEST_F(Transforms, PathFollowsRenamesAndMoves) {
     EXPECT_EQ(c->path(), "/");
 }
 
+// A watcher hears a change above it once, then not again until it has looked (read the count);
+// a layer change always; and a transform that goes first leaves it watching nothing.
+TEST_F(Transforms, WatchersHearChangesAboveOnceUntilTheyLookAgain) {
+    struct Told : ObjectWatcher {
+        std::vector<Change> heard;
+        void ObjectChanged(Change what) override { heard.push_back(what); }
+    };
+    using C = ObjectWatcher::Change;
+    Transform* a = Make("a");
+    Transform* b = Make("b", a);
+    Transform* side = Make("side", a);
+    Told w, other;
+    b->AddWatcher(&w);
+    side->AddWatcher(&other);
+    (void)b->worldChangeCount();
+    (void)side->worldChangeCount();
+
+    a->SetLocalPosition({1, 0, 0});
+    a->SetLocalPosition({2, 0, 0});  // not looked at since: nothing more to tell
+    EXPECT_EQ(w.heard, std::vector<C>{C::WorldPose});
+    EXPECT_EQ(other.heard, std::vector<C>{C::WorldPose});
+    (void)b->position();  // any part of the world pose counts as a look
+    a->SetLocalRotation(glm::angleAxis(1.f, glm::vec3(0, 1, 0)));
+    b->gameObject()->SetLayer(3);
+    b->gameObject()->SetLayer(3);  // unchanged
+    EXPECT_EQ(w.heard, (std::vector<C>{C::WorldPose, C::WorldPose, C::Layer}));
+    EXPECT_EQ(b->gameObject()->layer(), 3);
+
+    b->RemoveWatcher(&w);
+    (void)b->worldChangeCount();
+    a->SetLocalPosition({3, 0, 0});
+    EXPECT_EQ(w.heard.size(), 3u);
+
+    DestroyImmediate(side->gameObject());
+    other.StopWatching();  // its transform is gone: nothing to leave, nothing touched
+}
+
 }  // namespace transform_test

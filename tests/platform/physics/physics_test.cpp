@@ -75,18 +75,18 @@ class PhysicsTest : public testing_support::WorldTest {
 // A static box as ground with its top face at y = 0.
 BoxCollider* Ground(GameObject* g) {
     auto* b = g->AddComponent<BoxCollider>();
-    b->size = {20.f, 1.f, 20.f};
+    b->SetSize({20.f, 1.f, 20.f});
     g->transform()->SetPosition({0.f, -0.5f, 0.f});
     return b;
 }
 
 TEST_F(PhysicsTest, TriggerEnterStayExitAlongAPath) {
     auto* zone = With<BoxCollider>("Zone", {0, 0, 0});
-    zone->isTrigger = true;
-    zone->size = glm::vec3(2.f);
+    zone->SetIsTrigger(true);
+    zone->SetSize(glm::vec3(2.f));
     ProbeOn(zone->gameObject(), "zone");
     GameObject* mover = Make("Mover", {-5, 0, 0});
-    mover->AddComponent<SphereCollider>()->radius = 0.25f;
+    mover->AddComponent<SphereCollider>()->SetRadius(0.25f);
     mover->AddComponent<Rigidbody>()->isKinematic = true;
     ProbeOn(mover, "mover");
     Frames(1);
@@ -139,10 +139,10 @@ TEST_F(PhysicsTest, ChangesToAStaticColliderAreTakenUpAtTheNextStep) {
     GameObject* zoneObject = Make("Zone", {0, 0, 0});
     zoneObject->transform()->SetParent(holder->transform());
     auto* zone = zoneObject->AddComponent<BoxCollider>();
-    zone->isTrigger = true;
+    zone->SetIsTrigger(true);
     GameObject* mover = Make("Mover", {3.6f, 0, 0});  // just inside the zone's edge once there
-    mover->layer = bodyLayer;
-    mover->AddComponent<SphereCollider>()->radius = 0.25f;
+    mover->SetLayer(bodyLayer);
+    mover->AddComponent<SphereCollider>()->SetRadius(0.25f);
     mover->AddComponent<Rigidbody>()->isKinematic = true;
     ProbeOn(mover, "mover");
     Frames(10);
@@ -162,20 +162,21 @@ TEST_F(PhysicsTest, ChangesToAStaticColliderAreTakenUpAtTheNextStep) {
          enter},
         {"shrunk off it",
          [&] {
-             zone->center = {0, 2, 0};
+             zone->SetCenter({0, 2, 0});
          },
          exit},
         {"back",
          [&] {
-             zone->center = {0, 0, 0};
+             zone->SetCenter({0, 0, 0});
          },
          enter},
-        {"on a layer the mover's ignores", [&] { zoneObject->layer = head; }, exit},
-        {"on its own layer again", [&] { zoneObject->layer = 0; }, enter},
-        {"no longer a trigger", [&] { zone->isTrigger = false; }, exit},  // static meets kinematic
-        {"a trigger again", [&] { zone->isTrigger = true; }, enter},
+        {"on a layer the mover's ignores", [&] { zoneObject->SetLayer(head); }, exit},
+        {"on its own layer again", [&] { zoneObject->SetLayer(0); }, enter},
+        {"no longer a trigger", [&] { zone->SetIsTrigger(false); },
+         exit},  // static meets kinematic
+        {"a trigger again", [&] { zone->SetIsTrigger(true); }, enter},
         {"parent scaled down", [&] { holder->transform()->SetLocalScale(glm::vec3(0.5f)); }, exit},
-        {"grown to make up for it", [&] { zone->size = glm::vec3(2.f); }, enter},
+        {"grown to make up for it", [&] { zone->SetSize(glm::vec3(2.f)); }, enter},
         {"left alone", [] {}, {"mover:TriggerStay:Zone"}},
         {"disabled", [&] { zone->SetEnabled(false); }, exit},
     };
@@ -186,6 +187,98 @@ TEST_F(PhysicsTest, ChangesToAStaticColliderAreTakenUpAtTheNextStep) {
         Frames(1);
         EXPECT_EQ(Events(), c.events) << c.what;
     }
+}
+
+// Shape fields are written through their setters only, so none changes behind the world's back.
+template <class C, class V>
+concept WritableSize = requires(C& c, V v) {
+    c.size = v;
+};
+template <class C, class V>
+concept WritableRadius = requires(C& c, V v) {
+    c.radius = v;
+};
+template <class C>
+concept WritableTrigger = requires(C& c) {
+    c.isTrigger = true;
+};
+static_assert(!WritableSize<BoxCollider, glm::vec3>);
+static_assert(!WritableRadius<SphereCollider, float> && !WritableRadius<CapsuleCollider, float>);
+static_assert(!WritableTrigger<BoxCollider>);
+static_assert(!std::is_assignable_v<decltype(std::declval<BoxCollider&>().center()), glm::vec3>);
+static_assert(!std::is_assignable_v<decltype(std::declval<GameObject&>().layer()), int>);
+
+// A sync looks at what changed since the last one and at nothing else: a world of untouched
+// static colliders lists none, and each change lists only what it touches, until it is taken up.
+TEST_F(PhysicsTest, OnlyWhatChangedIsLookedAtAgain) {
+    GameObject* row = Make("Row", {0, 0, 0});
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 20; ++i) {
+        auto* b = With<BoxCollider>(fmt::format("Box{}", i), {2.f * float(i), 0, 0});
+        if (i < 5) b->transform()->SetParent(row->transform());
+        boxes.push_back(b);
+    }
+    PhysicsWorld& pw = *PhysicsWorld::Of(world);
+    Frames(3);
+    EXPECT_EQ(pw.listedCount(), 0u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        size_t listed;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0},
+        {"one moved",
+         [&] {
+             boxes[10]->transform()->SetPosition({20, 1, 0});
+         },
+         1},
+        {"their parent moved",
+         [&] {
+             row->transform()->SetPosition({0, 0, 3});
+         },
+         5},
+        {"one resized",
+         [&] {
+             boxes[12]->SetSize({2, 2, 2});
+         },
+         1},
+        {"one given its own size again",
+         [&] {
+             boxes[12]->SetSize({2, 2, 2});
+         },
+         0},
+        {"one made a trigger", [&] { boxes[13]->SetIsTrigger(true); }, 1},
+        {"one put on a layer", [&] { boxes[14]->gameObject()->SetLayer(3); }, 1},
+        {"one's position read", [&] { (void)boxes[15]->transform()->position(); }, 0},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(pw.listedCount(), c.listed) << c.what;
+        Frames(2);  // taken up, and asleep again
+        EXPECT_EQ(pw.listedCount(), 0u) << c.what;
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({20, 5, 0}, {0, -1, 0}, hit, 10.f));
+    EXPECT_EQ(hit.collider, boxes[10]);
+    EXPECT_NEAR(hit.point.y, 1.5f, 1e-3f);
+}
+
+// A body that comes onto an object takes the static colliders below it along.
+TEST_F(PhysicsTest, ABodyComingAboveStaticCollidersTakesThemAlong) {
+    GameObject* crate = Make("Crate", {0, 5, 0});
+    auto* lid = With<BoxCollider>("Lid", {0, 6, 0});
+    lid->transform()->SetParent(crate->transform());
+    Frames(3);
+    auto* rb = crate->AddComponent<Rigidbody>();
+    Frames(30);
+    EXPECT_LT(lid->transform()->position().y, 5.f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit, 30.f));
+    EXPECT_EQ(hit.collider, lid);
+    EXPECT_EQ(hit.rigidbody, rb);
+    EXPECT_NEAR(hit.point.y, lid->transform()->position().y + 0.5f, 1e-3f);
 }
 
 // A listener added to an object that had none hears from the next step; removed, it hears no
@@ -210,7 +303,7 @@ TEST_F(PhysicsTest, ContactsReachListenersAddedLater) {
 
 TEST_F(PhysicsTest, TriggersNeedABodyOnOneSideAndSkipTheirOwnBody) {
     auto* zone = With<SphereCollider>("Zone", {0, 0, 0});
-    zone->isTrigger = true;
+    zone->SetIsTrigger(true);
     ProbeOn(zone->gameObject(), "zone");
     With<BoxCollider>("Wall", {-0.9f, 0, 0});  // static meets static: nothing
     GameObject* hero = Make("Hero", {5, 0, 0});
@@ -219,7 +312,7 @@ TEST_F(PhysicsTest, TriggersNeedABodyOnOneSideAndSkipTheirOwnBody) {
     rb->useGravity = false;
     GameObject* hand = Make("Hand", {5.5f, 0, 0});
     hand->transform()->SetParent(hero->transform());
-    hand->AddComponent<SphereCollider>()->isTrigger = true;  // overlaps the hero's own capsule
+    hand->AddComponent<SphereCollider>()->SetIsTrigger(true);  // overlaps the hero's own capsule
     ProbeOn(hero, "hero");
     EXPECT_THAT(Step(), IsEmpty());
     hero->transform()->SetPosition({0.3f, 0, 0});
@@ -238,7 +331,7 @@ TEST_F(PhysicsTest, ATriggerSwitchedOnAroundASleepingBodyFindsIt) {
     ASSERT_TRUE(rb->IsSleeping());
     GameObject* zone = Make("Zone", {0, 0.5f, 0});
     zone->SetActive(false);
-    zone->AddComponent<SphereCollider>()->isTrigger = true;
+    zone->AddComponent<SphereCollider>()->SetIsTrigger(true);
     ProbeOn(zone, "zone");
     zone->SetActive(true);
     EXPECT_THAT(Step(), ElementsAre("zone:TriggerEnter:Ball"));
@@ -288,7 +381,7 @@ TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndToTheBodyObject) {
     body->AddComponent<Rigidbody>();
     GameObject* foot = Make("Foot", {0, 0.6f, 0});
     foot->transform()->SetParent(body->transform());
-    foot->AddComponent<BoxCollider>()->size = glm::vec3(0.4f);
+    foot->AddComponent<BoxCollider>()->SetSize(glm::vec3(0.4f));
     ProbeOn(body, "body");
     ProbeOn(foot, "foot");
     std::vector<std::string> seen;
@@ -303,9 +396,9 @@ TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther) {
     const int head = LayerMask::NameToLayer("Head"), bodyLayer = LayerMask::NameToLayer("Body");
     GameObject* ground = Make("Ground", {});
     Ground(ground);
-    ground->layer = bodyLayer;
+    ground->SetLayer(bodyLayer);
     GameObject* ball = Make("Ball", {0, 1, 0});
-    ball->layer = head;
+    ball->SetLayer(head);
     ball->AddComponent<SphereCollider>();
     ball->AddComponent<Rigidbody>();
     ProbeOn(ball, "ball");
@@ -420,22 +513,22 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
     const int head = LayerMask::NameToLayer("Head"), bodyLayer = LayerMask::NameToLayer("Body");
     auto* plain = With<SphereCollider>("Plain", {0.5f, 0, 0});
     auto* headBox = With<BoxCollider>("HeadBox", {-0.5f, 0, 0});
-    headBox->gameObject()->layer = head;
+    headBox->gameObject()->SetLayer(head);
     auto* trigger = With<SphereCollider>("Trigger", {0, 0.5f, 0});
-    trigger->isTrigger = true;
+    trigger->SetIsTrigger(true);
     With<SphereCollider>("Far", {3, 0, 0});
     // A body whose child colliders sit on two layers: the query picks the child, not the body.
     GameObject* enemy = Make("Enemy", {0, -0.6f, 0});
     enemy->AddComponent<Rigidbody>()->isKinematic = true;
     GameObject* chest = Make("Chest", {0, -0.6f, 0});
     chest->transform()->SetParent(enemy->transform());
-    chest->layer = bodyLayer;
+    chest->SetLayer(bodyLayer);
     auto* chestBox = chest->AddComponent<BoxCollider>();
     GameObject* skull = Make("Skull", {0, -0.6f, 0.4f});
     skull->transform()->SetParent(enemy->transform());
-    skull->layer = head;
+    skull->SetLayer(head);
     auto* skullBall = skull->AddComponent<SphereCollider>();
-    skullBall->radius = 0.2f;
+    skullBall->SetRadius(0.2f);
 
     using V = std::vector<Collider*>;
     struct Case {
@@ -456,8 +549,12 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
         {"all but Head", ~LayerMask::GetMask({"Head"}), QueryTriggerInteraction::UseGlobal,
          V{plain, trigger, chestBox}},
     };
-    for (const Case& c : cases)
+    std::vector<Collider*> kept{plain};  // cleared before it is filled
+    for (const Case& c : cases) {
         EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.6f, c.mask, c.q), c.expected) << c.what;
+        EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.6f, kept, c.mask, c.q), c.expected.size());
+        EXPECT_EQ(kept, c.expected) << c.what;
+    }
 
     // Rays pick the child too.
     RaycastHit hit;
@@ -486,9 +583,9 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByLayerAndTriggers) {
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMask) {
     auto* near = With<BoxCollider>("Near", {0, 0, 5});
     auto* far = With<SphereCollider>("Far", {0, 0, 10});
-    far->gameObject()->layer = LayerMask::NameToLayer("Body");
+    far->gameObject()->SetLayer(LayerMask::NameToLayer("Body"));
     auto* around = With<SphereCollider>("Around", {0, 0, 0});  // holds the ray's origin
-    around->radius = 2.f;
+    around->SetRadius(2.f);
 
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 2}, 100.f, Physics::AllLayers, hit));
@@ -510,6 +607,15 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMask) {
     EXPECT_EQ(all[0].collider, around);
     EXPECT_EQ(all[1].collider, near);
     EXPECT_EQ(all[2].collider, far);
+    // Into a kept list: the same hits, what it held before gone.
+    std::vector<RaycastHit> kept(5);
+    ASSERT_EQ(Physics::RaycastAll({0, 0, -20}, {0, 0, 1}, kept), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(kept[i].collider, all[i].collider);
+        EXPECT_EQ(kept[i].distance, all[i].distance);
+    }
+    EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, {0, 0, 0}, kept), 0u);
+    EXPECT_THAT(kept, IsEmpty());
 
     // Gone from the world at once; a kept hit then points at nothing.
     DestroyImmediate(near->gameObject());
@@ -537,7 +643,7 @@ TEST_F(PhysicsTest, ScaleAndRotationShapeTheColliders) {
         {"box turned 90° about y",
          [](GameObject* g) {
              auto* b = g->AddComponent<BoxCollider>();
-             b->size = {4, 1, 2};
+             b->SetSize({4, 1, 2});
              return b;
          },
          {1, 1, 1},
@@ -551,8 +657,8 @@ TEST_F(PhysicsTest, ScaleAndRotationShapeTheColliders) {
         {"capsule along x",
          [](GameObject* g) {
              auto* c = g->AddComponent<CapsuleCollider>();
-             c->direction = 0;
-             c->height = 3;
+             c->SetDirection(0);
+             c->SetHeight(3);
              return c;
          },
          {1, 1, 1},
@@ -578,7 +684,7 @@ TEST_F(PhysicsTest, ScaleAndRotationShapeTheColliders) {
     }
     // The centre offset turns and scales with the object.
     auto* off = With<BoxCollider>("Offset", {100, 0, 0});
-    off->center = {0, 0, 1};
+    off->SetCenter({0, 0, 1});
     off->transform()->SetLocalScale(glm::vec3(2.f));
     off->transform()->SetEulerAngles({0, 90, 0});
     EXPECT_NEAR(glm::distance(off->bounds().center, glm::vec3(102, 0, 0)), 0.f, 1e-4f);
@@ -603,14 +709,14 @@ TEST_F(PhysicsTest, CallbacksThatRemoveObjectsAreSafe) {
     for (bool immediate : {false, true}) {
         Events().clear();
         auto* zone = With<BoxCollider>("Zone", {0, 0, 0});
-        zone->isTrigger = true;
-        zone->size = glm::vec3(4.f);
+        zone->SetIsTrigger(true);
+        zone->SetSize(glm::vec3(4.f));
         auto* breaker = zone->gameObject()->AddComponent<Breaker>();
         ProbeOn(zone->gameObject(), "zone");
         std::vector<Ref<GameObject>> movers;
         for (int i = 0; i < 3; ++i) {
             GameObject* m = Make(fmt::format("M{}", i), {10.f + i, 0, 0});
-            m->AddComponent<SphereCollider>()->radius = 0.2f;
+            m->AddComponent<SphereCollider>()->SetRadius(0.2f);
             m->AddComponent<Rigidbody>()->isKinematic = true;
             ProbeOn(m, fmt::format("m{}", i));
             movers.push_back(m);
@@ -652,17 +758,17 @@ TEST_F(PhysicsTest, SceneFilesSetTheComponents) {
     EXPECT_EQ(crate->mass, 3.f);
     EXPECT_EQ(crate->drag, 0.5f);
     EXPECT_EQ(crate->constraints, RigidbodyConstraints::FreezeRotation);
-    EXPECT_EQ(Obj("/Crate")->layer, LayerMask::NameToLayer("Body"));
+    EXPECT_EQ(Obj("/Crate")->layer(), LayerMask::NameToLayer("Body"));
     auto* box = Obj("/Crate")->GetComponent<BoxCollider>();
     EXPECT_EQ(box->attachedRigidbody(), crate);
     EXPECT_EQ(box->bounds().size(), glm::vec3(1.f));
     EXPECT_EQ(box->bounds().center, glm::vec3(0, 3.5f, 0));
     auto* zone = Obj("/Zone")->GetComponent<SphereCollider>();
-    EXPECT_TRUE(zone->isTrigger);
-    EXPECT_EQ(zone->radius, 1.5f);
+    EXPECT_TRUE(zone->isTrigger());
+    EXPECT_EQ(zone->radius(), 1.5f);
     auto* capsule = Obj("/Zone")->GetComponent<CapsuleCollider>();
     EXPECT_FALSE(capsule->enabled());
-    EXPECT_EQ(capsule->direction, 2);
+    EXPECT_EQ(capsule->direction(), 2);
 
     // It falls through the zone and lands: the scaled box bottom rests on the ground.
     Seconds(2.f);
@@ -697,7 +803,7 @@ std::vector<glm::vec3> RunPile(uint32_t seed) {
     Random::InitState(seed);
     Scene* s = w.CreateScene("pile");
     auto* ground = GameObject::Create("Ground", s)->AddComponent<BoxCollider>();
-    ground->size = {30, 1, 30};
+    ground->SetSize({30, 1, 30});
     ground->transform()->SetPosition({0, -0.5f, 0});
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 20; ++i) {
@@ -788,7 +894,7 @@ TEST_F(PhysicsTest, ABodysCollidersOutliveItsPartsAndItself) {
         GameObject* part = Make("Part" + std::to_string(i), {static_cast<float>(i) - 1.f, 2, 0});
         part->transform()->SetParent(root->transform());
         parts.push_back(part->AddComponent<BoxCollider>());
-        parts.back()->size = glm::vec3(0.5f);
+        parts.back()->SetSize(glm::vec3(0.5f));
     }
     Frames(1);
     parts[1]->SetEnabled(false);

@@ -1,11 +1,12 @@
-// A step of a world at rest allocates nothing, contacts delivered included. A program of its own:
-// it replaces the global allocator (and Bullet's) with counting ones.
+// A step of a world at rest allocates nothing, contacts delivered included, nor do ray queries into
+// lists the caller keeps. A program of its own: it replaces the global allocator (and Bullet's).
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -15,6 +16,7 @@
 namespace {
 
 thread_local long allocations = 0;
+thread_local long bulletAllocations = 0;  // counted in `allocations` too
 
 void* Count(std::size_t n) {
     ++allocations;
@@ -24,6 +26,7 @@ void* Count(std::size_t n) {
 
 void* BulletAlloc(size_t n) {
     ++allocations;
+    ++bulletAllocations;
     return std::malloc(n);
 }
 void BulletFree(void* p) {
@@ -75,12 +78,12 @@ TEST(RestingStep, AllocatesNothingOnceWarmWithContactsDelivered) {
     Scene* s = w.CreateScene("rest");
     GameObject* ground = GameObject::Create("Ground", s);
     ground->transform()->SetPosition({0, -0.5f, 0});
-    ground->AddComponent<BoxCollider>()->size = {40, 1, 40};
+    ground->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
     auto* groundHears = ground->AddComponent<Listener>();
     for (int i = 0; i < 20; ++i) {  // nobody hears these
         GameObject* post = GameObject::Create("Post" + std::to_string(i), s);
         post->transform()->SetPosition({-10.f + float(i), 1, 8});
-        post->AddComponent<BoxCollider>()->size = {0.5f, 2, 0.5f};
+        post->AddComponent<BoxCollider>()->SetSize({0.5f, 2, 0.5f});
     }
     for (int i = 0; i < 10; ++i) {
         GameObject* g = GameObject::Create("Body" + std::to_string(i), s);
@@ -95,7 +98,7 @@ TEST(RestingStep, AllocatesNothingOnceWarmWithContactsDelivered) {
     // A trigger round the first body, heard from its side.
     GameObject* zone = GameObject::Create("Zone", s);
     zone->transform()->SetPosition({-10, 0.5f, 0});
-    zone->AddComponent<SphereCollider>()->isTrigger = true;
+    zone->AddComponent<SphereCollider>()->SetIsTrigger(true);
     auto* zoneHears = zone->AddComponent<Listener>();
     for (int i = 0; i < 300; ++i) w.Step(0.02f);  // settled and asleep
     PhysicsWorld& physics = *PhysicsWorld::Of(w);
@@ -109,6 +112,44 @@ TEST(RestingStep, AllocatesNothingOnceWarmWithContactsDelivered) {
     EXPECT_EQ(groundHears->stays - groundBefore, 50 * 10);  // every body, every step
     EXPECT_EQ(zoneHears->stays - zoneBefore, 50);
     EXPECT_EQ(groundHears->others + zoneHears->others, othersBefore);
+
+    // The hero's ground check and camera ray, into lists kept between frames.
+    std::vector<RaycastHit> hits;
+    RaycastHit nearest;
+    auto rays = [&] {
+        return Physics::RaycastAll({-10, 2, 0}, {0, -1, 0}, hits, 5.f) +
+               Physics::Raycast({-6, 0.5f, -3}, {0, 0, 1}, nearest, 10.f);
+    };
+    const size_t first = rays();  // warm
+    size_t same = 0;
+    const long beforeRays = allocations;
+    for (int i = 0; i < 50; ++i) {
+        same += rays() == first;
+        physics.Step(0.02f);
+    }
+    EXPECT_EQ(allocations - beforeRays, 0);
+    EXPECT_EQ(first, 4u);  // the zone, the body and the ground below; the body in front
+    EXPECT_EQ(same, 50u);
+
+    // A trigger switched on and off round a resting body, as a fighter's fist is: what the last
+    // one left is used again (Bullet alone makes its collision object anew).
+    GameObject* fistObject = GameObject::Create("Fist", s);
+    fistObject->transform()->SetPosition({-4, 0.5f, 0});
+    auto* fist = fistObject->AddComponent<SphereCollider>();
+    fist->SetIsTrigger(true);
+    auto* fistHears = fistObject->AddComponent<Listener>();
+    for (int i = 0; i < 4; ++i) {  // warm, and off at the end
+        fist->SetEnabled(i % 2 == 0);
+        physics.Step(0.02f);
+    }
+    const int touchesBefore = fistHears->others;
+    const long beforeFists = allocations, bulletBeforeFists = bulletAllocations;
+    for (int i = 0; i < 50; ++i) {
+        fist->SetEnabled(i % 2 == 0);
+        physics.Step(0.02f);
+    }
+    EXPECT_EQ((allocations - beforeFists) - (bulletAllocations - bulletBeforeFists), 0);
+    EXPECT_EQ(fistHears->others - touchesBefore, 50);  // an Enter, then an Exit, and so on
 }
 
 }  // namespace

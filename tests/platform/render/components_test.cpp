@@ -74,52 +74,6 @@ TEST_F(RenderDataTest, MainCameraIsTheEnabledTaggedOne) {
     EXPECT_EQ(Camera::main(), nullptr);
 }
 
-TEST(PoseTest, StateNamesGiveThePose) {
-    struct Case {
-        const char* state;
-        float FigurePose::*part;
-    };
-    for (const Case& c :
-         {Case{"Punch_L", &FigurePose::reach}, Case{"KB_p_MidKickStraight_R", &FigurePose::kick},
-          Case{"Death", &FigurePose::fall}, Case{"FallBack", &FigurePose::fall},
-          Case{"Fly", &FigurePose::lean}, Case{"attack2", &FigurePose::reach}}) {
-        const FigurePose p = PoseForState(c.state);
-        EXPECT_EQ(p.*c.part, 1.f) << c.state;
-        EXPECT_EQ(p.reach + p.kick + p.fall + p.lean, 1.f) << c.state << ": one part only";
-    }
-    const FigurePose idle = PoseForState("Idle");
-    EXPECT_EQ(idle.reach + idle.kick + idle.fall + idle.lean + idle.flinch, 0.f);
-    EXPECT_EQ(idle.scale, 1.f);
-
-    // Over a state's play: strikes swing out, hold and come back; falls go down and stay.
-    struct Timed {
-        const char* state;
-        float t;
-        float FigurePose::*part;
-        float value;
-    };
-    for (const Timed& c : {Timed{"Punch 1", 0.f, &FigurePose::reach, 0.f},
-                           Timed{"Punch 1", 0.1f, &FigurePose::reach, 0.5f},
-                           Timed{"Punch 1", 0.5f, &FigurePose::reach, 1.f},
-                           Timed{"Punch 1", 1.f, &FigurePose::reach, 0.f},
-                           Timed{"Kick 2", 0.9f, &FigurePose::kick, 0.5f},
-                           Timed{"Dead 2", 0.15f, &FigurePose::fall, 0.5f},
-                           Timed{"Dead 2", 3.f, &FigurePose::fall, 1.f},
-                           Timed{"Bodyhit", 0.5f, &FigurePose::flinch, 1.f},
-                           Timed{"Reaction 3", 1.f, &FigurePose::flinch, 0.f},
-                           Timed{"OfficerGun", 0.5f, &FigurePose::reach, 1.f}}) {
-        EXPECT_NEAR(PoseForState(c.state, c.t).*c.part, c.value, 1e-5f) << c.state << " at " << c.t;
-    }
-
-    GameObject g("figure");
-    EXPECT_EQ(PoseOf(g).fall, 0.f);
-    SetPoseSource(
-        [](const GameObject& o) { return PoseForState(o.name == "figure" ? "Die" : ""); });
-    EXPECT_EQ(PoseOf(g).fall, 1.f);
-    SetPoseSource({});
-    EXPECT_EQ(PoseOf(g).fall, 0.f);
-}
-
 TEST(RoleColourTest, RolesDiffer) {
     std::map<std::string, int> seen;
     for (const char* role : {"hero", "enemy", "police", "gangster", "monster", "civilian"}) {

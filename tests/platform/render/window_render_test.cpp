@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/window_loop.h"
+#include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/settings.h"
@@ -421,8 +422,8 @@ bool IsClear(Rgb c) {
     return std::abs(c.r - 26) <= 3 && std::abs(c.g - 26) <= 3 && std::abs(c.b - 102) <= 3;
 }
 
-// A figure seen from its side, standing, then fallen through the pose source (its head leaves
-// head height and its body lies behind its feet), then in big form (it stands taller).
+// A figure seen from its side, standing, then fallen as its animator plays a death (its head
+// leaves head height and its body lies behind its feet), then in big form (it stands taller).
 TEST_F(RenderTest, FiguresTakeTheirPose) {
     if (RanElsewhere()) return;
     const std::string scene = temp.path() + "/figure.json";
@@ -430,29 +431,28 @@ TEST_F(RenderTest, FiguresTakeTheirPose) {
       {"name": "Cam", "tag": "MainCamera", "position": [10, 1, 0], "rotation": [0, -90, 0],
        "components": [{"type": "Camera", "backgroundColor": [0.1, 0.1, 0.4, 1],
                        "groundGrid": false}]},
-      {"name": "Thug", "tag": "Enemy"}]})";
+      {"name": "Thug", "tag": "Enemy",
+       "components": [{"type": "Animator", "controller": "Hero"}]}]})";
     Open(800, 600, scene);
     ASSERT_FALSE(HasFatalFailure());
+    auto* anim = engine::GameObject::Find("Thug")->GetComponent<engine::Animator>();
+    ASSERT_TRUE(anim);
     // 52 px a metre at 10 m; the camera looks along -x, so -z is to the left. A fallen body
-    // rests on its back, 0.18 m up at its middle.
-    const std::pair<int, int> head{400, 267}, behindOnTheGround{362, 343}, bigHead{400, 216};
+    // lies on its back behind its feet, its chest 0.15 m up. The big form's chest is at 2.2 m,
+    // above any head of normal size.
+    const std::pair<int, int> head{400, 261}, behindOnTheGround{352, 344}, bigHead{400, 238};
     auto standing = Frame();
     EXPECT_FALSE(IsClear(standing->At(head.first, head.second)));
     EXPECT_TRUE(IsClear(standing->At(bigHead.first, bigHead.second)));
     EXPECT_TRUE(IsClear(standing->At(behindOnTheGround.first, behindOnTheGround.second)));
-    engine::SetPoseSource([](const engine::GameObject&) { return engine::PoseForState("Death"); });
+    anim->Play("Dead", -1, 1.f);
     auto fallen = Frame();
-    engine::SetPoseSource({});
     EXPECT_TRUE(IsClear(fallen->At(head.first, head.second)));
     const Rgb body = fallen->At(behindOnTheGround.first, behindOnTheGround.second);
-    EXPECT_TRUE(body.r > body.g + 20 && body.r > body.b + 20) << "an enemy's red: " << Show(body);
-    engine::SetPoseSource([](const engine::GameObject&) {
-        engine::FigurePose big;
-        big.scale = 1.6f;
-        return big;
-    });
+    EXPECT_TRUE(body.g > body.r + 20 && body.g > body.b + 20) << "the hero's green: " << Show(body);
+    anim->Play("Idle");
+    anim->SetBool("Hulk", true);
     auto grown = Frame();
-    engine::SetPoseSource({});
     EXPECT_FALSE(IsClear(grown->At(bigHead.first, bigHead.second)));
 }
 
