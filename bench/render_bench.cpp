@@ -1,8 +1,9 @@
-// Frame time of the renderer: 50 figures on a lit ground with a full interface, and street-sized
-// crowds of objects, drawn into a 1280 × 720 window. These need a display (run them under
-// `xvfb-run -a` for Mesa's software renderer); without one they are skipped. What the world pass
-// collects each frame (the camera, the lights, what to draw in which order) is measured headless
-// beside a walk of every loaded scene, the way the renderer found them before it kept lists.
+// Frame time of the renderer: 50 figures on a lit ground (plain, and in a textured look) with a
+// full interface, and street-sized crowds of objects, drawn into a 1280 × 720 window. These need a
+// display (run them under `xvfb-run -a` for Mesa's software renderer); without one they are
+// skipped. What the world pass collects each frame (the camera, the lights, what to draw in which
+// order) is measured headless beside a walk of every loaded scene, the way the renderer found
+// them before it kept lists.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -35,7 +36,8 @@ GameObject* Widget(const char* name, Transform* parent, glm::vec2 anchor, glm::v
     return g;
 }
 
-void BuildScene() {
+// `groundLook`: the ground in a look of the material table, textured as a mission's floors are.
+void BuildScene(const char* groundLook = "") {
     GameObject* cam = GameObject::Create("Camera");
     cam->tag = "MainCamera";
     cam->transform()->SetLocalPosition({0.f, 6.f, -14.f});
@@ -46,7 +48,9 @@ void BuildScene() {
     auto* lamp = GameObject::Create("Lamp")->AddComponent<Light>();
     lamp->lightType = LightType::Point;
     lamp->transform()->SetLocalPosition({0.f, 2.f, 0.f});
-    GameObject::Create("Ground")->AddComponent<MeshRenderer>()->mesh = MeshKind::Plane;
+    auto* ground = GameObject::Create("Ground")->AddComponent<MeshRenderer>();
+    ground->mesh = MeshKind::Plane;
+    ground->material.name = groundLook;
     for (int i = 0; i < 50; ++i) {
         GameObject* e = GameObject::Create("Enemy");
         e->tag = i == 0 ? "Player" : "Enemy";
@@ -240,7 +244,7 @@ void BM_RenderCrowd(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderCrowd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_RenderFrame(benchmark::State& state) {
+void RenderFrame(benchmark::State& state, const char* groundLook) {
     Log::SetEcho(false);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run -a");
@@ -256,7 +260,7 @@ void BM_RenderFrame(benchmark::State& state) {
         return;
     }
     world.CreateScene("Bench");
-    BuildScene();
+    BuildScene(groundLook);
     {
         Renderer renderer;
         world.Step(1.f / 60.f);
@@ -268,6 +272,14 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     window.reset();
 }
+void BM_RenderFrame(benchmark::State& state) {
+    RenderFrame(state, "");
+}
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
+
+void BM_RenderFrameTexturedGround(benchmark::State& state) {
+    RenderFrame(state, "asphalt");
+}
+BENCHMARK(BM_RenderFrameTexturedGround)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -263,7 +263,9 @@ class Generator {
             float r, g, b;
             if (l.words.size() < 5 || !Num(l, 2, r) || !Num(l, 3, g) || !Num(l, 4, b))
                 return Error(l.number, "material: expected NAME r g b");
-            materials_[l.words[1]] = {{"color", json::array({r, g, b, Opt(l, "a", 1.f)})}};
+            // The name picks the look (texture, roughness) of the renderer's material table.
+            materials_[l.words[1]] = {{"color", json::array({r, g, b, Opt(l, "a", 1.f)})},
+                                      {"name", l.words[1]}};
         } else if (what == "enemytype") {
             if (l.words.size() < 3)
                 return Error(l.number,
@@ -585,8 +587,9 @@ class Generator {
         const std::string name = l.words[1];
         if (!Name(l, name, "/Level/Checkpoints/" + name, Kind::Checkpoint)) return;
         const float s = Opt(l, "size", 3.f);
-        const json marker =
-            materials_.count("marker") ? materials_["marker"] : json{{"color", {1, 0.8, 0.1, 1}}};
+        const json marker = materials_.count("marker")
+                                ? materials_["marker"]
+                                : json{{"color", {1, 0.8, 0.1, 1}}, {"name", "marker"}};
         json o = {{"name", name}, {"active", false}, {"position", Vec(x, Opt(l, "y", 0.f), z)}};
         o["components"] = json::array({{{"type", "CheckPoint"}},
                                        {{"type", "BoxCollider"},

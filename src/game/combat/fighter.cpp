@@ -7,6 +7,7 @@
 
 #include "game/combat/combat_links.h"
 #include "game/combat/fighter_enemy.h"
+#include "game/combat/hit_feel.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -148,11 +149,14 @@ bool Fighter::Hurt(Collider* target, int reactionNumber, float loss, bool say) {
     a->SetInteger("ReactionNumber", reactionNumber);
     a->SetTrigger("ReactionTrigger");
     Invoke("ResetReactionNumber", 0.1f);
+    bool fells = false;
     if (auto* e = root->GetComponent<FighterEnemy>()) {
         e->hideEnemyHealthAmount = 5.f;
+        fells = e->enemyHealthAmount > 0.f && e->enemyHealthAmount - loss <= 0.f;
         e->enemyHealthAmount -= loss;
         if (engine::Image* bar = e->enemyHealth.get()) bar->SetFillAmount(e->enemyHealthAmount);
     }
+    HitFeel::Landed(*root, target->transform()->position(), fells);
     if (engine::AudioSource* s = audio.get()) s->Play();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "game/combat/combat_links.h"
 #include "game/combat/fighter.h"
+#include "game/combat/hit_feel.h"
 #include "game/mission/game_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
@@ -165,8 +166,12 @@ void FighterEnemy::LaunchAttack(Collider* other, const std::string& layerMaskNam
         a->SetTrigger("ReactionTrigger");
         Invoke("ResetReactionNumber", 0.1f);
         bites_.Note(*root);
-        if (engine::Image* bar = ImageOf(playerHealth))
+        bool fells = false;
+        if (engine::Image* bar = ImageOf(playerHealth)) {
+            fells = bar->fillAmount() > 0.f && bar->fillAmount() - 0.1f <= 0.f;
             bar->SetFillAmount(bar->fillAmount() - 0.1f);
+        }
+        HitFeel::Landed(*root, c->transform()->position(), fells);
         if (engine::AudioSource* s = audio.get()) s->Play();
         DefeatCheck();
     }

@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "game/combat/hit_feel.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/objective_handler.h"
 #include "game/mission/side_calls.h"
@@ -92,6 +93,10 @@ void HealthManager::Damage(const GameObject* striker) {
 }
 
 void HealthManager::OnHit(const engine::Collision& col) {
+    HitFeel::Landed(*gameObject(),
+                    col.contacts.empty() ? transform()->position() + glm::vec3(0.f, 1.2f, 0.f)
+                                         : col.contacts.front().point,
+                    hp <= 0 && !deathReported_);
     if (hp <= 0)
         Die();
     else
@@ -108,6 +113,10 @@ void HealthManager::OnHit(const engine::Collision& col) {
 }
 
 void HealthManager::OnHit(engine::Collider* col) {
+    HitFeel::Landed(
+        *gameObject(),
+        col ? col->transform()->position() : transform()->position() + glm::vec3(0.f, 1.2f, 0.f),
+        hp <= 0 && !deathReported_);
     if (hp <= 0)
         Die();
     else
@@ -228,6 +237,7 @@ void HitBoxEnemy::OnTriggerEnter(engine::Collider* other) {
 
 void HitBoxEnemy::ondamage() {
     if (HealthManager* h = ParentHealth()) {
+        HitFeel::Landed(*h->gameObject(), transform()->position(), !h->deathReported());
         h->hp = 0;
         h->Die();
     }

@@ -8,9 +8,11 @@
 // The hit sequence, the one place it is written down:
 //   1. a hit box takes a contact only when ready; it is then not ready for 1.5 s; a collision
 //      of `EnemyTag` on the character takes effect only outside the 1 s `Took` cooldown
-//   2. the hit looks at `hp` first: at or below 0 the character dies now; otherwise it plays
+//   2. what the picture shows of it (hit_feel.h): a spark where it lands, a shake, and a
+//      hit-stop when it fells (hp at or below 0 and no death reported yet)
+//   3. the hit looks at `hp` first: at or below 0 the character dies now; otherwise it plays
 //      the reaction ("Bodyhit", an enemy's bar shown for 2 s, the collision knock-back)
-//   3. then the sound, then the damage: `hp` -= `DamageToGive` and the bar's fill
+//   4. then the sound, then the damage: `hp` -= `DamageToGive` and the bar's fill
 //   So the blow that empties the bar does not kill; the next hit does. In big form (power mode)
 //   an enemy's hit box kills at the first qualifying hit, with the death animation "type" 1.
 //

@@ -23,9 +23,13 @@ std::string_view ShortFile(std::string_view file) {
 }  // namespace
 
 void ExpectFailed(std::string_view what, const char* file, int line, const char* function) {
-    Log::Loud(
-        fmt::format("Precondition broken: {} ({}:{}, {})", what, ShortFile(file), line, function));
+    const std::string said =
+        fmt::format("Precondition broken: {} ({}:{}, {})", what, ShortFile(file), line, function);
+    Log::Loud(said);
     if constexpr (kExpectAborts) {
+        // Also where the log's console echo is off (tests capture it): the last word before the
+        // abort must reach the terminal.
+        std::fprintf(stderr, "%s\n", said.c_str());
         std::fflush(nullptr);
         std::abort();
     }

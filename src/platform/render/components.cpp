@@ -8,17 +8,17 @@
 
 namespace engine {
 
-void Material::SetTextureOffset(std::string_view name, glm::vec2 offset) {
-    if (name == "_MainTex") mainTextureOffset = offset;
+void Material::SetTextureOffset(std::string_view property, glm::vec2 offset) {
+    if (property == "_MainTex") mainTextureOffset = offset;
 }
-void Material::SetTextureScale(std::string_view name, glm::vec2 scale) {
-    if (name == "_MainTex") mainTextureScale = scale;
+void Material::SetTextureScale(std::string_view property, glm::vec2 scale) {
+    if (property == "_MainTex") mainTextureScale = scale;
 }
-glm::vec2 Material::GetTextureOffset(std::string_view name) const {
-    return name == "_MainTex" ? mainTextureOffset : glm::vec2(0.f);
+glm::vec2 Material::GetTextureOffset(std::string_view property) const {
+    return property == "_MainTex" ? mainTextureOffset : glm::vec2(0.f);
 }
-glm::vec2 Material::GetTextureScale(std::string_view name) const {
-    return name == "_MainTex" ? mainTextureScale : glm::vec2(1.f);
+glm::vec2 Material::GetTextureScale(std::string_view property) const {
+    return property == "_MainTex" ? mainTextureScale : glm::vec2(1.f);
 }
 
 namespace {
@@ -59,10 +59,10 @@ using MeshKindEnum = MeshKind;
 using LightTypeEnum = LightType;
 REFLECT_ENUM(MeshKindEnum, Cube, Sphere, Capsule, Plane, Quad)
 REFLECT_ENUM(LightTypeEnum, Directional, Point)
-REFLECT_STRUCT(Material, fields(color, texture, mainTextureOffset, mainTextureScale))
+REFLECT_STRUCT(Material, fields(color, texture, name, mainTextureOffset, mainTextureScale))
 REFLECT(MeshRenderer, fields(mesh, material))
 REFLECT(SpriteRenderer, fields(sprite, color))
-REFLECT(Camera, fields(fieldOfView, nearClipPlane, farClipPlane, backgroundColor, groundGrid))
+REFLECT(Camera, fields(fieldOfView, nearClipPlane, farClipPlane, backgroundColor, groundGrid, sky))
 REFLECT(Light, fields(lightType, color, intensity, range))
 REFLECT(CharacterRenderer, fields(role, color))
 

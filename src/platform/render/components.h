@@ -5,8 +5,8 @@
 // (render_lists.h). The drawing is in renderer.h.
 //
 // Scene-file names: MeshRenderer mesh (cube, sphere, capsule, plane, quad), material {color,
-// texture, mainTextureOffset, mainTextureScale}; Camera fieldOfView, nearClipPlane,
-// farClipPlane, backgroundColor, groundGrid; Light lightType (Directional, Point), color,
+// texture, name, mainTextureOffset, mainTextureScale}; Camera fieldOfView, nearClipPlane,
+// farClipPlane, backgroundColor, groundGrid, sky; Light lightType (Directional, Point), color,
 // intensity, range; SpriteRenderer sprite, color; CharacterRenderer role, color.
 
 #include <glm/vec2.hpp>
@@ -25,14 +25,17 @@ struct Material {
     using ReflectedStruct = Material;
     Color color{1.f, 1.f, 1.f, 1.f};
     std::string texture;  // asset path, empty for the colour alone
+    // A look of the material table (materials.h): its texture in world space, tinted by
+    // `color`; a picture in `texture` goes first. An unknown name draws the colour alone.
+    std::string name;
     glm::vec2 mainTextureOffset{0.f, 0.f};
     glm::vec2 mainTextureScale{1.f, 1.f};
 
     // Only "_MainTex" exists; other names change nothing.
-    void SetTextureOffset(std::string_view name, glm::vec2 offset);
-    void SetTextureScale(std::string_view name, glm::vec2 scale);
-    glm::vec2 GetTextureOffset(std::string_view name) const;
-    glm::vec2 GetTextureScale(std::string_view name) const;
+    void SetTextureOffset(std::string_view property, glm::vec2 offset);
+    void SetTextureScale(std::string_view property, glm::vec2 scale);
+    glm::vec2 GetTextureOffset(std::string_view property) const;
+    glm::vec2 GetTextureScale(std::string_view property) const;
 };
 
 enum class MeshKind { Cube, Sphere, Capsule, Plane, Quad };
@@ -69,6 +72,9 @@ class Camera : public Behaviour {
     float farClipPlane = 1000.f;
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.f};
     bool groundGrid = true;  // lines every metre on the ground plane
+    // A sky from `backgroundColor` overhead to a pale haze at the horizon, distant things fading
+    // into that haze towards the far plane; false: the flat background colour, no haze.
+    bool sky = true;
 
     // The enabled camera on an active object tagged "MainCamera"; nullptr when there is none.
     static Camera* main();

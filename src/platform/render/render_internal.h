@@ -12,6 +12,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/render/components.h"
+#include "platform/render/materials.h"
 #include "platform/render/render_lists.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/widgets.h"
@@ -65,8 +67,9 @@ Mesh Upload(const std::vector<Vertex>& v, const std::vector<uint32_t>& idx,
 void Free(Mesh& m);
 
 // The world's and the interface's programs (render_shaders.cpp).
-GLuint WorldProgram();
+GLuint WorldProgram(bool glossy = false);  // glossy: with the sun's highlight
 GLuint UiProgram();
+GLuint SkyProgram();
 
 // Textures (render_textures.cpp).
 Texture UploadSurface(SDL_Surface* src);
@@ -132,6 +135,41 @@ struct Renderer::Impl {
     void DrawFigure(const GameObject& g, const CharacterRenderer* c);
     // Draws the figures gathered this frame, a call per colour (figures_draw.cpp).
     void DrawFigureBatches();
+
+    // The world's looks (render_scenery.cpp): material textures, sky, fog, blob shadows, sparks
+    // and the slow-motion cue.
+    struct Surface {
+        Color color;
+        const Texture* tex = nullptr;
+        glm::vec4 uvST{1, 1, 0, 0};
+        float tile = 0.f;  // > 0: laid in world space
+        float shine = 0.f, shinePower = 1.f;
+    };
+    GLuint sky = 0, glossy = 0;
+    Mesh skyBand;
+    struct Atmosphere {
+        glm::vec3 fogColor{0.f}, skyAmbient{0.3f, 0.3f, 0.32f}, groundAmbient{0.3f, 0.3f, 0.32f};
+        glm::vec2 fog{1e6f, 0.f};
+    } atmosphere;
+    GLuint shadowTex = 0, sparkTex = 0, vignetteTex = 0;
+    std::map<const MaterialLook*, Texture> looks;
+    std::set<std::string> unknownLooks;
+    glm::vec3 eye{0.f};
+    float fogStart = 1e6f;
+    std::vector<glm::vec4> shadows;  // x, y, z, radius of this frame's figures
+    void InitScenery();
+    void FreeScenery();
+    // Sky, fog and ambient from the camera's background colour and far plane.
+    void DrawSky(const glm::mat4& viewProj, const Camera& cam);
+    // The frame's uniforms of the world program, given to the glossy one too.
+    void PrepareGlossy(const glm::mat4& viewProj);
+    void SetAtmosphere();
+    Surface SurfaceOf(const Material& m);
+    void DrawSurface(const Mesh& mesh, const glm::mat4& model, const Surface& s);
+    void AddShadow(const GameObject& g);
+    void DrawShadows();
+    void DrawSparks(const glm::mat4& camRotation);
+    void DrawSlowMotionCue(glm::ivec2 size);
 
     void BeginUi(glm::ivec2 size);
     void DrawInterface(glm::ivec2 size);

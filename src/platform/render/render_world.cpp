@@ -9,6 +9,7 @@
 
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
+#include "platform/render/effects.h"
 
 namespace engine {
 
@@ -77,7 +78,8 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     Camera* cam = frame.camera;
     const Color clear = cam ? cam->backgroundColor : Color{0.f, 0.f, 0.f, 1.f};
     glClearColor(clear.r, clear.g, clear.b, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A sky clears the colour itself.
+    glClear(cam && cam->sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!cam) return;
 
     const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1));
@@ -85,21 +87,28 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
     const float farPlane = std::max(cam->farClipPlane, nearPlane * 1.01f);
     const glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 1.f, 179.f)),
                                             aspect, nearPlane, farPlane);
-    // Cameras look along +z; GL looks along -z.
+    // A shake moves the picture, not the camera object the game steers.
     Transform* ct = cam->transform();
-    const glm::mat4 camPose =
-        glm::translate(glm::mat4(1.f), ct->position()) * glm::mat4_cast(ct->rotation());
+    glm::vec3 camAt = ct->position();
+    if (WorldEffects* fx = WorldEffects::Of(World::current())) {
+        const glm::vec2 shake = fx->ShakeOffset();
+        camAt += ct->right() * shake.x + ct->up() * shake.y;
+    }
+    const glm::mat4 camRotation = glm::mat4_cast(ct->rotation());
+    const glm::mat4 camPose = glm::translate(glm::mat4(1.f), camAt) * camRotation;
+    // Cameras look along +z; GL looks along -z.
     const glm::mat4 view = glm::scale(glm::mat4(1.f), {1, 1, -1}) * glm::inverse(camPose);
 
-    glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(world);
+    eye = camAt;
+    DrawSky(proj * view, *cam);  // leaves the world program in use, depth test on
     SetMat4(world, "uViewProj", proj * view);
     glUniform1i(Loc(world, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     SetLights(frame.lights);
+    PrepareGlossy(proj * view);
 
     if (cam->groundGrid)
         // Lifted a little, so the lines also show on a ground mesh at height 0.
@@ -112,9 +121,7 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
             case RenderLists::Item::Kind::Mesh: {
                 const auto* r = static_cast<const MeshRenderer*>(item.component);
                 const Material& m = r->material;
-                const Texture* tex = m.texture.empty() ? nullptr : TextureAt(m.texture);
-                DrawMesh(meshes[r->mesh], g->transform()->localToWorldMatrix(), m.color, tex,
-                         {m.mainTextureScale, m.mainTextureOffset});
+                DrawSurface(meshes[r->mesh], g->transform()->localToWorldMatrix(), SurfaceOf(m));
                 break;
             }
             case RenderLists::Item::Kind::Sprite: {
@@ -130,14 +137,19 @@ void Renderer::Impl::DrawWorld(glm::ivec2 size) {
             }
             case RenderLists::Item::Kind::Figure:
                 DrawFigure(*g, static_cast<const CharacterRenderer*>(item.component));
+                AddShadow(*g);
                 break;
             case RenderLists::Item::Kind::TaggedFigure:
                 DrawFigure(*g, nullptr);
+                AddShadow(*g);
                 break;
         }
     }
     DrawFigureBatches();
+    DrawShadows();
+    DrawSparks(camRotation);
     glBindVertexArray(0);
+    DrawSlowMotionCue(size);
 }
 
 }  // namespace engine

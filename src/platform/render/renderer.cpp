@@ -74,11 +74,14 @@ Renderer::Impl::Impl() {
     glBindTexture(GL_TEXTURE_2D, white);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &px);
 
+    InitScenery();
+
     ttf = TTF_WasInit() > 0 || TTF_Init() == 0;
     if (!ttf) Debug::LogError(std::string("Renderer: no text, SDL_ttf: ") + TTF_GetError());
 }
 
 Renderer::Impl::~Impl() {
+    FreeScenery();
     for (auto& [k, m] : meshes) Free(m);
     Free(grid);
     glDeleteBuffers(1, &uiVbo);

@@ -7,9 +7,12 @@
 
 #include <limits>
 
+#include "game/combat/hit_feel.h"
 #include "game/mission/mission_fixture.h"
 #include "platform/anim/animator.h"
+#include "platform/core/hit_stop.h"
 #include "platform/physics/physics.h"
+#include "platform/render/effects.h"
 #include "platform/ui/widgets.h"
 
 namespace combat_test {
@@ -267,6 +270,47 @@ TEST_F(HealthTest, TheHerosDeathAsksForTheFailureDialogOnceTwoSecondsLater) {
     EXPECT_TRUE(Active("/UI/Failed"));
     EXPECT_FALSE(GM()->IsInvoking("OnFail"));
     EXPECT_EQ(Kills(), 0);
+}
+
+// Each blow shows where it lands and shakes the picture, the hero's own blows less than the ones
+// the hero takes; only the blow that fells (not one on the fallen body) holds the game a few
+// frames, and the game runs on at its speed afterwards.
+TEST_F(HealthTest, BlowsSparkWhereTheyLandShakeAndTheFellingOneHoldsTheGame) {
+    auto* fx = engine::WorldEffects::Of(world);
+    auto* stop = engine::HitStop::Of(world);
+    auto strikeAndLook = [&](const std::string& target) {
+        Obj("/Fist")->transform()->SetPosition(Obj(target + "/HitBox")->transform()->position());
+        Frames(2);
+    };
+    auto away = [&] {
+        Obj("/Fist")->transform()->SetPosition({0, 30, 0});
+        Seconds(1.6f);
+    };
+    for (int blow = 0; blow < 3; ++blow) {
+        SCOPED_TRACE(blow);
+        strikeAndLook("/Police");
+        ASSERT_EQ(fx->Sparks().size(), 1u);
+        EXPECT_LT(glm::distance(fx->Sparks()[0].at, Obj("/Police/HitBox")->transform()->position()),
+                  0.01f);
+        EXPECT_GT(fx->shakeReach(), 0.f);
+        EXPECT_LE(fx->shakeReach(), game::HitFeel::kLandShake);
+        EXPECT_FALSE(stop->active());
+        away();
+        EXPECT_TRUE(fx->Sparks().empty()) << "a spark is over in a moment";
+        EXPECT_EQ(fx->shakeReach(), 0.f);
+    }
+    strikeAndLook("/Police");  // the felling blow
+    EXPECT_TRUE(stop->active());
+    EXPECT_EQ(world.clock.timeScale, engine::kHitStopScale);
+    Frames(game::HitFeel::kKnockDownFrames);
+    EXPECT_EQ(world.clock.timeScale, 1.f);
+    away();
+    strikeAndLook("/Police");  // on the fallen body
+    EXPECT_FALSE(stop->active());
+    away();
+
+    strikeAndLook("/Hero");
+    EXPECT_GT(fx->shakeReach(), game::HitFeel::kLandShake);
 }
 
 TEST_F(HealthTest, AHitBoxOfAnOrphanConsumesTheHitAndDoesNothing) {

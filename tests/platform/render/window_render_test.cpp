@@ -255,7 +255,7 @@ TEST_F(RenderTest, PicturesFillsTextAndLocks) {
     };
     std::ofstream(scene) << R"({"name": "Pictures", "objects": [
       {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -5], "components": [
-        {"type": "Camera", "backgroundColor": [0.1, 0.1, 0.4, 1], "groundGrid": false}]},
+        {"type": "Camera", "backgroundColor": [0.1, 0.1, 0.4, 1], "groundGrid": false, "sky": false}]},
       {"name": "Sun", "components": [{"type": "Light"}]},
       {"name": "Board", "scale": [2, 2, 1], "components": [{"type": "MeshRenderer", "mesh": "Quad",
         "material": {"texture": ")" +
@@ -342,7 +342,7 @@ TEST_F(RenderTest, ChineseTextIsDrawnInTheFallbackFont) {
     };
     std::ofstream(scene) << R"({"name": "Words", "objects": [
       {"name": "Cam", "tag": "MainCamera", "components": [
-        {"type": "Camera", "backgroundColor": [0, 0, 0, 1], "groundGrid": false}]},
+        {"type": "Camera", "backgroundColor": [0, 0, 0, 1], "groundGrid": false, "sky": false}]},
       {"name": "Canvas", "children": [)" +
                                 words("Gate", 400, "大门是开着的") + "," +
                                 words("Run", 200, "你得赶紧逃走") + "]}]}";
@@ -430,7 +430,7 @@ TEST_F(RenderTest, FiguresTakeTheirPose) {
     std::ofstream(scene) << R"({"name": "Figure", "objects": [
       {"name": "Cam", "tag": "MainCamera", "position": [10, 1, 0], "rotation": [0, -90, 0],
        "components": [{"type": "Camera", "backgroundColor": [0.1, 0.1, 0.4, 1],
-                       "groundGrid": false}]},
+                       "groundGrid": false, "sky": false}]},
       {"name": "Thug", "tag": "Enemy",
        "components": [{"type": "Animator", "controller": "Hero"}]}]})";
     Open(800, 600, scene);
