@@ -22,18 +22,29 @@ struct Played {
     double gameSeconds = 0;
 };
 
+// What the pilot plays: the option it sets and the words its transcript's last line starts with.
+struct Kind {
+    const char* name;
+    int app::Options::*option;
+    const char* won;  // "result: won mission ", ...
+};
+constexpr Kind kMission{"mission", &app::Options::mission, "result: won mission "};
+constexpr Kind kFight{"gang fight", &app::Options::arena, "result: won gang fight "};
+constexpr Kind kRescue{"rescue", &app::Options::rescue, "result: won rescue "};
+
 // One run in a fresh data folder; the game time taken is read off the transcript's last line.
-Played PlayMission(int mission) {
+Played Play(const Kind& kind, int n) {
     engine::Log::SetEcho(false);
-    const std::string data = (std::filesystem::temp_directory_path() /
-                              ("brawler-pilot-bench-" + std::to_string(mission)))
-                                 .string();
+    const std::string data =
+        (std::filesystem::temp_directory_path() /
+         ("brawler-pilot-bench-" + std::string(kind.name) + "-" + std::to_string(n)))
+            .string();
     std::filesystem::remove_all(data);
     std::ostringstream transcript;
     app::Options o;
     o.headless = true;
     o.autoplay = true;
-    o.mission = mission;
+    o.*kind.option = n;
     o.seed = 1;
     o.seedGiven = true;
     o.dataDir = data;
@@ -42,7 +53,7 @@ Played PlayMission(int mission) {
     Played p;
     p.code = app::Run(o);
     const std::string text = transcript.str();
-    const size_t in = text.rfind("result: won mission ");
+    const size_t in = text.rfind(kind.won);
     if (in != std::string::npos) {
         const size_t at = text.find(" in ", in);
         if (at != std::string::npos) p.gameSeconds = std::stod(text.substr(at + 4));
@@ -51,21 +62,27 @@ Played PlayMission(int mission) {
     return p;
 }
 
-void BM_PilotMission(benchmark::State& state) {
-    const int mission = static_cast<int>(state.range(0));
+// Game seconds per wall second of one run of `kind` number state.range(0).
+void PilotRun(benchmark::State& state, const Kind& kind) {
+    const int n = static_cast<int>(state.range(0));
     double game = 0, wall = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const Played p = PlayMission(mission);
+        const Played p = Play(kind, n);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (p.code != 0) {
-            state.SkipWithError(("mission " + std::to_string(mission) + " not won").c_str());
+            state.SkipWithError(
+                (std::string(kind.name) + " " + std::to_string(n) + " not won").c_str());
             return;
         }
         game += p.gameSeconds;
     }
     state.counters["game_s_per_wall_s"] = wall > 0 ? game / wall : 0;
     state.counters["game_s"] = game / static_cast<double>(state.iterations());
+}
+
+void BM_PilotMission(benchmark::State& state) {
+    PilotRun(state, kMission);
 }
 BENCHMARK(BM_PilotMission)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -75,7 +92,7 @@ void BM_PilotAllTwelveMissions(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int m = 0; m < 12; ++m) {
-            const Played p = PlayMission(m);
+            const Played p = Play(kMission, m);
             won += p.code == 0;
             game += p.gameSeconds;
         }
@@ -88,97 +105,14 @@ void BM_PilotAllTwelveMissions(benchmark::State& state) {
 }
 BENCHMARK(BM_PilotAllTwelveMissions)->Unit(benchmark::kSecond)->Iterations(1);
 
-// One gang fight in a fresh data folder, read off the transcript like a mission.
-Played PlayFight(int fight) {
-    engine::Log::SetEcho(false);
-    const std::string data = (std::filesystem::temp_directory_path() /
-                              ("brawler-pilot-bench-arena-" + std::to_string(fight)))
-                                 .string();
-    std::filesystem::remove_all(data);
-    std::ostringstream transcript;
-    app::Options o;
-    o.headless = true;
-    o.autoplay = true;
-    o.arena = fight;
-    o.seed = 1;
-    o.seedGiven = true;
-    o.dataDir = data;
-    o.assets = BRAWLER_ASSET_DIR;
-    o.pilotOut = &transcript;
-    Played p;
-    p.code = app::Run(o);
-    const std::string text = transcript.str();
-    const size_t in = text.rfind("result: won gang fight ");
-    if (in != std::string::npos) {
-        const size_t at = text.find(" in ", in);
-        if (at != std::string::npos) p.gameSeconds = std::stod(text.substr(at + 4));
-    }
-    std::filesystem::remove_all(data);
-    return p;
-}
-
+// The gang fights, and each rescue mission with its cut-scenes, carries and sprays.
 void BM_PilotGangFight(benchmark::State& state) {
-    const int fight = static_cast<int>(state.range(0));
-    double game = 0, wall = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const Played p = PlayFight(fight);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (p.code != 0) {
-            state.SkipWithError(("gang fight " + std::to_string(fight) + " not won").c_str());
-            return;
-        }
-        game += p.gameSeconds;
-    }
-    state.counters["game_s_per_wall_s"] = wall > 0 ? game / wall : 0;
-    state.counters["game_s"] = game / static_cast<double>(state.iterations());
+    PilotRun(state, kFight);
 }
 BENCHMARK(BM_PilotGangFight)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Each rescue mission's run (`--autoplay --rescue N`): its cut-scenes, carries and sprays.
-Played PlayRescue(int rescue) {
-    engine::Log::SetEcho(false);
-    const std::string data = (std::filesystem::temp_directory_path() /
-                              ("brawler-pilot-bench-rescue-" + std::to_string(rescue)))
-                                 .string();
-    std::filesystem::remove_all(data);
-    std::ostringstream transcript;
-    app::Options o;
-    o.headless = true;
-    o.autoplay = true;
-    o.rescue = rescue;
-    o.seed = 1;
-    o.seedGiven = true;
-    o.dataDir = data;
-    o.assets = BRAWLER_ASSET_DIR;
-    o.pilotOut = &transcript;
-    Played p;
-    p.code = app::Run(o);
-    const std::string text = transcript.str();
-    const size_t in = text.rfind("result: won rescue ");
-    if (in != std::string::npos) {
-        const size_t at = text.find(" in ", in);
-        if (at != std::string::npos) p.gameSeconds = std::stod(text.substr(at + 4));
-    }
-    std::filesystem::remove_all(data);
-    return p;
-}
-
 void BM_PilotRescue(benchmark::State& state) {
-    const int rescue = static_cast<int>(state.range(0));
-    double game = 0, wall = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const Played p = PlayRescue(rescue);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (p.code != 0) {
-            state.SkipWithError(("rescue " + std::to_string(rescue) + " not won").c_str());
-            return;
-        }
-        game += p.gameSeconds;
-    }
-    state.counters["game_s_per_wall_s"] = wall > 0 ? game / wall : 0;
-    state.counters["game_s"] = game / static_cast<double>(state.iterations());
+    PilotRun(state, kRescue);
 }
 BENCHMARK(BM_PilotRescue)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(2);
 

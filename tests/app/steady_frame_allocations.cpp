@@ -19,45 +19,9 @@
 #include "platform/input/navigation.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/counting_allocator.h"
 
-namespace {
-
-long allocations = 0;  // the frames run on this thread alone
-
-void* Count(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* BulletAlloc(size_t n) {
-    ++allocations;
-    return std::malloc(n);
-}
-void BulletFree(void* p) {
-    std::free(p);
-}
-const bool bulletCounted = (btAlignedAllocSetCustom(BulletAlloc, BulletFree), true);
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return Count(n);
-}
-void* operator new[](std::size_t n) {
-    return Count(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using testing_support::allocations;
 
 namespace {
 
@@ -95,7 +59,7 @@ class SteadyFrames : public testing::Test {
 };
 
 TEST_F(SteadyFrames, MenuWithKeyboardFocusAllocatesNothing) {
-    ASSERT_TRUE(bulletCounted);
+    ASSERT_TRUE(testing_support::counting_detail::bulletCounted);
     ASSERT_NE(w.LoadScene("MainMenu_LS3", LoadSceneMode::Single), nullptr);
     w.Step(kFrame);
     Input::SetKey("down", true);

@@ -228,17 +228,22 @@ class GameplayTest : public testing_support::WorldTest {
   protected:
     GameplayTest() { engine::PlayerPrefs::Use(&prefs); }
     ~GameplayTest() override { engine::PlayerPrefs::Use(nullptr); }
+    // The gameplay scene loaded and its play button pressed.
+    void Play() {
+        std::ifstream in(std::string(BRAWLER_ASSET_DIR) + "/scenes/Scene_LS3.json");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        ASSERT_NE(LoadSceneJson("Scene_LS3", ss.str()), nullptr);
+        Seconds(0.6f);
+        ASSERT_TRUE(Obj("/Canvas/PlayButton")->GetComponent<engine::Button>()->Press());
+        Frames(1);
+    }
     engine::PrefStore prefs = engine::PrefStore::InMemory();
 };
 
 TEST_F(GameplayTest, PauseButtonStaysThroughTheBigForm) {
-    std::ifstream in(std::string(BRAWLER_ASSET_DIR) + "/scenes/Scene_LS3.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ASSERT_NE(LoadSceneJson("Scene_LS3", ss.str()), nullptr);
-    Seconds(0.6f);
-    ASSERT_TRUE(Obj("/Canvas/PlayButton")->GetComponent<engine::Button>()->Press());
-    Frames(1);
+    Play();
+    ASSERT_FALSE(HasFatalFailure());
     engine::GameObject* pause = Obj("/Canvas/HUD/PauseButton");
     ASSERT_TRUE(pause->activeInHierarchy());
     auto* power = Obj("/Level/Hero")->GetComponent<game::HulkTransformManager>();
@@ -263,13 +268,8 @@ namespace {
 // In the big form one blow fells a street enemy: the punch reaches it from where the larger figure
 // stands.
 TEST_F(GameplayTest, BigFormFellsAPolicemanWithOneBlow) {
-    std::ifstream in(std::string(BRAWLER_ASSET_DIR) + "/scenes/Scene_LS3.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ASSERT_NE(LoadSceneJson("Scene_LS3", ss.str()), nullptr);
-    Seconds(0.6f);
-    ASSERT_TRUE(Obj("/Canvas/PlayButton")->GetComponent<engine::Button>()->Press());
-    Frames(1);
+    Play();
+    ASSERT_FALSE(HasFatalFailure());
     auto* power = Obj("/Level/Hero")->GetComponent<game::HulkTransformManager>();
     power->player_transformbar->SetFillAmount(1.f);
     power->playertransformbighulk();

@@ -12,49 +12,10 @@
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "support/counting_allocator.h"
 
-namespace {
-
-thread_local long allocations = 0;
-thread_local long bulletAllocations = 0;  // counted in `allocations` too
-
-void* Count(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* BulletAlloc(size_t n) {
-    ++allocations;
-    ++bulletAllocations;
-    return std::malloc(n);
-}
-void BulletFree(void* p) {
-    std::free(p);
-}
-// Before any Bullet object exists: worlds are made inside the tests.
-const bool bulletCounted = (btAlignedAllocSetCustom(BulletAlloc, BulletFree), true);
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return Count(n);
-}
-void* operator new[](std::size_t n) {
-    return Count(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using testing_support::allocations;
+using testing_support::bulletAllocations;
 
 namespace {
 
@@ -72,7 +33,7 @@ class Listener : public Behaviour {
 };
 
 TEST(RestingStep, AllocatesNothingOnceWarmWithContactsDelivered) {
-    ASSERT_TRUE(bulletCounted);
+    ASSERT_TRUE(testing_support::counting_detail::bulletCounted);
     Log::SetEcho(false);
     World w;
     Scene* s = w.CreateScene("rest");
