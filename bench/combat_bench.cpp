@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/ui/widgets.h"
+#include "support/police_ring.h"
 
 using namespace engine;
 
@@ -29,19 +30,7 @@ struct Fight {
         if (!loaded) return;
         for (int i = 0; i < 40; ++i) w.Step(1.f / 60.f);  // the intro holds the game
         (void)GameObject::Find("/Canvas/PlayButton")->GetComponent<Button>()->Press();
-        GameObject* hero = GameObject::Find("/Level/Hero");
-        hero->GetComponent<game::HealthManager>()->hp = 1 << 30;  // stands the whole run
-        GameObject* police = w.Template("Police");
-        for (int i = 0; i < enemies; ++i) {
-            // Two rings round the hero in the yard; they close in, the first few punch from 2
-            // units and the rest press round them.
-            const float a = 6.2831853f * float(i) / float(enemies);
-            const float r = i % 2 ? 9.f : 5.f;
-            GameObject* e = Instantiate(police, {r * std::cos(a), 0.f, 20.f + r * std::sin(a)},
-                                        glm::quat(1, 0, 0, 0));
-            e->GetComponent<game::FightingPed>()->Target = hero->transform();
-        }
-        hero->transform()->SetPosition({0, 0, 20});
+        testing_support::RingHeroWithPolice(w, enemies);
         for (int i = 0; i < 300; ++i) w.Step(1.f / 60.f);
         for (auto* p : GameObject::FindGameObjectsWithTag("Enemy"))
             if (auto* f = p->GetComponent<game::FightingPed>(); f && f->canPunch) ++punching;

@@ -21,6 +21,7 @@
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/police_ring.h"
 
 using namespace engine;
 
@@ -75,17 +76,7 @@ int main(int argc, char** argv) {
         } else {
             for (int i = 0; i < 40; ++i) w.Step(1.f / 60.f);
             (void)GameObject::Find("/Canvas/PlayButton")->GetComponent<Button>()->Press();
-            GameObject* hero = GameObject::Find("/Level/Hero");
-            hero->GetComponent<game::HealthManager>()->hp = 1 << 30;
-            GameObject* police = w.Template("Police");
-            for (int i = 0; i < 30; ++i) {
-                const float a = 6.2831853f * float(i) / 30.f;
-                const float r = i % 2 ? 9.f : 5.f;
-                GameObject* e = Instantiate(police, {r * std::cos(a), 0.f, 20.f + r * std::sin(a)},
-                                            glm::quat(1, 0, 0, 0));
-                e->GetComponent<game::FightingPed>()->Target = hero->transform();
-            }
-            hero->transform()->SetPosition({0, 0, 20});
+            testing_support::RingHeroWithPolice(w, 30);
             std::string text;
             for (int f = 0; f < frames; ++f) {
                 w.Step(1.f / 60.f);

@@ -43,12 +43,6 @@ constexpr float kStrikeReach = 1.3f;
 // An enemy this near is fought whatever the objective says.
 constexpr float kDefendRadius = 4.f;
 
-glm::vec3 Flat(glm::vec3 d) {
-    d.y = 0.f;
-    const float len = glm::length(d);
-    return len > 1e-5f ? d / len : glm::vec3(0.f);
-}
-
 float FlatDistance(glm::vec3 a, glm::vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -419,7 +413,7 @@ void Pilot::Play() {
 void Pilot::Face(glm::vec3 direction) {
     GameObject* hero = hero_;
     const auto* basic = hero ? hero->GetComponent<game::BasicBehaviour>() : nullptr;
-    const glm::vec3 d = Flat(direction);
+    const glm::vec3 d = engine::FlatDirection(direction);
     if (!basic || d == glm::vec3(0.f)) return;
     const float err = Wrap(Yaw(d) - Yaw(basic->CameraFlatForward()));
     // A brisk mouse: at most three times the keys' turning speed.
@@ -429,7 +423,7 @@ void Pilot::Face(glm::vec3 direction) {
 void Pilot::Steer(glm::vec3 direction, bool run, bool sprint) {
     GameObject* hero = hero_;
     const auto* basic = hero ? hero->GetComponent<game::BasicBehaviour>() : nullptr;
-    const glm::vec3 d = Flat(direction);
+    const glm::vec3 d = engine::FlatDirection(direction);
     if (!basic || d == glm::vec3(0.f)) return;
     const glm::vec3 fwd = basic->CameraFlatForward();
     const glm::vec3 right = glm::cross(kUp, fwd);
@@ -466,8 +460,8 @@ void Pilot::Walk(glm::vec3 goal, glm::vec3 hero, bool hurry) {
         stuckSince_ = now;
     }
     if (now < sidestepUntil_) {
-        const glm::vec3 side = glm::cross(kUp, Flat(dir));
-        dir = Flat(dir) * 0.3f + side * sidestepSign_;
+        const glm::vec3 side = glm::cross(kUp, engine::FlatDirection(dir));
+        dir = engine::FlatDirection(dir) * 0.3f + side * sidestepSign_;
     }
     Face(dir);
     const bool sprint = hurry && far > 6.f;
@@ -494,7 +488,7 @@ glm::vec3 Pilot::AroundBeams(glm::vec3 hero, glm::vec3 toward) const {
         float nearest = 2.f;
         const std::pair<glm::vec3, glm::vec3>* hit = nullptr;
         for (const auto& b : beams_) {
-            const glm::vec3 along = Flat(b.second - b.first);
+            const glm::vec3 along = engine::FlatDirection(b.second - b.first);
             const float t =
                 Crossing(hero, toward, b.first - along * kClear, b.second + along * kClear);
             if (t >= 0.f && t < nearest) {
@@ -504,7 +498,7 @@ glm::vec3 Pilot::AroundBeams(glm::vec3 hero, glm::vec3 toward) const {
         }
         if (!hit) return toward;
         // Round the end that makes the shorter walk.
-        const glm::vec3 along = Flat(hit->second - hit->first);
+        const glm::vec3 along = engine::FlatDirection(hit->second - hit->first);
         const glm::vec3 ends[2] = {hit->first - along * kClear, hit->second + along * kClear};
         auto cost = [&](glm::vec3 e) { return FlatDistance(hero, e) + FlatDistance(e, toward); };
         const glm::vec3 end = cost(ends[0]) < cost(ends[1]) ? ends[0] : ends[1];
@@ -545,10 +539,11 @@ void Pilot::Fight(GameObject* enemy, glm::vec3 hero) {
         return;
     }
     const auto* basic = me ? me->GetComponent<game::BasicBehaviour>() : nullptr;
-    const float yaw = Yaw(Flat(there - hero));
+    const float yaw = Yaw(engine::FlatDirection(there - hero));
     const float aim = basic ? std::fabs(Wrap(yaw - Yaw(basic->CameraFlatForward()))) : 0.f;
     // The hero turns to the camera's way only while he moves: a short step brings him round.
-    const float facing = me ? std::fabs(Wrap(yaw - Yaw(Flat(me->transform()->forward())))) : 0.f;
+    const float facing =
+        me ? std::fabs(Wrap(yaw - Yaw(engine::FlatDirection(me->transform()->forward())))) : 0.f;
     if (dist < kStrikeStand * 0.6f) {
         Steer(hero - there, false, false);
     } else if (facing > 20.f && aim < 30.f) {

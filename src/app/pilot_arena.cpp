@@ -42,12 +42,6 @@ float FlatDistance(glm::vec3 a, glm::vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-glm::vec3 Flat(glm::vec3 d) {
-    d.y = 0.f;
-    const float len = glm::length(d);
-    return len > 1e-5f ? d / len : glm::vec3(0.f);
-}
-
 // Up and fighting: in the ring with bar left.
 bool Standing(const GameObject* g) {
     const auto* e = g ? g->GetComponent<game::FighterEnemy>() : nullptr;
@@ -138,7 +132,7 @@ void Pilot::ArenaReport() {
 
 void Pilot::ArenaSteer(GameObject* fighter, glm::vec3 direction, float amount) {
     const auto* controls = fighter->GetComponent<game::FighterControls>();
-    const glm::vec3 d = Flat(direction);
+    const glm::vec3 d = engine::FlatDirection(direction);
     if (!controls || d == glm::vec3(0.f)) return;
     const glm::vec3 fwd = controls->ViewForward();
     const glm::vec3 right = glm::cross(kUp, fwd);
@@ -159,8 +153,9 @@ void Pilot::ArenaFight(GameObject* fighter) {
                           enemy && enemy->hitBoxCollisionActiveTime >= 0.4f;
 
     // Backing off goes a little round towards the middle of the ring, away from the ropes.
-    const glm::vec3 away = Flat(me - there);
-    const glm::vec3 middle = Flat(-me) * std::min(1.f, glm::length(glm::vec2(me.x, me.z)) / 3.f);
+    const glm::vec3 away = engine::FlatDirection(me - there);
+    const glm::vec3 middle =
+        engine::FlatDirection(-me) * std::min(1.f, glm::length(glm::vec2(me.x, me.z)) / 3.f);
     if (incoming && dist < kFar + 0.2f)
         ArenaSteer(fighter, away + middle, 1.f);
     else if (dist > kFar)

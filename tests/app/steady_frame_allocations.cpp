@@ -20,6 +20,7 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/widgets.h"
 #include "support/counting_allocator.h"
+#include "support/police_ring.h"
 
 using testing_support::allocations;
 
@@ -79,17 +80,7 @@ TEST_F(SteadyFrames, DISABLED_Mission1AllocatesNothing) {
 
 TEST_F(SteadyFrames, DISABLED_FightWith30EnemiesAllocatesNothing) {
     StartMission1();
-    GameObject* hero = GameObject::Find("/Level/Hero");
-    hero->GetComponent<game::HealthManager>()->hp = 1 << 30;  // stands the whole run
-    GameObject* police = w.Template("Police");
-    for (int i = 0; i < 30; ++i) {
-        const float a = 6.2831853f * float(i) / 30.f;
-        const float r = i % 2 ? 9.f : 5.f;
-        GameObject* e = Instantiate(police, {r * std::cos(a), 0.f, 20.f + r * std::sin(a)},
-                                    glm::quat(1, 0, 0, 0));
-        e->GetComponent<game::FightingPed>()->Target = hero->transform();
-    }
-    hero->transform()->SetPosition({0, 0, 20});
+    testing_support::RingHeroWithPolice(w, 30);
     for (int i = 0; i < 300; ++i) w.Step(kFrame);
     int punching = 0;
     for (auto* p : GameObject::FindGameObjectsWithTag("Enemy"))

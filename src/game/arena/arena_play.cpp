@@ -23,12 +23,6 @@ namespace {
 
 constexpr glm::vec3 kUp{0.f, 1.f, 0.f};
 
-glm::vec3 Flat(glm::vec3 d) {
-    d.y = 0.f;
-    const float len = glm::length(d);
-    return len > 1e-5f ? d / len : glm::vec3(0.f);
-}
-
 }  // namespace
 
 GameObject* NearestGangster(glm::vec3 from) {
@@ -49,7 +43,7 @@ void FighterControls::Start() {
 
 glm::vec3 FighterControls::ViewForward() const {
     const engine::Transform* cam = playerCamera.get();
-    glm::vec3 f = Flat(cam ? cam->forward() : transform()->forward());
+    glm::vec3 f = engine::FlatDirection(cam ? cam->forward() : transform()->forward());
     return f == glm::vec3(0.f) ? glm::vec3(0.f, 0.f, 1.f) : f;
 }
 
@@ -86,9 +80,10 @@ void FighterControls::FixedUpdate() {
 
     const glm::vec3 at = transform()->position();
     GameObject* gangster = NearestGangster(at);
-    const glm::vec3 to = gangster ? Flat(gangster->transform()->position() - at) : glm::vec3(0.f);
+    const glm::vec3 to =
+        gangster ? engine::FlatDirection(gangster->transform()->position() - at) : glm::vec3(0.f);
     if (to == glm::vec3(0.f) || dt <= 0.f) return;
-    const glm::vec3 now = Flat(transform()->forward());
+    const glm::vec3 now = engine::FlatDirection(transform()->forward());
     const float want = std::atan2(to.x, to.z), have = std::atan2(now.x, now.z);
     float turn = std::remainder(want - have, 2.f * glm::pi<float>());
     const float most = glm::radians(turnSpeed) * dt;
@@ -103,8 +98,9 @@ void ArenaCamera::LateUpdate() {
     if (!f) return;
     const glm::vec3 me = f->position();
     GameObject* gangster = NearestGangster(me);
-    glm::vec3 dir = gangster ? Flat(gangster->transform()->position() - me) : glm::vec3(0.f);
-    if (dir == glm::vec3(0.f)) dir = Flat(f->forward());
+    glm::vec3 dir =
+        gangster ? engine::FlatDirection(gangster->transform()->position() - me) : glm::vec3(0.f);
+    if (dir == glm::vec3(0.f)) dir = engine::FlatDirection(f->forward());
     if (dir == glm::vec3(0.f)) dir = {0.f, 0.f, 1.f};
     const glm::vec3 chest{0.f, 1.2f, 0.f};
     const glm::vec3 look =

@@ -31,12 +31,6 @@ namespace {
 
 constexpr glm::vec3 kUp{0.f, 1.f, 0.f};
 
-glm::vec3 Flat(glm::vec3 d) {
-    d.y = 0.f;
-    const float len = glm::length(d);
-    return len > 1e-5f ? d / len : glm::vec3(0.f);
-}
-
 // The rotation that looks along a horizontal direction (+z forward).
 glm::quat Heading(glm::vec3 flatDir) {
     return glm::angleAxis(std::atan2(flatDir.x, flatDir.z), kUp);
@@ -79,7 +73,7 @@ void BasicBehaviour::Awake() {
     if (!playerCamera)
         if (engine::GameObject* cam = MainCamera()) playerCamera = cam->transform();
     if (playerCamera) camScript_ = playerCamera->GetComponent<ThirdPersonOrbitCam>();
-    lastDirection = Flat(transform()->forward());
+    lastDirection = engine::FlatDirection(transform()->forward());
 }
 
 // What the scene loader cannot tell: the parts the controller needs on its own object and on
@@ -146,8 +140,9 @@ bool BasicBehaviour::IsGrounded() const {
 }
 
 glm::vec3 BasicBehaviour::CameraFlatForward() const {
-    const glm::vec3 f = Flat(playerCamera ? playerCamera->forward() : transform()->forward());
-    return f == glm::vec3(0.f) ? Flat(transform()->forward()) : f;
+    const glm::vec3 f =
+        engine::FlatDirection(playerCamera ? playerCamera->forward() : transform()->forward());
+    return f == glm::vec3(0.f) ? engine::FlatDirection(transform()->forward()) : f;
 }
 
 void BasicBehaviour::Update() {
@@ -211,7 +206,7 @@ void BasicBehaviour::FixedUpdate() {
     if (any) return;
     engine::Debug::Log("direction");
     if (rbody_) rbody_->useGravity = true;
-    const glm::vec3 dir = Flat(lastDirection);
+    const glm::vec3 dir = engine::FlatDirection(lastDirection);
     if (dir != glm::vec3(0.f) && rbody_) {
         const float t = std::clamp(turnSmoothing * Time::deltaTime(), 0.f, 1.f);
         rbody_->MoveRotation(glm::slerp(transform()->rotation(), Heading(dir), t));
@@ -438,7 +433,7 @@ void FlyBehaviour::LocalFixedUpdate() {
     }
     if (!body) return;
     const glm::vec3 camFwd = m->playerCamera ? m->playerCamera->forward() : transform()->forward();
-    const glm::vec3 camRight = glm::cross(kUp, Flat(camFwd));
+    const glm::vec3 camRight = glm::cross(kUp, engine::FlatDirection(camFwd));
     glm::vec3 dir = camFwd * m->v + camRight * m->h;
     if (glm::length(dir) > 1e-4f) dir = glm::normalize(dir);
     const float factor = m->IsSprinting() ? sprintFactor : 1.f;
@@ -476,7 +471,7 @@ void ThirdPersonOrbitCam::Start() {
         if (engine::GameObject* g = engine::GameObject::FindWithTag("Player"))
             player = g->transform();
     if (player) {
-        const glm::vec3 f = Flat(player->forward());
+        const glm::vec3 f = engine::FlatDirection(player->forward());
         angleH_ = glm::degrees(std::atan2(f.x, f.z));
     } else {
         engine::Debug::LogWarning(fmt::format(

@@ -234,6 +234,8 @@ class Transform : public Component {
 
 glm::quat QuatFromEuler(glm::vec3 degrees);
 glm::vec3 EulerFromQuat(glm::quat q);
+// `d` laid on the ground and made unit length; zero when it is (nearly) straight up or down.
+glm::vec3 FlatDirection(glm::vec3 d);
 
 // Bit flags for the callbacks a behaviour class overrides, so the frame loop skips the rest.
 // Bit i is the world's list i of the behaviours having that callback.

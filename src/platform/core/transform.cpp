@@ -17,6 +17,12 @@ glm::quat QuatFromEuler(glm::vec3 d) {
     return qy * qx * qz;
 }
 
+glm::vec3 FlatDirection(glm::vec3 d) {
+    d.y = 0.f;
+    const float len = glm::length(d);
+    return len > 1e-5f ? d / len : glm::vec3(0.f);
+}
+
 glm::vec3 EulerFromQuat(glm::quat q) {
     // Inverse of y * x * z: read pitch from the rotated forward axis, then yaw and roll.
     const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
