@@ -85,15 +85,17 @@ bool UsesUndeclaredEntities(std::string_view text, std::string& which) {
     static constexpr std::string_view predefined[] = {"amp", "lt", "gt", "quot", "apos"};
     size_t i = 0;
     while (i < text.size()) {
+        // Only a "<" or an "&" starts anything here.
+        while (i < text.size() && text[i] != '<' && text[i] != '&') ++i;
+        if (i == text.size()) break;
         auto skipTo = [&](std::string_view open, std::string_view close) {
             if (text.substr(i, open.size()) != open) return false;
             size_t end = text.find(close, i + open.size());
             i = end == std::string_view::npos ? text.size() : end + close.size();
             return true;
         };
-        if (skipTo("<!--", "-->") || skipTo("<![CDATA[", "]]>") || skipTo("<?", "?>")) continue;
-        if (text[i] != '&') {
-            ++i;
+        if (text[i] == '<') {
+            if (!skipTo("<!--", "-->") && !skipTo("<![CDATA[", "]]>") && !skipTo("<?", "?>")) ++i;
             continue;
         }
         ++i;
