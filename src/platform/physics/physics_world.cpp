@@ -62,6 +62,12 @@ class PhysicsWorld::Filter : public btOverlapFilterCallback {
 };
 
 PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
+    layerMasks_.fill(~0u);
+    Keep(w.AddPhysicsHook([this](float dt) { Step(dt); }));
+}
+
+void PhysicsWorld::MakeBullet() {
+    if (world_) return;
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
@@ -73,8 +79,6 @@ PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
     filter_ = std::make_unique<Filter>(*this);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     querySphere_ = std::make_unique<btSphereShape>(1.f);
-    layerMasks_.fill(~0u);
-    Keep(w.AddPhysicsHook([this](float dt) { Step(dt); }));
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -172,6 +176,7 @@ void PhysicsWorld::MarkBelow(GameObject* g) {
 
 void PhysicsWorld::Register(Collider* c) {
     if (c->entry_) return;
+    MakeBullet();
     std::unique_ptr<ColliderEntry> e;
     if (spareEntries_.empty()) {
         e = std::make_unique<ColliderEntry>();
@@ -236,6 +241,7 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
 
 void PhysicsWorld::Register(Rigidbody* b) {
     if (b->entry_) return;
+    MakeBullet();
     auto e = std::make_unique<BodyEntry>();
     e->body = b;
     e->id = nextId_++;
@@ -388,8 +394,9 @@ BodyEntry* PhysicsWorld::OwnerOf(const Collider* c) const {
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     SyncTransforms();
-    world_->stepSimulation(dt, 0, dt);
+    if (world_) world_->stepSimulation(dt, 0, dt);
     ++steps_;
+    if (!world_) return;  // nothing has ever registered
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
         if (!b || !b->rigid || b->kinematic) continue;
@@ -411,6 +418,7 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::SetGravity(glm::vec3 g) {
     gravity_ = g;
+    if (!world_) return;  // taken up when the Bullet world is made
     world_->setGravity(Bt(g));
     for (auto& b : bodies_)
         if (b && b->rigid && !b->kinematic && b->gravity) {

@@ -170,7 +170,12 @@ class PhysicsWorld : public WorldExtension {
     btRigidBody* Ensure(BodyEntry* e);
     BodyEntry* OwnerOf(const Collider* c) const;
 
-    btDiscreteDynamicsWorld& bullet() { return *world_; }
+    btDiscreteDynamicsWorld& bullet() {
+        MakeBullet();
+        return *world_;
+    }
+    // Whether the Bullet world has been made (at the first collider or body).
+    bool hasBullet() const { return world_ != nullptr; }
     size_t colliderCount() const { return colliders_.size() - deadColliders_; }
     size_t bodyCount() const { return bodies_.size() - deadBodies_; }
 
@@ -206,6 +211,10 @@ class PhysicsWorld : public WorldExtension {
         Receivers spareObject, spareBody;  // for colliders that went, which keep no cache
     };
     class Filter;
+
+    // Bullet's world costs a few milliseconds to make: a world that never holds a collider
+    // or body (menus, the start of the program) never makes one.
+    void MakeBullet();
 
     // The listed colliders in registration order, with the gaps of those that left closed.
     void SortListed();

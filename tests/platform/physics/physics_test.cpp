@@ -911,6 +911,28 @@ TEST_F(PhysicsTest, ABodysCollidersOutliveItsPartsAndItself) {
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 4.6f));  // the disabled middle
 }
 
+// A world without colliders or bodies never makes Bullet's world; settings given meanwhile hold
+// once the first collider makes it.
+TEST_F(PhysicsTest, BulletIsMadeAtTheFirstColliderWithTheSettingsGivenBefore) {
+    PhysicsWorld& pw = *PhysicsWorld::Of(world);
+    Physics::SetGravity({0, -2.f, 0});
+    Frames(3);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 10.f));
+    EXPECT_THAT(Physics::OverlapSphere({0, 0, 0}, 5.f), IsEmpty());
+    EXPECT_FALSE(pw.hasBullet());
+
+    Ground(Make("Ground", {}));
+    GameObject* ball = Make("Ball", {0, 5.5f, 0});
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>();
+    EXPECT_TRUE(pw.hasBullet());
+    Seconds(1.f);  // 5 m at 2 m/s²: still falling after 1 s (y ≈ 4.5)
+    EXPECT_NEAR(ball->transform()->position().y, 4.5f, 0.1f);
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 20.f));
+    EXPECT_EQ(hit.collider->gameObject(), ball);
+}
+
 TEST_F(PhysicsTest, SameSeedSamePositions) {
     const auto a = RunPile(7), b = RunPile(7), c = RunPile(8);
     EXPECT_EQ(a, b);
