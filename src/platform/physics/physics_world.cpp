@@ -64,6 +64,11 @@ class PhysicsWorld::Filter : public btOverlapFilterCallback {
 PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
     layerMasks_.fill(~0u);
     Keep(w.AddPhysicsHook([this](float dt) { Step(dt); }));
+    // Which colliders are heard holds until a listener comes or goes somewhere.
+    Keep(w.AddContactListenerHook([this](GameObject& g) {
+        ++listenersEpoch_;
+        listenerObjects_.emplace_back(&g);
+    }));
 }
 
 void PhysicsWorld::MakeBullet() {
@@ -328,6 +333,7 @@ void PhysicsWorld::RemoveRigid(btRigidBody* r) {
 
 void PhysicsWorld::SetOwner(ColliderEntry* e, BodyEntry* b) {
     if (e->owner == b) return;
+    e->heardAt = 0;  // the body's object may have listeners of its own
     if (BodyEntry* old = e->owner) {
         ColliderEntry* last = old->members.back();
         old->members[e->member] = last;

@@ -299,6 +299,32 @@ TEST_F(PhysicsTest, ContactsReachListenersAddedLater) {
     EXPECT_THAT(Step(), ElementsAre("ground:CollisionStay:Ball", "ball:CollisionStay:Ground"));
     DestroyImmediate(late);
     EXPECT_THAT(Step(), ElementsAre("ground:CollisionStay:Ball"));
+    // With nobody left listening the contact is forgotten: the next listener hears it begin.
+    DestroyImmediate(ground->GetComponent<Probe>());
+    EXPECT_THAT(Step(), IsEmpty());
+    EXPECT_THAT(Step(), IsEmpty());
+    ProbeOn(ball, "again");
+    EXPECT_THAT(Step(), ElementsAre("again:CollisionEnter:Ground"));
+}
+
+// A listener coming to the object of the body that owns a child collider hears that collider's
+// contacts from the next step, as does one on the child; a listener on an unrelated object
+// changes nothing.
+TEST_F(PhysicsTest, ListenersAddedLaterOnABodyWithAChildCollider) {
+    Ground(Make("Ground", {}));
+    GameObject* body = Make("Body", {0, 1, 0});
+    body->AddComponent<Rigidbody>();
+    GameObject* foot = Make("Foot", {0, 0.6f, 0});
+    foot->transform()->SetParent(body->transform());
+    foot->AddComponent<BoxCollider>()->SetSize(glm::vec3(0.4f));
+    Seconds(3.f);
+    EXPECT_THAT(Step(), IsEmpty());
+    ProbeOn(Make("Elsewhere", {50, 0, 0}), "elsewhere");
+    EXPECT_THAT(Step(), IsEmpty());
+    ProbeOn(body, "body");
+    EXPECT_THAT(Step(), ElementsAre("body:CollisionEnter:Ground"));
+    ProbeOn(foot, "foot");
+    EXPECT_THAT(Step(), ElementsAre("foot:CollisionStay:Ground", "body:CollisionStay:Ground"));
 }
 
 TEST_F(PhysicsTest, TriggersNeedABodyOnOneSideAndSkipTheirOwnBody) {
