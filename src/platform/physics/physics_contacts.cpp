@@ -89,13 +89,15 @@ bool PhysicsWorld::AnyListener() {
                                            return a.handle() == b.handle();
                                        }),
                            listenerObjects_.end());
+    listenersKept_ = listenerObjects_.size();
     return !listenerObjects_.empty();
 }
 
 void PhysicsWorld::CollectPairs() {
     raws_.clear();
-    // Nobody anywhere hears contacts, and nobody heard any last step: nothing to gather.
-    if (pairs_.empty() && !AnyListener()) return;
+    // Nobody anywhere hears contacts, and nobody heard any last step: nothing to gather. (Asked
+    // first, so the objects told of are looked over at every change, and their list stays short.)
+    if (!AnyListener() && pairs_.empty()) return;
     // Whether any collider of a Bullet object is heard, so the points of a manifold nobody
     // hears are never read.
     auto heardIn = [this](const btCollisionObject* o) {

@@ -68,6 +68,8 @@ PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
     Keep(w.AddContactListenerHook([this](GameObject& g) {
         ++listenersEpoch_;
         listenerObjects_.emplace_back(&g);
+        // Looked over as it doubles too, for a world that never steps.
+        if (listenerObjects_.size() > 2 * listenersKept_ + 32) (void)AnyListener();
     }));
 }
 

@@ -280,6 +280,7 @@ class PhysicsWorld : public WorldExtension {
     uint64_t listenersEpoch_ = 1;  // grows whenever a contact listener comes or goes
     uint64_t listenersCheckedAt_ = 0;
     std::vector<Ref<GameObject>> listenerObjects_;  // told of by the hook, not yet found without
+    size_t listenersKept_ = 0;                      // its length after the last look
     bool structurePending_ = true;
     uint64_t nextId_ = 1;
     glm::vec3 gravity_{0.f, -9.81f, 0.f};
