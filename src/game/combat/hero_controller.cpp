@@ -545,9 +545,11 @@ void ThirdPersonOrbitCam::Place(float t) {
     float reach = reachAlong(want, blocked_);
     // Backed against a wall, the view rises over the hero instead of into his head (or into the
     // big form's body); the player's own angle comes back once the wall is behind.
-    for (float lift = 20.f; blocked_ && reach < minClearDistance * size_ && lift <= 60.f;
-         lift += 20.f) {
-        const float v = std::max(angleV_ - lift, -80.f);  // a lower angle looks down from higher
+    const float lowest = std::min(angleV_, -maxWallLookDown);  // a lower angle looks down
+    for (float lift = 15.f;
+         blocked_ && reach < minClearDistance * size_ && angleV_ - lift >= lowest - 15.f;
+         lift += 15.f) {
+        const float v = std::max(angleV_ - lift, lowest);
         const glm::quat higher = engine::QuatFromEuler({-v, angleH_, 0.f});
         bool higherBlocked = false;
         const float higherReach = reachAlong(higher * offset, higherBlocked);
@@ -596,7 +598,7 @@ REFLECT(FlyBehaviour, base(GenericBehaviour),
 REFLECT(ThirdPersonOrbitCam,
         fields(player, pivotOffset, camOffset, smooth, horizontalAimingSpeed, verticalAimingSpeed,
                maxVerticalAngle, minVerticalAngle, startVerticalAngle, minClearDistance,
-               bigFormScale, Axis_X, Axis_Y))
+               maxWallLookDown, bigFormScale, Axis_X, Axis_Y))
 REFLECT(HoldButton, fields(onDown, onUp))
 REFLECT_STATIC(BasicBehaviour, Touch_controlls)
 REFLECT_STATIC(BasicBehaviour, kick_mode)

@@ -195,6 +195,9 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float startVerticalAngle = -12.f;
     // Closer than this to the pivot behind a wall, the camera rises over the hero.
     float minClearDistance = 1.6f;
+    // The rise over a wall looks down at most this many degrees (the player's own angle may look
+    // lower): steeper, the ground round the hero is all a player sees.
+    float maxWallLookDown = 45.f;
     // The big form stands this many times taller: the view pulls back and up by as much.
     float bigFormScale = kBigFormSize;
     std::string Axis_X = "Mouse X";

@@ -259,16 +259,29 @@ TEST_F(HeroTest, OrbitCameraStaysInFrontOfWalls) {
 }
 
 // Backed right against a wall the camera does not come into the hero's head: it rises and
-// looks down on him over the wall.
-TEST_F(HeroTest, OrbitCameraRisesOverTheHeroBackedAgainstAWall) {
+// looks down on him over a low wall, but never steeper than its limit: over a high one it stays
+// at that angle, and the player's own angle comes back once the wall is gone.
+TEST_F(HeroTest, OrbitCameraRisesOverAWallNoSteeperThanItsLimit) {
     LoadHero(false, true);
-    Obj("/Wall")->transform()->SetPosition({0.f, 1.5f, -0.9f});  // its face 0.7 behind the hero
-    Frames(3);
-    const glm::vec3 cam = Obj("/Main Camera")->transform()->position();
     const glm::vec3 hero = Obj("/Hero")->transform()->position();
-    EXPECT_GT(glm::distance(cam, hero + glm::vec3(0.f, 1.5f, 0.f)), Cam()->minClearDistance);
-    EXPECT_GT(cam.y, 3.f) << "over the wall's top";
-    EXPECT_LT(Obj("/Main Camera")->transform()->forward().y, -0.5f) << "looking down on him";
+    engine::Transform* cam = Obj("/Main Camera")->transform();
+    const float limit = -std::sin(glm::radians(Cam()->maxWallLookDown)) - 0.01f;
+    // Its face 0.7 behind the hero, its top at 2.5.
+    Obj("/Wall")->transform()->SetPosition({0.f, 1.f, -0.9f});
+    Frames(3);
+    EXPECT_GT(glm::distance(cam->position(), hero + glm::vec3(0.f, 1.5f, 0.f)),
+              Cam()->minClearDistance);
+    EXPECT_GT(cam->position().y, 2.5f) << "over the wall's top";
+    EXPECT_LT(cam->forward().y, -0.5f) << "looking down on him";
+    EXPECT_GE(cam->forward().y, limit);
+    // A wall far over his head: no higher view helps enough to look straight down.
+    Obj("/Wall")->transform()->SetLocalScale({1.f, 4.f, 1.f});
+    Obj("/Wall")->transform()->SetPosition({0.f, 6.f, -0.9f});
+    Frames(3);
+    EXPECT_GE(cam->forward().y, limit);
+    Obj("/Wall")->SetActive(false);
+    Seconds(1.f);
+    EXPECT_NEAR(cam->forward().y, -std::sin(glm::radians(-Cam()->startVerticalAngle)), 0.02f);
 }
 
 // The big form stands taller: the view pulls back and up by as much, and comes back after.
