@@ -1,6 +1,7 @@
-// The interface's own share of a frame on the main menu headless: the scaled layout walk the
-// renderer and hit tests make, and a frame with the keyboard focus shown, whose navigation looks
-// for the reachable widgets every frame (budget: well under 0.1 ms each).
+// The interface's own share of a frame on the main menu headless: the layout of the listed widgets
+// the renderer, the pointers and the navigation use, beside the walk of every loaded tree they
+// made before the widgets were listed, and a frame with the keyboard focus shown, whose
+// navigation looks for the reachable widgets every frame (budget: well under 0.1 ms each).
 #include <benchmark/benchmark.h>
 
 #include "app/scene_list.h"
@@ -10,6 +11,7 @@
 #include "platform/input/input.h"
 #include "platform/input/navigation.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/ui/ui_lists.h"
 #include "platform/ui/widgets.h"
 
 namespace {
@@ -43,6 +45,16 @@ void BM_MenuLayoutWalk(benchmark::State& state) {
     benchmark::DoNotOptimize(rects);
 }
 BENCHMARK(BM_MenuLayoutWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuLayoutLists(benchmark::State& state) {
+    Menu m;
+    if (!m.ok) return state.SkipWithError("the menu did not load");
+    engine::UiLists* lists = engine::UiLists::Current();
+    size_t rects = 0;
+    for (auto _ : state) rects += lists->Layout({1920.f, 1080.f}).size();
+    benchmark::DoNotOptimize(rects);
+}
+BENCHMARK(BM_MenuLayoutLists)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuFrameWithKeyboardFocus(benchmark::State& state) {
     Menu m;
