@@ -134,7 +134,8 @@ class Slider : public Behaviour {
 // Visits the active objects of every loaded scene in the order the interface is drawn (scenes in
 // load order, each tree in pre-order, inactive subtrees skipped), with the screen rectangle of
 // each object that has a RectTransform (nullptr for the others) and the canvas scale it is laid
-// out with (screen pixels per unit; text sizes are in units too).
+// out with (screen pixels per unit; text sizes are in units too). It meets every object;
+// UiLists::Layout gives the same for the widgets alone, at their cost only.
 void ForEachInDrawOrder(glm::vec2 screenSize,
                         FunctionRef<void(GameObject*, const Rect*, float scale)> visit);
 void ForEachInDrawOrder(glm::vec2 screenSize, FunctionRef<void(GameObject*, const Rect*)> visit);
