@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/physics/bullet_heap.h"
 #include "platform/physics/physics_internal.h"
 
 namespace engine {
@@ -62,6 +63,7 @@ class PhysicsWorld::Filter : public btOverlapFilterCallback {
 };
 
 PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
+    InstallBulletHeap();
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
