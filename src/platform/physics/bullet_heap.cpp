@@ -1,13 +1,15 @@
 // Bullet's memory, kept for reuse. Bullet allocates as objects move between the broadphase's
 // trees of moving and resting proxies, as collision objects come and go, and as a pair's
-// algorithm and manifold lists grow; it keeps no pool of its own for any of these. Blocks freed
-// here go to a free list of their size class and serve the next request of that class, so a
-// fight that keeps starting and stopping reaches a point where Bullet asks the heap for nothing.
-// Only memory is reused: Bullet makes the same calls in the same order as before.
+// algorithm and manifold lists grow; it keeps no pool of its own for any of these. Blocks come
+// from slabs of their size class, and blocks freed go back to the class's free list for its
+// next request, so a fight that keeps starting and stopping asks the heap for nothing once its
+// slabs hold as much as it has used at once. Only memory is reused: Bullet makes the same calls
+// in the same order as before. The slabs are kept for the program's life.
 #include "platform/physics/bullet_heap.h"
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,7 +62,24 @@ uint32_t ClassOf(size_t n) {
 struct Pools {
     std::mutex lock;
     Header* free[kClasses] = {};
+    size_t made[kClasses] = {};  // blocks of each class so far
 };
+
+// A class that runs dry gets as many blocks again as it has (at least 8, at most 1 MiB of
+// them) in one heap request, so a class that grows to n blocks asks the heap about log n times.
+void Refill(Pools& ps, uint32_t cls) {
+    const size_t block = sizeof(Header) + ClassSize(cls);
+    size_t count = ps.made[cls] < 8 ? 8 : ps.made[cls];
+    if (count * block > (size_t(1) << 20)) count = std::max<size_t>(1, (size_t(1) << 20) / block);
+    char* slab = static_cast<char*>(::operator new(count* block));
+    for (size_t i = count; i-- > 0;) {
+        auto* h = reinterpret_cast<Header*>(slab + i * block);
+        *h = {ps.free[cls], cls, kMagic};
+        BRAWLER_POISON(h + 1, ClassSize(cls));
+        ps.free[cls] = h;
+    }
+    ps.made[cls] += count;
+}
 
 Pools& pools() {
     static Pools* p = new Pools;  // never destroyed: Bullet may free blocks during exit
@@ -75,22 +94,17 @@ void* Allocate(size_t size, int alignment) {
     if (alignment <= static_cast<int>(kAlign) && size <= kPooledMax) {
         const uint32_t cls = ClassOf(size);
         Pools& ps = pools();
-        {
-            std::lock_guard<std::mutex> hold(ps.lock);
-            if (Header* h = ps.free[cls]) {
-                ps.free[cls] = static_cast<Header*>(h->next);
-                h->next = nullptr;
-                BRAWLER_UNPOISON(h + 1, ClassSize(cls));
-                return h + 1;
-            }
-        }
-        auto* h = static_cast<Header*>(::operator new(sizeof(Header) + ClassSize(cls)));
-        *h = {nullptr, cls, kMagic};
+        std::lock_guard<std::mutex> hold(ps.lock);
+        if (!ps.free[cls]) Refill(ps, cls);
+        Header* h = ps.free[cls];
+        ps.free[cls] = static_cast<Header*>(h->next);
+        h->next = nullptr;
+        BRAWLER_UNPOISON(h + 1, ClassSize(cls));
         return h + 1;
     }
     // Unpooled: room to align the block and keep the header just below it.
-    const size_t align = alignment > static_cast<int>(kAlign) ? static_cast<size_t>(alignment)
-                                                                : kAlign;
+    const size_t align =
+        alignment > static_cast<int>(kAlign) ? static_cast<size_t>(alignment) : kAlign;
     char* raw = static_cast<char*>(::operator new(size + align + sizeof(Header)));
     auto start = reinterpret_cast<uintptr_t>(raw + sizeof(Header));
     start = (start + align - 1) & ~(uintptr_t(align) - 1);

@@ -135,6 +135,11 @@ class PhysicsWorld : public WorldExtension {
     void Register(Collider* c);
     // Ends the collider's contacts with Exit callbacks unless `deliver` is false (destructors).
     void Unregister(Collider* c, bool deliver = true);
+    // A switched-off collider's kept entry goes back to the spares (the collider is going).
+    void Unpark(Collider* c);
+    // A collider made switched off gets its entry now, with room for what its first switching
+    // on fills in, so switching it on mid-game allocates nothing of ours.
+    void Prepare(Collider* c);
     void Register(Rigidbody* b);
     void Unregister(Rigidbody* b);
     // A shape field or isTrigger of a registered collider changed.
@@ -239,6 +244,8 @@ class PhysicsWorld : public WorldExtension {
     void DeliverTo(const Pair& p, bool sideA, EventKind kind);
     BodyEntry* FindOwner(ColliderEntry* e);
     void SetOwner(ColliderEntry* e, BodyEntry* b);
+    void Spare(std::unique_ptr<ColliderEntry> e);
+    std::unique_ptr<ColliderEntry> TakeParked(ColliderEntry* e);
     // Closes the gaps left by what went, keeping the order of the rest, once they are many.
     void Compact();
 
@@ -259,7 +266,10 @@ class PhysicsWorld : public WorldExtension {
     // collider that nothing changes is not in it. Gaps (null) are left by those that went.
     std::vector<ColliderEntry*> listed_;
     std::vector<std::unique_ptr<ColliderEntry>> spareEntries_;  // of colliders that left
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;            // the same, for bodies
+    // Entries of colliders switched off (disabled, or their object deactivated), each kept for
+    // its own collider, whose lists and shape fit it again (`slot` is the place here).
+    std::vector<std::unique_ptr<ColliderEntry>> parked_;
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;  // the same, for bodies
     size_t deadColliders_ = 0, deadBodies_ = 0;
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;  // the first of the object's bodies
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
