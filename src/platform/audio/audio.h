@@ -84,6 +84,7 @@ class RecentRecords {
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, items_.size()}; }
     void push_back(T v) {
+        if (items_.empty()) items_.reserve(N);  // one request for the record's whole life
         if (items_.size() < N) {
             items_.push_back(std::move(v));
             return;

@@ -15,7 +15,7 @@ namespace {
 
 // The behaviours of an object that override a contact callback, looked for again only when
 // its components change.
-const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) {
+const ReceiverList& ReceiversOf(GameObject* g, Receivers& cache) {
     const auto& comps = g->components();
     if (cache.object.handle() == g->handle() && cache.count == comps.size() &&
         cache.data == comps.data())
@@ -28,7 +28,7 @@ const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) 
         auto* b = dynamic_cast<Behaviour*>(c.get());
         if (b && (b->callbackMask() & kCbContacts) && !dynamic_cast<Collider*>(b) &&
             !dynamic_cast<Rigidbody*>(b))
-            cache.list.emplace_back(b);
+            cache.list.push_back(b);
     }
     return cache.list;
 }

@@ -287,8 +287,9 @@ void PhysicsWorld::Prepare(Collider* c) {
     e->chain.reserve(depth);
     e->onObject.list.reserve(c->gameObject()->components().size());
     for (const Transform* t = c->transform(); t; t = t->parent())
-        if (t->gameObject()->GetComponent<Rigidbody>()) {
+        if (Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>()) {
             e->onBody.list.reserve(t->gameObject()->components().size());
+            if (rb->entry_) ++rb->entry_->prepared;
             break;
         }
     e->slot = parked_.size();
@@ -392,6 +393,11 @@ void PhysicsWorld::SetOwner(ColliderEntry* e, BodyEntry* b) {
     }
     e->owner = b;
     if (b) {
+        // Room for the switched-off colliders below it too, so a fist switched on joins
+        // without growing the list.
+        const size_t room = b->members.size() + 1 + b->prepared;
+        if (b->members.capacity() < room)
+            b->members.reserve(std::max(room, 2 * b->members.capacity()));
         e->member = b->members.size();
         b->members.push_back(e);
     }
