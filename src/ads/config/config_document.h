@@ -4,8 +4,9 @@
 // game, vekdoc and the fuzz target read a text the same way and the state is written in one
 // step afterwards (QuorvantAds::ApplyDocument).
 //
-// A document must be small, well-formed XML (well_formed.h) without entity references or a
-// document type declaration, and shallow.
+// A document must be small, well-formed XML 1.x in UTF-8 (expat decides), shallow, and without
+// a document type declaration or entity references beyond the predefined ones and character
+// references. A refusal names the fault and its byte offset in one line.
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,7 @@
 #include "ads/config/config_state_json.h"
 
+#include <utility>
+
 #include "ads/config/agame_utils.h"
 #include "ads/config/quorvant_ads.h"
 
@@ -45,17 +47,24 @@ json ToJson(const NativeInsterAdOrder& v) {
     return out;
 }
 
+// Field names are unique, so each is appended: the ordered map's operator[] looks every key up
+// first, which made the dump quadratic in the number of fields.
+void Append(json& object, const char* name, json value) {
+    static_cast<json::object_t::Container&>(object.get_ref<json::object_t&>())
+        .emplace_back(name, std::move(value));
+}
+
 }  // namespace
 
 nlohmann::ordered_json ConfigStateJson() {
     json ids = json::object();
-#define ADS_DUMP_ADIDS(name, initial) ids[#name] = ToJson(AdIDs::name);
+#define ADS_DUMP_ADIDS(name, initial) Append(ids, #name, ToJson(AdIDs::name));
     ADS_ADIDS_TEXT_FIELDS(ADS_DUMP_ADIDS)
     ADS_ADIDS_INT_FIELDS(ADS_DUMP_ADIDS)
 #undef ADS_DUMP_ADIDS
 
     json quorvant = json::object();
-#define ADS_DUMP_QUORVANT(type, name, initial) quorvant[#name] = ToJson(QuorvantAds::name);
+#define ADS_DUMP_QUORVANT(type, name, initial) Append(quorvant, #name, ToJson(QuorvantAds::name));
     ADS_QUORVANT_FIELDS(ADS_DUMP_QUORVANT)
 #undef ADS_DUMP_QUORVANT
 
@@ -64,9 +73,9 @@ nlohmann::ordered_json ConfigStateJson() {
         orders[std::to_string(mp_id)] = QuorvantAds::ni.Tokens(mp_id);
 
     json out = json::object();
-    out["AdIDs"] = ids;
-    out["QuorvantAds"] = quorvant;
-    out["orders"] = orders;
+    out["AdIDs"] = std::move(ids);
+    out["QuorvantAds"] = std::move(quorvant);
+    out["orders"] = std::move(orders);
     out["xmltype"] = XmlName(xmltype);
     // The two names the documents set outside these classes.
     out["AGameUtils"] =

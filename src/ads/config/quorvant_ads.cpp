@@ -1,5 +1,5 @@
 // The state, the reading calls and the placement orders. The reading is split by what it does:
-// config_document.cpp (with well_formed.cpp) reads a text into a value or refuses it,
+// config_document.cpp reads a text into a value (through expat) or refuses it,
 // apply_document.cpp writes its attributes in their table order, id_scramble.cpp undoes the
 // scrambled id.
 

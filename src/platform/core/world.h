@@ -126,6 +126,12 @@ class World {
     [[nodiscard]] Subscription AddSceneLoadedHook(std::function<void(Scene&)> f) {
         return sceneLoaded_.Add(std::move(f));
     }
+    // A behaviour that hears contacts (kCbContacts) joined an object or left it: physics looks
+    // for the listeners of a collider again only after this, not every step.
+    [[nodiscard]] Subscription AddContactListenerHook(std::function<void(GameObject&)> f) {
+        return contactListener_.Add(std::move(f));
+    }
+    void ContactListenerChanged(GameObject& g) { contactListener_.Run(g); }
     // After the behaviours have had OnApplicationPause.
     [[nodiscard]] Subscription AddPauseHook(std::function<void(bool)> f) {
         return pause_.Add(std::move(f));
@@ -329,6 +335,7 @@ class World {
     HookList<> frameEnd_;
     HookList<Scene&> sceneLoaded_;
     HookList<bool> pause_;
+    HookList<GameObject&> contactListener_;
     std::vector<Subscription> kept_;
 };
 

@@ -619,6 +619,8 @@ TEST_F(ConfigTest, DecryptIdSwapsInnerPairs) {
         {"", ""},
         {"a1b2c3d4e", "ab1c2d3e4"},
         {"\u00e9abcd\u00e8", "\u00e9badc\u00e8"},
+        {"a\U0001F680bcd", "ab\U0001F680dc"},
+        {"\377abcd", "\377badc"},  // not UTF-8: bytes are the characters
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(QuorvantAds::decryptID(in), out) << in;

@@ -115,6 +115,42 @@ TEST(WellFormed, WhatXmlForbidsIsAFailedDocumentWithItsReason) {
     }
 }
 
+// Texts libxml2 would decode in another encoding: the reader takes UTF-8 alone, whatever the
+// first bytes or the declaration say.
+TEST(WellFormed, OnlyUtf8IsRead) {
+    using namespace std::string_literals;
+    const std::pair<const char*, std::string> cases[] = {
+        {"text before the root element at offset 0", "\xFF\xFE<\0a\0/\0>\0"s},
+        {"text before the root element at offset 0", "\0<\0a\0/\0>"s},
+        {"a '<' that starts no element at offset 1", "<\0a\0/\0>\0"s},
+        {"the encoding 'ISO-8859-1' (documents are UTF-8)",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xE9\"/>"},
+        {"malformed XML declaration", "<?xml version=\"one\"?><a/>"},
+    };
+    for (const auto& [reason, text] : cases) {
+        SCOPED_TRACE(text);
+        std::string why;
+        EXPECT_FALSE(ReadAsTheGame(text, &why));
+        EXPECT_NE(why.find(reason), std::string::npos) << why;
+    }
+}
+
+// The limit counts open elements: an empty one at the limit's depth opens nothing below it.
+TEST(WellFormed, DepthLimitCountsOpenElements) {
+    const auto nested = [](int depth, const std::string& inside) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "<a>";
+        text += inside;
+        for (int i = 0; i < depth; ++i) text += "</a>";
+        return text;
+    };
+    std::string why;
+    EXPECT_TRUE(ReadAsTheGame(nested(32, "<b/>"), &why)) << why;
+    EXPECT_TRUE(ReadAsTheGame(nested(32, ""), &why)) << why;
+    EXPECT_FALSE(ReadAsTheGame(nested(32, "<b></b>"), &why));
+    EXPECT_NE(why.find("nested deeper than 32 levels"), std::string::npos) << why;
+}
+
 TEST(WellFormed, WhatXmlAllowsReadsAsLibxml2ReadsIt) {
     // Each document is its lines' literals joined.
     // NOLINTBEGIN(bugprone-suspicious-missing-comma)
@@ -224,6 +260,9 @@ TEST(WellFormed, DamagedDocumentsGetLibxml2sVerdict) {
         const auto theirs = ReadWithLibxml2(text);
         std::string why;
         const auto ours = ReadAsTheGame(text, &why);
+        // Where libxml2 takes more names: it has the name characters of the fifth edition of
+        // XML 1.0, the reader those of the fourth (a U+FEFF put into a name).
+        if (theirs && !ours && why.find("which names may not hold") != std::string::npos) continue;
         ASSERT_EQ(ours.has_value(), theirs.has_value())
             << "round " << round << ": " << (ours ? "we read" : "we refuse (" + why + ")")
             << ", libxml2 " << (theirs ? "reads" : "refuses") << ":\n"
