@@ -71,17 +71,21 @@ TEST_F(SteadyFrames, MenuWithKeyboardFocusAllocatesNothing) {
     EXPECT_EQ(Count100(), 0);
 }
 
-// The hero's ground check and the contact events still allocate in the physics queries (their
-// result vectors); enabled once those fill buffers kept between calls.
-TEST_F(SteadyFrames, DISABLED_Mission1AllocatesNothing) {
+// The cars parked at load fall asleep in these frames: Bullet moves them to its tree of resting
+// objects, which takes memory it has freed before.
+TEST_F(SteadyFrames, Mission1AllocatesNothing) {
     StartMission1();
     EXPECT_EQ(Count100(), 0);
 }
 
-TEST_F(SteadyFrames, DISABLED_FightWith30EnemiesAllocatesNothing) {
+// Fists switched on for every punch and off after it, enemies stopping and starting, hits and
+// their sounds. The fight grows for its first seconds, as the outer ring arrives and the
+// contact lists, timed calls and Bullet's slabs reach their largest for the first time; the
+// frames counted come after that, ten seconds in.
+TEST_F(SteadyFrames, FightWith30EnemiesAllocatesNothing) {
     StartMission1();
     testing_support::RingHeroWithPolice(w, 30);
-    for (int i = 0; i < 300; ++i) w.Step(kFrame);
+    for (int i = 0; i < 600; ++i) w.Step(kFrame);
     int punching = 0;
     for (auto* p : GameObject::FindGameObjectsWithTag("Enemy"))
         if (auto* f = p->GetComponent<game::FightingPed>(); f && f->canPunch) ++punching;

@@ -212,7 +212,6 @@ uint64_t AudioMixer::Start(AudioPlay::Kind kind, const AudioClipRef& clip,
     volume = std::clamp(std::isfinite(volume) ? volume : 0.f, 0.f, 1.f);
     played_.push_back({kind, clip->name, source ? source->transform()->path() : std::string(),
                        position, world_.clock.time, volume, loop});
-    while (played_.size() > kMaxRecords) played_.pop_front();
     int channel = -1;
     if (audio::deviceOpen()) {
         if (Mix_Chunk* chunk = AudioDevice::Chunk(*clip)) {
@@ -333,7 +332,6 @@ void AudioSource::Play() {
 void AudioSource::Stop() {
     if (!mixer_) return;
     mixer_->stopped_.push_back(transform()->path());
-    if (mixer_->stopped_.size() > AudioMixer::kMaxRecords) mixer_->stopped_.pop_front();
     mixer_->StopAll(this);
     voice_ = 0;
 }

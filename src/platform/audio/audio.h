@@ -7,11 +7,11 @@
 // device, the same plays also go to SDL2_mixer. A clip sounds for its length in game time (a
 // looping one until stopped); at time scale 0 nothing ends.
 
-#include <deque>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
@@ -57,6 +57,51 @@ struct AudioPlay {
 
 class AudioSource;
 
+// The newest `N` of a record, oldest first. Once full, a new one takes the place of the oldest,
+// so a long game's sounds allocate nothing for the record.
+template <class T, size_t N>
+class RecentRecords {
+  public:
+    class Iterator {
+      public:
+        Iterator(const RecentRecords* r, size_t i) : r_(r), i_(i) {}
+        const T& operator*() const { return (*r_)[i_]; }
+        const T* operator->() const { return &(*r_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+      private:
+        const RecentRecords* r_;
+        size_t i_;
+    };
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const T& operator[](size_t i) const { return items_[(first_ + i) % items_.size()]; }
+    const T& back() const { return (*this)[items_.size() - 1]; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, items_.size()}; }
+    void push_back(T v) {
+        if (items_.empty()) items_.reserve(N);  // one request for the record's whole life
+        if (items_.size() < N) {
+            items_.push_back(std::move(v));
+            return;
+        }
+        items_[first_] = std::move(v);
+        first_ = (first_ + 1) % N;
+    }
+    void clear() {
+        items_.clear();
+        first_ = 0;
+    }
+
+  private:
+    std::vector<T> items_;
+    size_t first_ = 0;  // the oldest, once full
+};
+
 class AudioMixer : public WorldExtension {
   public:
     static constexpr size_t kMaxRecords = 4096;  // the oldest go first
@@ -65,9 +110,9 @@ class AudioMixer : public WorldExtension {
     ~AudioMixer() override;
     static AudioMixer* Of(World& w) { return w.Extension<AudioMixer>(); }
 
-    const std::deque<AudioPlay>& played() const { return played_; }
+    const RecentRecords<AudioPlay, kMaxRecords>& played() const { return played_; }
     // The source path of every Stop asked for, sounding or not (the newest kMaxRecords).
-    const std::deque<std::string>& stopped() const { return stopped_; }
+    const RecentRecords<std::string, kMaxRecords>& stopped() const { return stopped_; }
     void ClearPlayed() {
         played_.clear();
         stopped_.clear();
@@ -104,8 +149,8 @@ class AudioMixer : public WorldExtension {
     void Retire();
 
     World& world_;
-    std::deque<AudioPlay> played_;
-    std::deque<std::string> stopped_;
+    RecentRecords<AudioPlay, kMaxRecords> played_;
+    RecentRecords<std::string, kMaxRecords> stopped_;
     std::vector<Voice> voices_;
     uint64_t nextId_ = 1;
 };

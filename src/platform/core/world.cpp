@@ -97,10 +97,10 @@ void World::Step(float dt) {
 }
 
 void World::RunStarts() {
+    // Start cannot step the world, so one batch is ever in progress; the two lists trade rooms.
     while (!startQueue_.empty()) {
-        std::vector<Handle> batch;
-        batch.swap(startQueue_);
-        for (Handle h : batch) {
+        startBatch_.swap(startQueue_);
+        for (Handle h : startBatch_) {
             auto* b = static_cast<Behaviour*>(Object::Resolve(h));
             if (!b) continue;
             b->startQueued_ = false;
@@ -108,6 +108,7 @@ void World::RunStarts() {
             b->started_ = true;
             b->Start();
         }
+        startBatch_.clear();
     }
 }
 
@@ -270,27 +271,47 @@ void World::AwakenAndEnable(const std::vector<Handle>& objects) {
     }
 }
 
-void World::OnHierarchyActivated(GameObject* root) {
-    std::vector<Handle> became;
-    std::function<void(GameObject*)> walk = [&](GameObject* g) {
-        if (!g->activeSelf_ || g->activeInHierarchy_) return;
-        g->activeInHierarchy_ = true;
+// The objects under `root` whose activeInHierarchy changes, set and listed parents first (each
+// child after its parent's earlier children and theirs), into this level's kept list.
+std::vector<Handle>& World::CollectActivation(GameObject* root, bool activate) {
+    if (activating_ == activations_.size())
+        activations_.push_back(std::make_unique<std::vector<Handle>>());
+    std::vector<Handle>& became = *activations_[activating_];
+    became.clear();
+    // No callback runs during the walk, so one stack serves every level.
+    activationWalk_.clear();
+    activationWalk_.push_back(root);
+    while (!activationWalk_.empty()) {
+        GameObject* g = activationWalk_.back();
+        activationWalk_.pop_back();
+        if (activate ? (!g->activeSelf_ || g->activeInHierarchy_) : !g->activeInHierarchy_)
+            continue;
+        g->activeInHierarchy_ = activate;
         became.push_back(g->handle());
-        for (Transform* c : g->transform()->children()) walk(c->gameObject());
-    };
-    walk(root);
+        const auto& children = g->transform()->children();
+        for (auto c = children.rbegin(); c != children.rend(); ++c)
+            activationWalk_.push_back((*c)->gameObject());
+    }
+    return became;
+}
+
+void World::OnHierarchyActivated(GameObject* root) {
+    std::vector<Handle>& became = CollectActivation(root, true);
+    struct Level {
+        size_t& depth;
+        explicit Level(size_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(activating_);
     AwakenAndEnable(became);
 }
 
 void World::OnHierarchyDeactivated(GameObject* root) {
-    std::vector<Handle> became;
-    std::function<void(GameObject*)> walk = [&](GameObject* g) {
-        if (!g->activeInHierarchy_) return;
-        g->activeInHierarchy_ = false;
-        became.push_back(g->handle());
-        for (Transform* c : g->transform()->children()) walk(c->gameObject());
-    };
-    walk(root);
+    std::vector<Handle>& became = CollectActivation(root, false);
+    struct Level {
+        size_t& depth;
+        explicit Level(size_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(activating_);
     for (Handle h : became) {
         auto* g = static_cast<GameObject*>(Object::Resolve(h));
         if (!g) continue;

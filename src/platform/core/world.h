@@ -306,6 +306,13 @@ class World {
     BehaviourList callbackLists_[kCallbackLists];  // those of them having each callback
     int iterating_ = 0;
     std::vector<Handle> startQueue_;
+    std::vector<Handle> startBatch_;  // the queue being started, its room kept for the next
+    // Objects an activation or deactivation reaches, one list per level of (de)activating
+    // inside the callbacks it makes, kept so switching objects on and off allocates nothing.
+    std::vector<std::unique_ptr<std::vector<Handle>>> activations_;
+    size_t activating_ = 0;
+    std::vector<GameObject*> activationWalk_;
+    std::vector<Handle>& CollectActivation(GameObject* root, bool activate);
 
     std::vector<TimedCall> callSlots_;
     std::vector<int32_t> freeCallSlots_;

@@ -27,6 +27,7 @@ bool Bounds::Contains(glm::vec3 p) const {
 
 Collider::~Collider() {
     if (world_) world_->Unregister(this, false);
+    if (parked_) parked_->world->Unpark(this);
 }
 
 void Collider::SetIsTrigger(bool trigger) {
@@ -35,6 +36,10 @@ void Collider::SetIsTrigger(bool trigger) {
 
 void Collider::ShapeChanged() {
     if (world_) world_->ColliderChanged(this);
+}
+
+void Collider::Awake() {
+    if (!enabled()) PhysicsWorld::Current().Prepare(this);
 }
 
 void Collider::OnEnable() {

@@ -80,6 +80,7 @@ class Collider : public Behaviour {
     // World-space box around the shape as its transform stands now.
     Bounds bounds() const;
 
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -115,7 +116,8 @@ class Collider : public Behaviour {
     Shape::Kind kind_;
     bool isTrigger_ = false;
     PhysicsWorld* world_ = nullptr;
-    ColliderEntry* entry_ = nullptr;  // while registered (enabled on an active object)
+    ColliderEntry* entry_ = nullptr;   // while registered (enabled on an active object)
+    ColliderEntry* parked_ = nullptr;  // its entry while switched off, kept for switching on
 };
 
 class BoxCollider : public Collider {

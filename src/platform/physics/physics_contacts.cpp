@@ -24,7 +24,7 @@ Behaviour* Listener(Component* c) {
 
 // The behaviours of an object that override a contact callback, looked for again only when
 // its components change.
-const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) {
+const ReceiverList& ReceiversOf(GameObject* g, Receivers& cache) {
     const auto& comps = g->components();
     if (cache.object.handle() == g->handle() && cache.count == comps.size() &&
         cache.data == comps.data())
@@ -34,7 +34,7 @@ const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) 
     cache.data = comps.data();
     cache.list.clear();
     for (auto& c : comps)
-        if (Behaviour* b = Listener(c.get())) cache.list.emplace_back(b);
+        if (Behaviour* b = Listener(c.get())) cache.list.push_back(b);
     return cache.list;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/physics/bullet_heap.h"
 #include "platform/physics/physics_internal.h"
 
 namespace engine {
@@ -75,6 +76,7 @@ PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
 
 void PhysicsWorld::MakeBullet() {
     if (world_) return;
+    InstallBulletHeap();
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
@@ -96,6 +98,7 @@ PhysicsWorld::~PhysicsWorld() {
         e->StopWatching();
         if (e->collider) e->collider->entry_ = nullptr, e->collider->world_ = nullptr;
     }
+    for (auto& e : parked_) e->collider->parked_ = nullptr;
     for (auto& b : bodies_) {
         if (!b) continue;
         if (b->rigid) RemoveRigid(b->rigid.get());
@@ -185,9 +188,15 @@ void PhysicsWorld::Register(Collider* c) {
     if (c->entry_) return;
     MakeBullet();
     std::unique_ptr<ColliderEntry> e;
-    if (spareEntries_.empty()) {
+    if (ColliderEntry* mine = c->parked_; mine && mine->world == this) {
+        e = TakeParked(mine);
+        c->parked_ = nullptr;
+        e->Recycle();
+    } else if (spareEntries_.empty()) {
+        if (c->parked_) c->parked_->world->Unpark(c);
         e = std::make_unique<ColliderEntry>();
     } else {
+        if (c->parked_) c->parked_->world->Unpark(c);
         e = std::move(spareEntries_.back());
         spareEntries_.pop_back();
         e->Recycle();
@@ -229,12 +238,16 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
     c->world_ = nullptr;
     e->StopWatching();
     Unlist(e);
-    // A few are kept for the colliders that come next; an unloaded scene's thousands are not.
-    constexpr size_t kSpares = 64;
-    if (spareEntries_.size() < kSpares)
-        spareEntries_.push_back(std::move(colliders_[e->slot]));
-    else
-        colliders_[e->slot].reset();
+    if (deliver) {
+        // Switched off, not going: kept for the same collider, as a fighter's fists are
+        // switched on and off all fight long.
+        std::unique_ptr<ColliderEntry> kept = std::move(colliders_[e->slot]);
+        kept->slot = parked_.size();
+        c->parked_ = kept.get();
+        parked_.push_back(std::move(kept));
+    } else {
+        Spare(std::move(colliders_[e->slot]));
+    }
     ++deadColliders_;
     if (deliver && !ended.empty()) {
         ++leaving_;
@@ -244,6 +257,56 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
         } back{leaving_};
         Deliver(ended);
     }
+}
+
+void PhysicsWorld::Spare(std::unique_ptr<ColliderEntry> e) {
+    // A few are kept for the colliders that come next; an unloaded scene's thousands are not.
+    constexpr size_t kSpares = 64;
+    if (spareEntries_.size() < kSpares) spareEntries_.push_back(std::move(e));
+}
+
+std::unique_ptr<ColliderEntry> PhysicsWorld::TakeParked(ColliderEntry* e) {
+    std::unique_ptr<ColliderEntry> taken = std::move(parked_[e->slot]);
+    if (e->slot + 1 != parked_.size()) {
+        parked_[e->slot] = std::move(parked_.back());
+        parked_[e->slot]->slot = e->slot;
+    }
+    parked_.pop_back();
+    return taken;
+}
+
+void PhysicsWorld::Unpark(Collider* c) {
+    ColliderEntry* e = c->parked_;
+    if (!e || e->world != this) return;
+    c->parked_ = nullptr;
+    Spare(TakeParked(e));
+}
+
+void PhysicsWorld::Prepare(Collider* c) {
+    if (c->entry_ || c->parked_) return;
+    std::unique_ptr<ColliderEntry> e;
+    if (spareEntries_.empty()) {
+        e = std::make_unique<ColliderEntry>();
+    } else {
+        e = std::move(spareEntries_.back());
+        spareEntries_.pop_back();
+        e->Recycle();
+    }
+    e->world = this;
+    e->collider = c;
+    size_t depth = 0;
+    for (const Transform* t = c->transform()->parent(); t; t = t->parent()) ++depth;
+    e->chain.reserve(depth);
+    e->onObject.list.reserve(c->gameObject()->components().size());
+    for (const Transform* t = c->transform(); t; t = t->parent())
+        if (Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>()) {
+            e->onBody.list.reserve(t->gameObject()->components().size());
+            if (rb->entry_) ++rb->entry_->prepared;
+            break;
+        }
+    e->slot = parked_.size();
+    c->parked_ = e.get();
+    parked_.push_back(std::move(e));
 }
 
 void PhysicsWorld::Register(Rigidbody* b) {
@@ -344,6 +407,11 @@ void PhysicsWorld::SetOwner(ColliderEntry* e, BodyEntry* b) {
     }
     e->owner = b;
     if (b) {
+        // Room for the switched-off colliders below it too, so a fist switched on joins
+        // without growing the list.
+        const size_t room = b->members.size() + 1 + b->prepared;
+        if (b->members.capacity() < room)
+            b->members.reserve(std::max(room, 2 * b->members.capacity()));
         e->member = b->members.size();
         b->members.push_back(e);
     }

@@ -22,12 +22,48 @@ struct BodyPose {
     bool operator==(const BodyPose&) const = default;
 };
 
+// Behaviours in one contiguous run: the first few in the list itself, so the first contact of
+// a collider (most objects have one or two listeners) allocates nothing.
+class ReceiverList {
+  public:
+    static constexpr size_t kInline = 4;
+    const Ref<Behaviour>* begin() const { return spilled_ ? more_.data() : few_.data(); }
+    const Ref<Behaviour>* end() const { return begin() + size(); }
+    size_t size() const { return spilled_ ? more_.size() : count_; }
+    bool empty() const { return size() == 0; }
+    void clear() {
+        count_ = 0;
+        more_.clear();
+        spilled_ = false;
+    }
+    void push_back(Behaviour* b) {
+        if (!spilled_ && count_ < kInline) {
+            few_[count_++] = b;
+            return;
+        }
+        if (!spilled_) {
+            more_.assign(few_.begin(), few_.begin() + static_cast<std::ptrdiff_t>(count_));
+            spilled_ = true;
+        }
+        more_.emplace_back(b);
+    }
+    void reserve(size_t n) {
+        if (n > kInline) more_.reserve(n);
+    }
+
+  private:
+    std::array<Ref<Behaviour>, kInline> few_;
+    size_t count_ = 0;
+    bool spilled_ = false;
+    std::vector<Ref<Behaviour>> more_;
+};
+
 // The behaviours of one object that hear its contacts, found again when its components change.
 struct Receivers {
     Ref<GameObject> object;
     size_t count = 0;
     const void* data = nullptr;
-    std::vector<Ref<Behaviour>> list;
+    ReceiverList list;
 };
 
 // A transform's world change count as last looked at, or never looked at.
@@ -100,6 +136,7 @@ struct BodyEntry {
     BodyEntry* nextOnObject = nullptr;  // a later body on the same object, taking over after it
     // The colliders it owns, triggers included, in no order: a build sorts them by id.
     std::vector<ColliderEntry*> members;
+    size_t prepared = 0;  // colliders made switched off below it, which may join later
     std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;  // shape of a body without colliders
@@ -135,6 +172,11 @@ class PhysicsWorld : public WorldExtension {
     void Register(Collider* c);
     // Ends the collider's contacts with Exit callbacks unless `deliver` is false (destructors).
     void Unregister(Collider* c, bool deliver = true);
+    // A switched-off collider's kept entry goes back to the spares (the collider is going).
+    void Unpark(Collider* c);
+    // A collider made switched off gets its entry now, with room for what its first switching
+    // on fills in, so switching it on mid-game allocates nothing of ours.
+    void Prepare(Collider* c);
     void Register(Rigidbody* b);
     void Unregister(Rigidbody* b);
     // A shape field or isTrigger of a registered collider changed.
@@ -252,6 +294,8 @@ class PhysicsWorld : public WorldExtension {
     void DeliverTo(const Pair& p, bool sideA, EventKind kind);
     BodyEntry* FindOwner(ColliderEntry* e);
     void SetOwner(ColliderEntry* e, BodyEntry* b);
+    void Spare(std::unique_ptr<ColliderEntry> e);
+    std::unique_ptr<ColliderEntry> TakeParked(ColliderEntry* e);
     // Closes the gaps left by what went, keeping the order of the rest, once they are many.
     void Compact();
 
@@ -272,7 +316,10 @@ class PhysicsWorld : public WorldExtension {
     // collider that nothing changes is not in it. Gaps (null) are left by those that went.
     std::vector<ColliderEntry*> listed_;
     std::vector<std::unique_ptr<ColliderEntry>> spareEntries_;  // of colliders that left
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;            // the same, for bodies
+    // Entries of colliders switched off (disabled, or their object deactivated), each kept for
+    // its own collider, whose lists and shape fit it again (`slot` is the place here).
+    std::vector<std::unique_ptr<ColliderEntry>> parked_;
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;  // the same, for bodies
     size_t deadColliders_ = 0, deadBodies_ = 0;
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;  // the first of the object's bodies
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes

@@ -15,7 +15,7 @@ namespace engine {
 
 class WorldEffects : public WorldExtension {
   public:
-    explicit WorldEffects(World& w) : world_(w) {}
+    explicit WorldEffects(World& w) : world_(w) { bursts_.reserve(kMostSparks + 1); }
     static WorldEffects* Of(World& w) { return w.Extension<WorldEffects>(); }
 
     static constexpr float kSparkSeconds = 0.18f;

@@ -34,7 +34,7 @@ class Audio : public testing_support::WorldTest {
                                        playOnAwake));
     }
     AudioSource* Src(const char* path) { return Obj(path)->GetComponent<AudioSource>(); }
-    const std::deque<AudioPlay>& Played() { return AudioMixer::Of(world)->played(); }
+    const auto& Played() { return AudioMixer::Of(world)->played(); }
 };
 
 TEST_F(Audio, ShippedClipsLoadWithTheirLengths) {

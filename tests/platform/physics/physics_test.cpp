@@ -130,6 +130,63 @@ TEST_F(PhysicsTest, TriggerEnterStayExitAlongAPath) {
     }
 }
 
+// A fist: made switched off, then switched on and off through a punch's life. What it keeps while
+// off is its own and follows it: moved while off, it is met where it stands when on again;
+// destroyed while off, and left off when the world goes, it takes its kept state with it.
+TEST_F(PhysicsTest, AColliderSwitchedOffComesBackWhereItStands) {
+    auto* zone = With<BoxCollider>("Zone", {0, 0, 0});
+    zone->SetIsTrigger(true);
+    zone->SetSize(glm::vec3(2.f));
+    ProbeOn(zone->gameObject(), "zone");
+    GameObject* fighter = Make("Fighter", {0, 0, 0});
+    fighter->SetActive(false);
+    fighter->AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject* hand = Make("Fist", {0, 0, 0});
+    hand->transform()->SetParent(fighter->transform());
+    auto* fist = hand->AddComponent<SphereCollider>();
+    fist->SetRadius(0.25f);
+    fist->SetEnabled(false);
+    fighter->SetActive(true);  // awakened switched off
+    GameObject* spare = Make("Spare", {0, 0, 0});
+    auto* spareFist = spare->AddComponent<SphereCollider>();
+    spareFist->SetIsTrigger(true);
+    Frames(1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> events;
+    };
+    const std::vector<std::string> enter = {"zone:TriggerEnter:Fist"};
+    const std::vector<std::string> exit = {"zone:TriggerExit:Fist"};
+    auto at = [&](float x) { return [=] { fighter->transform()->SetPosition({x, 0, 0}); }; };
+    const std::vector<Case> punch = {
+        {"on", [&] { fist->SetEnabled(true); }, enter},
+        {"off", [&] { fist->SetEnabled(false); }, exit},
+        {"moved away while off", at(5.f), {}},
+        {"on away from the zone", [&] { fist->SetEnabled(true); }, {}},
+        {"off again", [&] { fist->SetEnabled(false); }, {}},
+        {"moved back while off", at(0.f), {}},
+        {"on in the zone", [&] { fist->SetEnabled(true); }, enter},
+        {"the fighter deactivated", [&] { fighter->SetActive(false); }, exit},
+        {"and back", [&] { fighter->SetActive(true); }, enter},
+        {"another collider off and destroyed",
+         [&] {
+             spareFist->SetEnabled(false);
+             Destroy(spare);
+         },
+         {"zone:TriggerStay:Fist"}},
+        {"off to the end", [&] { fist->SetEnabled(false); }, exit},
+    };
+    for (const Case& c : punch) {
+        Events().clear();
+        c.act();
+        Frames(1);
+        EXPECT_EQ(Events(), c.events) << c.what;
+    }
+    EXPECT_EQ(PhysicsWorld::Of(world)->colliderCount(), 1u);  // the zone
+}
+
 // A static zone that has long gone to sleep, changed in each way it can be: the next step
 // takes the change up. Only the mover listens.
 TEST_F(PhysicsTest, ChangesToAStaticColliderAreTakenUpAtTheNextStep) {

@@ -3,7 +3,10 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,7 +18,6 @@
 #include "support/counting_allocator.h"
 
 using testing_support::allocations;
-using testing_support::bulletAllocations;
 
 namespace {
 
@@ -93,7 +95,7 @@ TEST(RestingStep, AllocatesNothingOnceWarmWithContactsDelivered) {
     EXPECT_EQ(same, 50u);
 
     // A trigger switched on and off round a resting body, as a fighter's fist is: what the last
-    // one left is used again (Bullet alone makes its collision object anew).
+    // one left is used again, Bullet's memory included.
     GameObject* fistObject = GameObject::Create("Fist", s);
     fistObject->transform()->SetPosition({-4, 0.5f, 0});
     auto* fist = fistObject->AddComponent<SphereCollider>();
@@ -104,13 +106,42 @@ TEST(RestingStep, AllocatesNothingOnceWarmWithContactsDelivered) {
         physics.Step(0.02f);
     }
     const int touchesBefore = fistHears->others;
-    const long beforeFists = allocations, bulletBeforeFists = bulletAllocations;
+    const long beforeFists = allocations;
     for (int i = 0; i < 50; ++i) {
         fist->SetEnabled(i % 2 == 0);
         physics.Step(0.02f);
     }
-    EXPECT_EQ((allocations - beforeFists) - (bulletAllocations - bulletBeforeFists), 0);
+    EXPECT_EQ(allocations - beforeFists, 0);
     EXPECT_EQ(fistHears->others - touchesBefore, 50);  // an Enter, then an Exit, and so on
+}
+
+// Bullet's blocks, of every size and alignment it asks for, come back for its next request of
+// the same size: once a size has been used, using it again asks the heap for nothing.
+TEST(BulletMemory, FreedBlocksServeTheNextRequestsAligned) {
+    struct Ask {
+        size_t size;
+        int alignment;
+    };
+    const Ask asks[] = {{1, 16},     {16, 16},    {17, 16}, {256, 16},   {257, 16}, {4000, 16},
+                        {65536, 16}, {65537, 16}, {48, 64}, {1000, 128}, {0, 16}};
+    void* blocks[std::size(asks)];
+    auto round = [&] {
+        for (size_t i = 0; i < std::size(asks); ++i) {
+            blocks[i] = btAlignedAlloc(asks[i].size, asks[i].alignment);
+            ASSERT_NE(blocks[i], nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % size_t(asks[i].alignment), 0u)
+                << asks[i].size << " bytes at " << asks[i].alignment;
+            std::memset(blocks[i], 0xab, asks[i].size);  // all of it is the caller's
+        }
+        for (size_t i = std::size(asks); i-- > 0;) btAlignedFree(blocks[i]);
+    };
+    round();
+    // Blocks larger than the pooled sizes, or aligned wider than 16, go to the heap each time.
+    const long heapOnly = 3;
+    const long before = allocations;
+    for (int i = 0; i < 20; ++i) round();
+    EXPECT_EQ(allocations - before, 20 * heapOnly);
+    btAlignedFree(nullptr);
 }
 
 }  // namespace
