@@ -1,11 +1,12 @@
 // vekdoc read [--android] [--installed PKG]... [--plain] DOC...   (DOC "-": standard input)
 //
-// Applies the documents in order as the game does: the first as the packaged document
-// (temp_parsingxml), the following ones as network documents (init), so the type moves Local ->
-// AGlobal -> Global. Each DOC is an envelope, or plain XML with --plain. Prints one JSON object:
-// the configuration state (see ads/config/config_state_json.h) plus "log" (the lines written),
-// "events" (the analytics events) and "error" (null, or why a document failed). Like the game it
-// stops at the first document that fails. Exit 0 when every document was read, 1 otherwise.
+// Applies the documents in order as the game does, each read into a value and then applied: the
+// first as the packaged document, the following ones as fetched network documents (with their
+// guards), so the type moves Local -> AGlobal -> Global. Each DOC is an envelope, or plain XML with
+// --plain. Prints one JSON object: the configuration state (see ads/config/config_state_json.h)
+// plus "log" (the lines written), "events" (the analytics events) and "error" (null, or why a
+// document failed). Like the game it stops at the first document that fails. Exit 0 when every
+// document was read, 1 otherwise.
 
 #include <iostream>
 #include <memory>
@@ -67,12 +68,9 @@ std::string ApplyDocuments(const ReadOptions& options, const PassPhrase& passPhr
             // The packaged document: read into a value, then applied, as the splash does.
             ads::QuorvantAds::dataObj = opened;
             read = ads::QuorvantAds::ApplyDocument(ads::ReadConfigDocument(opened));
-        } else if (options.plain) {
-            // What init does with a fetched envelope, minus the deciphering.
-            ads::QuorvantAds::isadIDS_loadcounter = 2;
-            read = ads::QuorvantAds::setDataObj(opened);
         } else {
-            read = ads::QuorvantAds::init(content);
+            // What the loader does with a fetched envelope once it is opened.
+            read = ads::QuorvantAds::ApplyNetworkDocument(opened);
         }
         // The reader still gets the empty text, as in the game, but the reason is the envelope.
         if (!read)

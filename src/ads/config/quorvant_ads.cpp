@@ -64,7 +64,7 @@ const std::string& QuorvantAds::LastReadError() {
 
 bool QuorvantAds::temp_parsingxml(const std::string& text) {
     dataObj = text;
-    return ParseJson();
+    return ApplyDocument(ReadConfigDocument(text));
 }
 
 bool QuorvantAds::init(const std::optional<std::string>& data) {
@@ -73,8 +73,13 @@ bool QuorvantAds::init(const std::optional<std::string>& data) {
         isadIDS_loadcounter = 1;
         return true;
     }
+    return ApplyNetworkDocument(StringCipher::Decrypt(*data, AGameUtils::Cipher_Passwords));
+}
+
+bool QuorvantAds::ApplyNetworkDocument(const std::string& text) {
+    if (HaltEverything) return true;
     isadIDS_loadcounter = 2;
-    return setDataObj(StringCipher::Decrypt(*data, AGameUtils::Cipher_Passwords));
+    return setDataObj(text);
 }
 
 bool QuorvantAds::setDataObj(const std::string& text) {
@@ -87,7 +92,7 @@ bool QuorvantAds::setDataObj(const std::string& text) {
     }
     dataObj = text;
     isDataRead = true;
-    if (!ParseJson()) return false;
+    if (!ApplyDocument(ReadConfigDocument(text))) return false;
     UtilsVekSdk::Log("Successfully Read::::");
     return true;
 }

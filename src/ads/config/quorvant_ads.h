@@ -6,6 +6,10 @@
 //   QuorvantAds::temp_parsingxml(packagedText);  // type Local -> AGlobal
 //   QuorvantAds::init(accountEnvelope);          // type AGlobal -> Global
 //   QuorvantAds::init(globalEnvelope);           // stays Global
+//
+// Every document is read into a value (ReadConfigDocument) and written by the one apply step
+// (ApplyDocument); a network document passes the guards of setDataObj first, through
+// ApplyNetworkDocument, which the loader's fetch results and vekdoc share.
 //   QuorvantAds::ni.get_adnetworkname(3, 0);     // first banner network, or "no_namefound"
 //
 // A document that fails stops where it fails: what was assigned before stays, nothing after is
@@ -125,6 +129,9 @@ class QuorvantAds {
     [[nodiscard]] static bool temp_parsingxml(const std::string& text);
     // The result of a network document fetch: the envelope, or nullopt when the fetch failed.
     [[nodiscard]] static bool init(const std::optional<std::string>& data);
+    // A fetched network document once opened (deciphered text): counted as fetched, then
+    // setDataObj. Ignored while HaltEverything is set.
+    [[nodiscard]] static bool ApplyNetworkDocument(const std::string& text);
     // Guarded entry for network documents (deciphered text): ignored while HaltEverything is
     // set, and a second account document is ignored ("Data Already Set...").
     [[nodiscard]] static bool setDataObj(const std::string& text);

@@ -1,7 +1,7 @@
 #pragma once
-// How the ad manager reaches a network for an interstitial or a rewarded video: each network's
-// adapter registers a route per kind when it wakes, and the manager's slot and chain rows name
-// the network whose route they walk.
+// How the ad manager reaches a network for an interstitial, a banner or a rewarded video: each
+// network's adapter registers a route per kind when it wakes, and the manager's slot, step and
+// chain rows name the network whose route they walk.
 // A route stays while the adapter's subscription lives. When two adapters of one network are
 // awake (the ad-manager template and its copy), the one that woke last serves; their routes
 // reach the same network the same way.
@@ -21,9 +21,12 @@ struct AdRoute {
     std::function<void()> show;   // after the ad event; empty: the event is the whole show
     std::function<void()> load;   // asked when it was not ready; empty: nothing to ask
     std::string event;            // the ad event of a show
+    // Banners only; empty: the network has no such banner state.
+    std::function<bool()> showing;  // this network's banner is up
+    std::function<void()> hide;     // takes this network's banner down
 };
 
-enum class AdRouteKind { Interstitial, Rewarded };
+enum class AdRouteKind { Interstitial, Rewarded, Banner };
 
 class AdRoutes {
   public:

@@ -2,6 +2,7 @@
 
 #include "ads/config/ad_ids.h"
 #include "ads/mediation/ad_routes.h"
+#include "ads/mediation/ads_main_manager_controller.h"
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -155,6 +156,23 @@ void AdsFB_RewardVideoController::Awake() {
 
 void AdsFB_BannerController::Awake() {
     instance = this;
+    // Ready on the manager's flag; the banner is taken down only when that flag says it came up.
+    bannerRoute_ = AdRoutes::Register(
+        AdRouteKind::Banner, {"audience",
+                              [] {
+                                  AdsMainManagerController* m = AdsMainManagerController::instance;
+                                  return m && m->is_facebookbaner;
+                              },
+                              {},
+                              {},
+                              "ADShow Banner Facebook",
+                              [] { return instance && instance->is_fb_bannershow; },
+                              [] {
+                                  AdsMainManagerController* m = AdsMainManagerController::instance;
+                                  AdsFB_BannerController* fb = instance.get();
+                                  if (m && m->is_facebookbaner && fb && fb->is_fb_bannershow)
+                                      fb->DestroyBanner();
+                              }});
 }
 
 REFLECT(AdsFBInterstitialController, fields(isLoaded, check1, check2, fb_idSelector, interID),

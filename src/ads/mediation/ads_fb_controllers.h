@@ -88,6 +88,9 @@ class AdsFB_BannerController : public engine::Behaviour {
     void loadbanner() {}
     void showBanner() {}
     void DestroyBanner() {}
+
+  private:
+    engine::Subscription bannerRoute_;  // this network's banner route
 };
 
 }  // namespace ads

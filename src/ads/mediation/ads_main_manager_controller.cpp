@@ -7,10 +7,8 @@
 #include "ads/mediation/ad_routes.h"
 #include "ads/mediation/ads_chartboost_controller.h"
 #include "ads/mediation/ads_fb_controllers.h"
-#include "ads/mediation/ads_manager_main_menu.h"
 #include "ads/mediation/ads_startapp_ad_controller.h"
 #include "ads/mediation/applovin_main_menu.h"
-#include "ads/mediation/orrery_ads.h"
 #include "ads/mediation/reward_gate.h"
 #include "ads/promo/house_promos.h"
 #include "platform/core/log.h"
@@ -69,9 +67,6 @@ engine::AdNetworks* Networks() {
 
 AdsFBInterstitialController* FbInter() {
     return AdsFBInterstitialController::instance.get();
-}
-AdsManagerMainMenu* Admob() {
-    return AdsManagerMainMenu::instance.get();
 }
 AdsChartboostController* Chartboost() {
     return AdsChartboostController::instance.get();
@@ -177,6 +172,56 @@ void VideoChain(const char* form, std::span<const VideoRow> rows) {
         }
     }
 }
+
+// The banner round robin's steps, from ban_attempt on: the network (null: the reserved step),
+// the event of its show when it is not the route's, and the step the next request starts at
+// after it showed. After a turn without a show the next request starts at step 1.
+struct BannerStep {
+    const char* network;
+    const char* event;
+    int stepAfterShow;
+};
+constexpr BannerStep kBannerRoundRobin[] = {{"admob", nullptr, 0},
+                                            {nullptr, nullptr, 0},
+                                            {"audience", nullptr, 2},
+                                            {"applovin", "ADShow Banner applovin", 0}};
+constexpr int kBannerStepAfterEmptyTurn = 1;
+
+// The networks whose banner can be up, in the order a hide takes them down.
+constexpr const char* kBannerHolders[] = {"admob", "audience", "applovin"};
+
+bool BannerShows() {
+    for (const char* network : kBannerHolders) {
+        const AdRoute* route = AdRoutes::Find(AdRouteKind::Banner, network);
+        if (route && route->showing && route->showing()) return true;
+    }
+    return false;
+}
+
+// One banner try through the route: a ready network logs the route's event and is shown; one
+// that is not gets its load request. A network without an awake adapter is never ready.
+bool BannerTry(std::string_view network) {
+    const AdRoute* route = AdRoutes::Find(AdRouteKind::Banner, network);
+    if (route && route->ready()) {
+        LogAdEvent(route->event);
+        if (route->show) route->show();
+        return true;
+    }
+    if (route && route->load) route->load();
+    return false;
+}
+
+// The names the banner order list may give, the debug line before the try (null: none) and the
+// try each calls; any other name is unknown.
+struct OrderedBanner {
+    const char* name;
+    const char* note;
+    bool (AdsMainManagerController::*tryShow)();
+};
+constexpr OrderedBanner kOrderedBanners[] = {
+    {"admob", "show admob network", &AdsMainManagerController::show_netowrk_banner_Admob},
+    {"fb", nullptr, &AdsMainManagerController::show_netowrk_banner_FB},
+    {"applovin", nullptr, &AdsMainManagerController::show_netowrk_banner_ApLovin}};
 
 }  // namespace
 
@@ -392,11 +437,7 @@ void AdsMainManagerController::Load_Splash_Ad() {}
 // ---- banners ----
 
 void AdsMainManagerController::Load_Banner_Ad() {
-    const bool applovinShows = Applovin() && Applovin()->bannershow;
-    const bool admobShows = Admob() && Admob()->is_admobban_show;
-    auto* fbBanner = AdsFB_BannerController::instance.get();
-    const bool fbShows = fbBanner && fbBanner->is_fb_bannershow;
-    if (applovinShows || admobShows || fbShows) {
+    if (BannerShows()) {
         Decide({{"decision", "request"}, {"kind", "banner"}, {"dropped", "a banner shows"}});
         return;
     }
@@ -405,36 +446,22 @@ void AdsMainManagerController::Load_Banner_Ad() {
     Decide({{"decision", "request"},
             {"kind", "banner"},
             {"roundRobin", QuorvantAds::BannerAd_RoundRobin}});
-    auto step = [](const char* network, bool ready) {
-        Decide({{"decision", "banner"}, {"network", network}, {"ready", ready}});
-    };
     if (QuorvantAds::BannerAd_RoundRobin) {
-        if (ban_attempt == 0) {
-            step("admob", is_admobbaner);
-            if (is_admobbaner) {
-                ban_attempt = 0;
-                LogAdEvent("ADShow Banner Admob");
+        for (int s = ban_attempt; s < static_cast<int>(std::size(kBannerRoundRobin)); ++s) {
+            const BannerStep& row = kBannerRoundRobin[s];
+            if (!row.network) continue;
+            const AdRoute* route = AdRoutes::Find(AdRouteKind::Banner, row.network);
+            const bool ready = route && route->ready();
+            Decide({{"decision", "banner"}, {"network", row.network}, {"ready", ready}});
+            if (ready) {
+                ban_attempt = row.stepAfterShow;
+                LogAdEvent(row.event ? row.event : route->event);
+                if (route->show) route->show();
                 return;
             }
-            ban_attempt = 1;
+            if (route && route->load) route->load();
         }
-        if (ban_attempt == 1) ban_attempt = 2;  // reserved: no network
-        if (ban_attempt == 2) {
-            step("audience", is_facebookbaner);
-            if (is_facebookbaner) {
-                LogAdEvent("ADShow Banner Facebook");
-                return;
-            }
-            ban_attempt = 3;
-        }
-        ban_attempt = 0;
-        step("applovin", is_ApLovinbaner);
-        if (is_ApLovinbaner) {
-            LogAdEvent("ADShow Banner applovin");
-            if (auto* a = Applovin()) a->ShowBanner();
-            return;
-        }
-        ban_attempt = 1;
+        ban_attempt = kBannerStepAfterEmptyTurn;
         Load_Buitin_Banner();
         return;
     }
@@ -452,32 +479,21 @@ void AdsMainManagerController::Load_Buitin_Banner() {
 }
 
 void AdsMainManagerController::hide_Banner() {
-    if (auto* a = Admob()) {
-        a->hidebanner();
-        a->hide_normal_banner();
-        a->hide_Big_banner();
+    for (const char* network : kBannerHolders) {
+        const AdRoute* route = AdRoutes::Find(AdRouteKind::Banner, network);
+        if (route && route->hide) route->hide();
     }
-    auto* fb = AdsFB_BannerController::instance.get();
-    if (is_facebookbaner && fb && fb->is_fb_bannershow) fb->DestroyBanner();
-    if (auto* a = Applovin()) a->hideBanner();
     Decide({{"decision", "banner-hide"}});
 }
 
 bool AdsMainManagerController::show_bannerNetworks(const std::string& adnetwork_Name) {
-    bool shown = false;
-    bool known = true;
-    if (adnetwork_Name == "admob") {
-        Debug::Log("show admob network");
-        shown = show_netowrk_banner_Admob();
-    } else if (adnetwork_Name == "fb") {
-        shown = show_netowrk_banner_FB();
-    } else if (adnetwork_Name == "applovin") {
-        shown = show_netowrk_banner_ApLovin();
-    } else {
-        known = false;
-    }
+    const OrderedBanner* row = nullptr;
+    for (const OrderedBanner& r : kOrderedBanners)
+        if (adnetwork_Name == r.name) row = &r;
+    if (row && row->note) Debug::Log(row->note);
+    const bool shown = row && (this->*row->tryShow)();
     json entry = {{"decision", "banner"}, {"network", adnetwork_Name}, {"ready", shown}};
-    if (!known) entry["unknown"] = true;
+    if (!row) entry["unknown"] = true;
     Decide(entry);
     return shown;
 }
@@ -556,35 +572,21 @@ bool AdsMainManagerController::show_startapp() {
 
 bool AdsMainManagerController::show_netowrk_banner_Admob() {
     Debug::Log("admob banner called");
-    if (!is_admobbaner) return false;
-    LogAdEvent("ADShow Banner Admob");
-    return true;
+    return BannerTry("admob");
 }
 
 bool AdsMainManagerController::show_netowrk_banner_FB() {
     Debug::Log("fb banner called");
-    if (!is_facebookbaner) return false;
-    LogAdEvent("ADShow Banner Facebook");
-    return true;
+    return BannerTry("audience");
 }
 
 bool AdsMainManagerController::show_netowrk_banner_ApLovin() {
-    if (!is_ApLovinbaner) return false;
-    LogAdEvent("ADShow Banner Aplovin");
-    if (auto* a = Applovin()) a->ShowBanner();
-    return true;
+    return BannerTry("applovin");
 }
 
 bool AdsMainManagerController::show_netowrk_banner_Orrery() {
     Debug::Log("orrery banner");
-    auto* o = OrreryBanner::BannerAds_ins.get();
-    if (is_orrerybanner) {
-        LogAdEvent("ADShow Banner orrery");
-        if (o) o->ShowOrreryBanner();
-        return true;
-    }
-    if (o) o->LoadBanner();
-    return false;
+    return BannerTry("orrery");
 }
 
 bool AdsMainManagerController::show_netowrk_banner_Mopub() {

@@ -38,6 +38,24 @@ void AdsManagerMainMenu::Awake() {
                                         }
                                     },
                                     "ADShow Admob"});
+    // Ready when the normal-banner handlers told the manager; nothing is shown besides the event.
+    bannerRoute_ = AdRoutes::Register(
+        AdRouteKind::Banner, {"admob",
+                              [] {
+                                  AdsMainManagerController* m = AdsMainManagerController::instance;
+                                  return m && m->is_admobbaner;
+                              },
+                              {},
+                              {},
+                              "ADShow Banner Admob",
+                              [] { return instance && instance->is_admobban_show; },
+                              [] {
+                                  if (AdsManagerMainMenu* a = instance.get()) {
+                                      a->hidebanner();
+                                      a->hide_normal_banner();
+                                      a->hide_Big_banner();
+                                  }
+                              }});
 }
 
 void AdsManagerMainMenu::Start() {

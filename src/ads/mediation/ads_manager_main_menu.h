@@ -70,7 +70,7 @@ class AdsManagerMainMenu : public engine::Behaviour {
     void RewardBasedVideo_OnAdLoaded() {}
 
   private:
-    engine::Subscription interstitialRoute_, rewardedRoute_;  // this network's routes
+    engine::Subscription interstitialRoute_, rewardedRoute_, bannerRoute_;  // this network's routes
 };
 
 }  // namespace ads

@@ -9,6 +9,7 @@
 #include "ads/config/ad_ids.h"
 #include "ads/mediation/ad_helpers.h"
 #include "ads/mediation/ad_routes.h"
+#include "ads/mediation/ads_main_manager_controller.h"
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
@@ -49,6 +50,25 @@ void ApplovinMainMenu::Awake() {
              if (engine::AppLovinClient* client = AppLovin()) client->PreloadInterstitial();
          },
          "aplovin Ad show"});
+    // The event is the banner order list's; the round robin names its own.
+    bannerRoute_ =
+        AdRoutes::Register(AdRouteKind::Banner,
+                           {"applovin",
+                            [] {
+                                AdsMainManagerController* m = AdsMainManagerController::instance;
+                                return m && m->is_ApLovinbaner;
+                            },
+                            [] {
+                                if (ApplovinMainMenu* a = ApplovinMainMenu_ins.get())
+                                    a->ShowBanner();
+                            },
+                            {},
+                            "ADShow Banner Aplovin",
+                            [] { return ApplovinMainMenu_ins && ApplovinMainMenu_ins->bannershow; },
+                            [] {
+                                if (ApplovinMainMenu* a = ApplovinMainMenu_ins.get())
+                                    a->hideBanner();
+                            }});
 }
 
 void ApplovinMainMenu::Start() {

@@ -40,7 +40,7 @@ class ApplovinMainMenu : public engine::Behaviour {
     void Back();
 
   private:
-    engine::Subscription interstitialRoute_, rewardedRoute_;  // this network's routes
+    engine::Subscription interstitialRoute_, rewardedRoute_, bannerRoute_;  // this network's routes
 };
 
 }  // namespace ads

@@ -1,6 +1,7 @@
 #include "ads/mediation/orrery_ads.h"
 
 #include "ads/config/ad_ids.h"
+#include "ads/mediation/ad_routes.h"
 #include "ads/mediation/ads_main_manager_controller.h"
 #include "ads/mediation/network_clients.h"
 #include "platform/core/log.h"
@@ -27,6 +28,24 @@ void SetManagerBanner(bool shown) {
 
 void AdsOrreryAdsController::Awake() {
     instance = this;
+}
+
+void OrreryBanner::Awake() {
+    bannerRoute_ = AdRoutes::Register(
+        AdRouteKind::Banner, {"orrery",
+                              [] {
+                                  AdsMainManagerController* m = AdsMainManagerController::instance;
+                                  return m && m->is_orrerybanner;
+                              },
+                              [] {
+                                  if (OrreryBanner* b = BannerAds_ins.get()) b->ShowOrreryBanner();
+                              },
+                              [] {
+                                  if (OrreryBanner* b = BannerAds_ins.get()) b->LoadBanner();
+                              },
+                              "ADShow Banner orrery",
+                              {},
+                              {}});
 }
 
 void OrreryBanner::Start() {

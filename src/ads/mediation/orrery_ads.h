@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/game_object.h"
+#include "platform/core/hooks.h"
 
 namespace ads {
 
@@ -29,6 +30,7 @@ class OrreryBanner : public engine::Behaviour {
     // True from a show request until a hide.
     bool orrerybannershow = false;
 
+    void Awake() override;
     void Start() override;
 
     void ShowOrreryBanner();
@@ -40,6 +42,9 @@ class OrreryBanner : public engine::Behaviour {
     void OnBannerHide();
     void OnLoad();
     void OnLoadError(const std::string& message);
+
+  private:
+    engine::Subscription bannerRoute_;  // this network's banner route
 };
 
 }  // namespace ads

@@ -391,6 +391,54 @@ TEST_F(Banners, OrderWalkTriesTheKnownNetworksThenTheHouseBanner) {
     EXPECT_EQ(Events(), std::vector<std::string>{"First Banner"});
 }
 
+// The two AppLovin banner paths log different events; each shows the banner through the route.
+TEST_F(Banners, EachAppLovinPathLogsItsOwnEventAndShowsTheBanner) {
+    struct Case {
+        bool roundRobin;
+        const char* event;
+    };
+    const std::vector<Case> cases = {{true, "ADShow Banner applovin"},
+                                     {false, "ADShow Banner Aplovin"}};
+    QuorvantAds::setdata_orderstring(3, "applovin");
+    manager->is_ApLovinbaner = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        QuorvantAds::BannerAd_RoundRobin = c.roundRobin;
+        manager->hide_Banner();
+        Forget();
+        manager->Load_Banner_Ad();
+        EXPECT_EQ(Events(), (std::vector<std::string>{"First Banner", c.event}));
+        EXPECT_EQ(Count("applovin", "ShowAd"), 1);
+        EXPECT_TRUE(ads::ApplovinMainMenu::ApplovinMainMenu_ins->bannershow);
+    }
+    // The hide reaches AppLovin through its route too.
+    Forget();
+    manager->hide_Banner();
+    EXPECT_EQ(Count("applovin", "HideAd"), 1);
+    EXPECT_FALSE(ads::ApplovinMainMenu::ApplovinMainMenu_ins->bannershow);
+}
+
+// The Orrery try loads when its banner is not up and shows it when it is; once the adapter is
+// gone its banner is never ready and nothing is asked.
+TEST_F(Banners, OrreryTryLoadsShowsAndAsksNothingOnceItsAdapterIsGone) {
+    EXPECT_FALSE(manager->show_netowrk_banner_Orrery());
+    EXPECT_EQ(Count("orrery", "LoadBanner"), 1);
+    EXPECT_TRUE(Events().empty());
+
+    manager->is_orrerybanner = true;
+    Forget();
+    EXPECT_TRUE(manager->show_netowrk_banner_Orrery());
+    EXPECT_EQ(Events(), std::vector<std::string>{"ADShow Banner orrery"});
+    EXPECT_TRUE(ads::OrreryBanner::BannerAds_ins->orrerybannershow);
+
+    engine::DestroyImmediate(ads::OrreryBanner::BannerAds_ins.get());
+    ASSERT_EQ(ads::AdRoutes::Find(ads::AdRouteKind::Banner, "orrery"), nullptr);
+    Forget();
+    EXPECT_FALSE(manager->show_netowrk_banner_Orrery());
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(Count("orrery", "LoadBanner"), 0);
+}
+
 // ---- order lookups ----
 
 TEST_F(Banners, OrderLookupAndNativePriority) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ad_manager_fixture.h"
+#include "ads/mediation/ad_routes.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/services/ad_presenter.h"
@@ -17,8 +18,9 @@ namespace ad_manager_testing {
 namespace {
 
 class RewardedVideo : public AdManagerTest {
-  protected:
+  public:
     RewardedVideo() { QuorvantAds::VideoAd_RoundRobin = true; }
+    engine::Subscription testRoute;  // a route a case registers over an adapter's
 };
 
 TEST_F(RewardedVideo, RequestFormsTryTheNetworksInTheirOrder) {
@@ -107,9 +109,31 @@ TEST_F(RewardedVideo, RequestFormsTryTheNetworksInTheirOrder) {
          {"First RewardVideo Call", "RewardVideo Applovin"},
          {{"applovin", "ShowRewardedInterstitial"}},
          {{"ironsource", "ShowRewardedVideo"}}},
+        // Each row finds its route when it is reached: an adapter gone during the walk is passed
+        // over too.
+        {"IronSource adapter gone during the walk",
+         [](auto& t) {
+             t.Ready("ironsource", AdKind::Rewarded, "DefaultRewardedVideo");
+             t.Ready("applovin", AdKind::Rewarded, "default");
+             t.testRoute = ads::AdRoutes::Register(
+                 ads::AdRouteKind::Rewarded,
+                 {"startapp",
+                  [] { return true; },
+                  [&t] {
+                      engine::DestroyImmediate(
+                          t.manager->gameObject()->template GetComponent<ads::IronSourceStart>());
+                  },
+                  {},
+                  "RewardVideo StartApp"});
+         },
+         first,
+         {"First RewardVideo Call", "RewardVideo StartApp", "RewardVideo Applovin"},
+         {{"applovin", "ShowRewardedInterstitial"}},
+         {{"ironsource", "ShowRewardedVideo"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        testRoute.Reset();
         QuorvantAds::Reset();
         QuorvantAds::VideoAd_RoundRobin = true;
         if (manager) engine::DestroyImmediate(manager->gameObject());

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/game_object.h"
 #include "platform/core/world.h"
+#include "support/world_fixture.h"
 
 using namespace engine;
 using testing::ElementsAre;
@@ -100,6 +102,65 @@ TEST(Hooks, AQuestionIsAnsweredOnlyWhileItsAnswerIsSubscribed) {
     }
     EXPECT_FALSE(ask("a"));
     EXPECT_EQ(installed.size(), 0u);
+}
+
+// An answer whose subscription ends during the question's walk is not given, also when it
+// ends itself after answering once.
+TEST(Hooks, AnAnswerEndedDuringTheWalkIsNotGiven) {
+    HookList<int&> votes;
+    Subscription once, ended, stays;
+    once = votes.Add([&](int& n) {
+        n += 1;
+        once.Reset();
+        ended.Reset();
+    });
+    ended = votes.Add([](int& n) { n += 10; });
+    stays = votes.Add([](int& n) { n += 100; });
+    int n = 0;
+    votes.Run(n);
+    EXPECT_EQ(n, 101);
+    n = 0;
+    votes.Run(n);
+    EXPECT_EQ(n, 100);
+}
+
+// A behaviour that holds a hook for as long as it lives, as the screens and adapters do.
+class HookHolder : public Behaviour {
+  public:
+    void Hold(HookList<>& list, std::function<void()> f) { held_ = list.Add(std::move(f)); }
+
+  private:
+    Subscription held_;
+};
+
+class HookOwners : public testing_support::WorldTest {};
+
+// Destroying the owner ends its hook: at once with DestroyImmediate, also when an earlier hook of
+// the same walk destroys it; with Destroy at the end of the frame.
+TEST_F(HookOwners, DestroyingTheOwnerEndsItsHookAlsoDuringTheWalk) {
+    HookList<> list;
+    std::vector<std::string> calls;
+    HookHolder* second = GameObject::Create("second")->AddComponent<HookHolder>();
+    HookHolder* first = GameObject::Create("first")->AddComponent<HookHolder>();
+    first->Hold(list, [&] {
+        calls.push_back("first");
+        DestroyImmediate(second->gameObject());
+    });
+    second->Hold(list, [&] { calls.push_back("second"); });
+    list.Run();
+    EXPECT_THAT(calls, ElementsAre("first"));
+    EXPECT_EQ(list.size(), 1u);
+
+    calls.clear();
+    first->Hold(list, [&] { calls.push_back("first again"); });
+    Destroy(first->gameObject());
+    list.Run();
+    EXPECT_THAT(calls, ElementsAre("first again")) << "still there until the frame ends";
+    Frames(1);
+    calls.clear();
+    list.Run();
+    EXPECT_THAT(calls, IsEmpty());
+    EXPECT_EQ(list.size(), 0u);
 }
 
 TEST(Hooks, ClearingTheListEndsEverySubscriptionAlsoDuringTheWalk) {
