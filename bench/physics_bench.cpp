@@ -501,6 +501,9 @@ void BM_LoadUnloadCollidersUnstepped(benchmark::State& state) {
     RunLoadUnload(state, false);
 }
 // Bare Bullet's part of the stepped one: as many static boxes added, one step, all taken out.
+// It grows faster than the count by itself: boxes added row by row build Bullet's bounding
+// volume tree about 2·√n deep (some 280 levels at 20k, 890 at 200k), and adding, the first
+// step's move into the static tree and taking out each walk that depth.
 void BM_LoadUnloadBullet(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {

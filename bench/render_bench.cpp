@@ -3,7 +3,9 @@
 // display (run them under `xvfb-run -a` for Mesa's software renderer); without one they are
 // skipped. What the world pass collects each frame (the camera, the lights, what to draw in which
 // order) is measured headless beside a walk of every loaded scene, the way the renderer found
-// them before it kept lists.
+// them before it kept lists. A rendered frame of the main menu (input with the mouse over it,
+// the update, the world and interface passes), with and without the keyboard focus shown, gives
+// the interface's share of a menu frame (run under perf for the split).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -12,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_list.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/input/joystick.h"
+#include "platform/input/navigation.h"
+#include "platform/prefs/pref_store.h"
 #include "platform/render/components.h"
 #include "platform/render/render_lists.h"
 #include "platform/render/renderer.h"
@@ -281,5 +288,65 @@ void BM_RenderFrameTexturedGround(benchmark::State& state) {
     RenderFrame(state, "asphalt");
 }
 BENCHMARK(BM_RenderFrameTexturedGround)->Unit(benchmark::kMillisecond);
+
+// The main menu at 1280 x 720, stepped and drawn as the window does it, the mouse resting over
+// the screen so the hover check runs; `focus`: a navigation key pressed first, so the menu
+// navigation looks for its widgets every frame.
+void RenderMenuFrame(benchmark::State& state, bool focus) {
+    Log::SetEcho(false);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return;
+    }
+    PrefStore prefs = PrefStore::InMemory();
+    PlayerPrefs::Use(&prefs);
+    Application::SetAssetPath(BRAWLER_ASSET_DIR);
+    {
+        World world;
+        app::RegisterSceneList(world);
+        Window::Options o;
+        o.vsync = false;
+        std::string why;
+        auto window = Window::Open(o, why);
+        if (!window) {
+            state.SkipWithError(("no window: " + why).c_str());
+        } else if (!world.LoadScene("MainMenu_LS3", LoadSceneMode::Single)) {
+            state.SkipWithError("the menu did not load");
+        } else {
+            Renderer renderer;
+            const glm::ivec2 size = window->size();
+            renderer.Attach(world, [size] { return size; });
+            Input::SetScreenSize(glm::vec2(size));
+            Input::SetMousePosition(glm::vec2(size) * glm::vec2(0.3f, 0.4f));
+            world.Step(1.f / 60.f);
+            if (focus) {
+                Input::SetKey("down", true);
+                world.Step(1.f / 60.f);
+                Input::SetKey("down", false);
+                world.Step(1.f / 60.f);
+            }
+            if (focus && !MenuNavigation::focused()) {
+                state.SkipWithError("no focus shown");
+            } else {
+                for (auto _ : state) {
+                    world.Step(1.f / 60.f);
+                    glFinish();
+                }
+                state.counters["draw_calls"] = renderer.drawCalls();
+            }
+        }
+        window.reset();
+    }
+    PlayerPrefs::Use(nullptr);
+}
+void BM_RenderMenuFrame(benchmark::State& state) {
+    RenderMenuFrame(state, false);
+}
+BENCHMARK(BM_RenderMenuFrame)->Unit(benchmark::kMillisecond);
+
+void BM_RenderMenuFrameWithFocus(benchmark::State& state) {
+    RenderMenuFrame(state, true);
+}
+BENCHMARK(BM_RenderMenuFrameWithFocus)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,7 +38,10 @@ bool Felled(const engine::GameObject* g) {
     return false;
 }
 
-engine::GameObject* RunningTarget() {
+// The running objective's place to reach, or its standing enemy nearest `from` (the first
+// in the list when there is no hero): the first in the list may be across the compound while
+// another stands by, out of view.
+engine::GameObject* RunningTarget(const engine::Transform* from) {
     const game::ObjectiveHandler_LS3* tracker = game::ObjectiveHandler_LS3::instance.get();
     if (!tracker || !tracker->Started || tracker->currentLevel < 0 ||
         tracker->currentLevel >= static_cast<int>(tracker->AllObjectives.size()))
@@ -47,14 +50,25 @@ engine::GameObject* RunningTarget() {
     if (tracker->Progress < 0 || tracker->Progress >= static_cast<int>(all.size())) return nullptr;
     const game::Objective& o = all[tracker->Progress];
     const bool kill = o.type == game::ObjectiveTypes::Kill;
+    engine::GameObject* best = nullptr;
+    float bestDistance = 0.f;
     for (const game::AssociatedObject& a : o.AsociatedObjects) {
         engine::GameObject* g = a.AObject.get();
         if (!g || !g->activeInHierarchy()) continue;
         // The place to reach, not the door it opens; the enemies, not the spawner.
-        if (kill ? !a.DisableOnNext && !Felled(g) : g->GetComponent<game::CheckPoint>() != nullptr)
-            return g;
+        if (!kill) {
+            if (g->GetComponent<game::CheckPoint>()) return g;
+            continue;
+        }
+        if (a.DisableOnNext || Felled(g)) continue;
+        if (!from) return g;
+        const float d = glm::distance(g->transform()->position(), from->position());
+        if (!best || d < bestDistance) {
+            best = g;
+            bestDistance = d;
+        }
     }
-    return nullptr;
+    return best;
 }
 
 }  // namespace
@@ -66,7 +80,7 @@ void ObjectivePointer::Start() {
 }
 
 void ObjectivePointer::LateUpdate() {
-    engine::GameObject* target = RunningTarget();
+    engine::GameObject* target = RunningTarget(hero.get());
     if (hero) {
         const float size = game::DrawnSize(*hero->gameObject());
         glm::vec3 at = hero->position() + offset * size;

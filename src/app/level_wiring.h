@@ -13,10 +13,10 @@ namespace app {
 // Keeps its object by `hero` (else the object tagged "Player"): `offset` above his feet and
 // `ahead` metres out toward the running objective, both grown as much as a big form stands taller,
 // its tip `tilt` degrees down so that the camera behind and above him sees the arrow's face, not
-// its edge. The TargetPod on it aims at the running objective's first object still in play: its
-// checkpoint, or the first enemy of a kill objective still up (not what the objective switches
-// off when done). With nothing to point at (before the objectives start, while the banner hands
-// over, after the last) its children, the arrow's looks, hide.
+// its edge. The TargetPod on it aims at the running objective's object still in play: its
+// checkpoint, or the enemy of a kill objective still up nearest the hero (not what the objective
+// switches off when done). With nothing to point at (before the objectives start, while the banner
+// hands over, after the last) its children, the arrow's looks, hide.
 class ObjectivePointer : public engine::Behaviour {
   public:
     engine::Ref<engine::Transform> hero;

@@ -523,13 +523,14 @@ void ThirdPersonOrbitCam::Place(float t) {
     const glm::vec3 pivot = player->position() + yaw * (smoothPivot_ * size_);
     const glm::vec3 offset = smoothCam_ * size_;
     const float len = glm::length(offset);
-    // How far the camera may go along `want` before the nearest solid thing that is not a
-    // character.
-    auto reachAlong = [&](const glm::vec3& want, bool& blocked) {
+    // How far the camera may go from `from` along `want` before the nearest solid thing that is
+    // not a character.
+    auto reachAlong = [&](const glm::vec3& from, const glm::vec3& want, bool& blocked) {
         constexpr float kMargin = 0.3f;
         blocked = false;
-        if (len <= 1e-4f) return len;
-        engine::Physics::RaycastAll(pivot, want / len, wallHits_, len + kMargin,
+        const float wantLen = glm::length(want);
+        if (wantLen <= 1e-4f) return wantLen;
+        engine::Physics::RaycastAll(from, want / wantLen, wallHits_, wantLen + kMargin,
                                     engine::Physics::DefaultRaycastLayers,
                                     engine::QueryTriggerInteraction::Ignore);
         for (const engine::RaycastHit& hit : wallHits_) {
@@ -538,29 +539,50 @@ void ThirdPersonOrbitCam::Place(float t) {
             blocked = true;
             return std::max(hit.distance - kMargin, 0.2f);
         }
-        return len;
+        return wantLen;
     };
     glm::quat aim = engine::QuatFromEuler({-angleV_, angleH_, 0.f});
     glm::vec3 want = aim * offset;
-    float reach = reachAlong(want, blocked_);
+    float reach = reachAlong(pivot, want, blocked_);
     // Backed against a wall, the view rises over the hero instead of into his head (or into the
     // big form's body); the player's own angle comes back once the wall is behind.
-    for (float lift = 20.f; blocked_ && reach < minClearDistance * size_ && lift <= 60.f;
-         lift += 20.f) {
-        const float v = std::max(angleV_ - lift, -80.f);  // a lower angle looks down from higher
+    const float lowest = std::min(angleV_, -maxWallLookDown);  // a lower angle looks down
+    for (float lift = 15.f;
+         blocked_ && reach < minClearDistance * size_ && angleV_ - lift >= lowest - 15.f;
+         lift += 15.f) {
+        const float v = std::max(angleV_ - lift, lowest);
         const glm::quat higher = engine::QuatFromEuler({-v, angleH_, 0.f});
         bool higherBlocked = false;
-        const float higherReach = reachAlong(higher * offset, higherBlocked);
+        const float higherReach = reachAlong(pivot, higher * offset, higherBlocked);
         if (higherReach <= reach) continue;
         aim = higher;
         want = higher * offset;
         reach = higherReach;
         blocked_ = higherBlocked;
     }
+    // A wall too high to look over at that angle: the point looked at goes up over the hero's
+    // head (below any ceiling), so the view still clears the wall and shows him low in the frame.
+    float rise = 0.f;
+    if (blocked_ && reach < minClearDistance * size_) {
+        bool upBlocked = false;
+        const float headroom = reachAlong(pivot, kUp * (maxPivotRise * size_), upBlocked);
+        for (float r = 0.5f * size_; r <= headroom + 1e-4f; r += 0.5f * size_) {
+            bool higherBlocked = false;
+            const float higherReach = reachAlong(pivot + kUp * r, want, higherBlocked);
+            if (higherReach <= reach) continue;
+            rise = r;
+            reach = higherReach;
+            if (reach >= minClearDistance * size_) break;
+        }
+    }
+    // Up at once, down smoothly; the way out is looked at again from where the view stands.
+    rise_ = rise >= rise_ ? rise : rise_ + (rise - rise_) * t;
+    const glm::vec3 from = pivot + kUp * rise_;
+    if (rise_ != rise) reach = reachAlong(from, want, blocked_);
     // In at once in front of a wall, back out smoothly.
     distance_ = blocked_ || reach < distance_ ? reach : distance_ + (reach - distance_) * t;
     const glm::vec3 dir = len > 1e-4f ? want / len : glm::vec3(0.f, 0.f, -1.f);
-    transform()->SetPosition(pivot + dir * distance_);
+    transform()->SetPosition(from + dir * distance_);
     transform()->SetRotation(aim);
 }
 
@@ -596,7 +618,7 @@ REFLECT(FlyBehaviour, base(GenericBehaviour),
 REFLECT(ThirdPersonOrbitCam,
         fields(player, pivotOffset, camOffset, smooth, horizontalAimingSpeed, verticalAimingSpeed,
                maxVerticalAngle, minVerticalAngle, startVerticalAngle, minClearDistance,
-               bigFormScale, Axis_X, Axis_Y))
+               maxWallLookDown, maxPivotRise, bigFormScale, Axis_X, Axis_Y))
 REFLECT(HoldButton, fields(onDown, onUp))
 REFLECT_STATIC(BasicBehaviour, Touch_controlls)
 REFLECT_STATIC(BasicBehaviour, kick_mode)

@@ -195,6 +195,12 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float startVerticalAngle = -12.f;
     // Closer than this to the pivot behind a wall, the camera rises over the hero.
     float minClearDistance = 1.6f;
+    // The rise over a wall looks down at most this many degrees (the player's own angle may look
+    // lower): steeper, the ground round the hero is all a player sees.
+    float maxWallLookDown = 45.f;
+    // Against a wall higher than that rise clears, the point looked at goes up to this many
+    // metres over the pivot.
+    float maxPivotRise = 2.5f;
     // The big form stands this many times taller: the view pulls back and up by as much.
     float bigFormScale = kBigFormSize;
     std::string Axis_X = "Mouse X";
@@ -228,6 +234,7 @@ class ThirdPersonOrbitCam : public engine::Behaviour {
     float defaultAimingSpeed_ = 0.f;
     float targetMaxVerticalAngle_ = 40.f;
     float distance_ = 0.f;  // the camera's distance from the pivot, eased back after a wall
+    float rise_ = 0.f;      // how far the pivot stands raised over a high wall, eased back
     float size_ = 1.f;      // eased toward bigFormScale while the hero is in the big form
     bool blocked_ = false;
     engine::Ref<engine::Camera> cam_;

@@ -100,9 +100,12 @@ Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c, uint32_t c
                                         uint32_t classId) {
     c->go_ = this;
     c->classId_ = classId;
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->callbacks_ = callbacks;
+    auto* b = dynamic_cast<Behaviour*>(c.get());
+    if (b) b->callbacks_ = callbacks;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    if (b && (callbacks & kCbContacts))
+        if (World* w = World::currentOrNull()) w->ContactListenerChanged(*this);
     if (state_ == State::Live) World::current().OnComponentAdded(this, raw);
     return raw;
 }

@@ -80,17 +80,19 @@ class World {
   public:
     template <class T>
     static bool RegisterExtension(std::function<std::unique_ptr<T>(World&)> make) {
+        ExtensionSlot<T>() = ExtensionFactories().size();
         ExtensionFactories().emplace_back(typeid(T), [make = std::move(make)](World& w) {
             return std::unique_ptr<WorldExtension>(make(w));
         });
         return true;
     }
-    // nullptr when the layer is not linked.
+    // nullptr when the layer is not linked. Every world makes its extensions in the order they
+    // were registered, so a layer's slot is the same in each; no type names are compared.
     template <class T>
     T* Extension() const {
-        for (const auto& [type, ext] : extensions_)
-            if (type == typeid(T)) return static_cast<T*>(ext.get());
-        return nullptr;
+        const size_t slot = ExtensionSlot<T>();
+        return slot < extensions_.size() ? static_cast<T*>(extensions_[slot].second.get())
+                                         : nullptr;
     }
 
     World();
@@ -126,6 +128,12 @@ class World {
     [[nodiscard]] Subscription AddSceneLoadedHook(std::function<void(Scene&)> f) {
         return sceneLoaded_.Add(std::move(f));
     }
+    // A behaviour that hears contacts (kCbContacts) joined an object or left it: physics looks
+    // for the listeners of a collider again only after this, not every step.
+    [[nodiscard]] Subscription AddContactListenerHook(std::function<void(GameObject&)> f) {
+        return contactListener_.Add(std::move(f));
+    }
+    void ContactListenerChanged(GameObject& g) { contactListener_.Run(g); }
     // After the behaviours have had OnApplicationPause.
     [[nodiscard]] Subscription AddPauseHook(std::function<void(bool)> f) {
         return pause_.Add(std::move(f));
@@ -203,6 +211,11 @@ class World {
     friend class GameObject;
     friend class SceneLoader;
     using ExtensionFactory = std::function<std::unique_ptr<WorldExtension>(World&)>;
+    template <class T>
+    static size_t& ExtensionSlot() {
+        static size_t slot = static_cast<size_t>(-1);  // not registered
+        return slot;
+    }
     static std::vector<std::pair<std::type_index, ExtensionFactory>>& ExtensionFactories();
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldExtension>>> extensions_;
 
@@ -322,6 +335,7 @@ class World {
     HookList<> frameEnd_;
     HookList<Scene&> sceneLoaded_;
     HookList<bool> pause_;
+    HookList<GameObject&> contactListener_;
     std::vector<Subscription> kept_;
 };
 

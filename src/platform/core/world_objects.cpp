@@ -88,6 +88,8 @@ void World::DestroyComponent(Component* c) {
         StopRoutinesOf(b);
         RemoveFromList(b);
     }
+    const auto* b = dynamic_cast<const Behaviour*>(c);
+    const bool listener = b && (b->callbackMask() & kCbContacts);
     auto& comps = g->components_;
     for (size_t i = 0; i < comps.size(); ++i)
         if (comps[i].get() == c) {
@@ -95,6 +97,7 @@ void World::DestroyComponent(Component* c) {
             comps.erase(comps.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
+    if (listener) ContactListenerChanged(*g);
 }
 
 void World::DestroyTree(GameObject* root) {

@@ -138,18 +138,21 @@ bool ReadBinding(const nlohmann::json& j, Binding& b) {
 // The topmost click target under the point, as RaycastButton sees them, joysticks and sliders
 // included.
 GameObject* TopTarget(glm::vec2 point, glm::vec2 screen, Rect& rect) {
-    GameObject* top = nullptr;
-    ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r) {
-        if (!r || !r->Contains(point)) return;
-        auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
+    UiLists* lists = UiLists::Current();
+    if (!lists) return nullptr;
+    const auto& widgets = lists->Layout(screen);
+    auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
+    for (auto w = widgets.rbegin(); w != widgets.rend(); ++w) {
+        GameObject* g = w->object;
+        if (!w->rect.Contains(point)) continue;
         if (enabled(g->GetComponent<Image>()) || enabled(g->GetComponent<RawImage>()) ||
             enabled(g->GetComponent<Button>()) || enabled(g->GetComponent<Joystick>()) ||
             enabled(g->GetComponent<Slider>())) {
-            top = g;
-            rect = *r;
+            rect = w->rect;
+            return g;
         }
-    });
-    return top;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -198,7 +201,7 @@ void InputState::BeginFrame() {
     std::vector<InputEvent> events;
     events.swap(queue);
     for (const InputEvent& e : events) Apply(e);
-    // Only a window has a mouse to hover with; headless frames skip the interface walk.
+    // Only a window has a mouse to hover with; headless frames skip the hover check.
     hovered = Handle{};
     if (mouseSeen)
         if (Button* b = RaycastButton(mouse, screen)) hovered = b->handle();

@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "platform/core/game_object.h"
+#include "platform/ui/ui_lists.h"
 
 namespace engine {
-
-struct Rect;
 
 class Joystick : public Behaviour {
   public:
@@ -27,9 +26,14 @@ class Joystick : public Behaviour {
     void Drag(glm::vec2 point, const Rect& pad);
     void Release();
 
-    void OnDisable() override { Release(); }
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override {
+        Release();
+        listed_.Leave();
+    }
 
   private:
+    UiListEntry<UiLists::List::Graphic> listed_;
     glm::vec2 value_{0.f};
     bool held_ = false;
 };

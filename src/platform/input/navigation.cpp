@@ -37,7 +37,7 @@ struct Widget {
 };
 
 // What a click at a point would meet, as RaycastButton and the pointers see it: every click
-// target in draw order, from one walk of the interface.
+// target in draw order, from one layout of the listed widgets.
 struct Target {
     GameObject* object;
     Rect rect;
@@ -96,23 +96,24 @@ const std::vector<Widget>& Reachable(NavigationState& state, glm::vec2 screen) {
     std::vector<Target>& targets = state.targets;
     all.clear();
     targets.clear();
-    // One pointer captured: the walk's callback then fits in place, without a heap copy.
-    NavigationState* st = &state;
-    ForEachInDrawOrder(screen, [st](GameObject* g, const Rect* r) {
-        if (!r) return;
+    UiLists* lists = UiLists::Current();
+    if (!lists) return all;
+    for (const UiLists::Widget& w : lists->Layout(screen)) {
+        GameObject* g = w.object;
+        const Rect* r = &w.rect;
         auto* b = g->GetComponent<Button>();
         auto* s = g->GetComponent<Slider>();
         const bool forButtons =
             Enabled(g->GetComponent<Image>()) || Enabled(g->GetComponent<RawImage>()) || Enabled(b);
         if (forButtons || Enabled(g->GetComponent<Joystick>()) || Enabled(s))
-            st->targets.push_back({g, *r, forButtons});
-        if (!(r->width > 0.f) || !(r->height > 0.f)) return;
+            targets.push_back({g, *r, forButtons});
+        if (!(r->width > 0.f) || !(r->height > 0.f)) continue;
         if (Enabled(b)) {
-            if (b->CanPress()) st->widgets.push_back({g, *r, b, nullptr});
+            if (b->CanPress()) all.push_back({g, *r, b, nullptr});
         } else if (Enabled(s)) {
-            st->widgets.push_back({g, *r, nullptr, s});
+            all.push_back({g, *r, nullptr, s});
         }
-    });
+    }
     std::erase_if(all, [&targets](const Widget& w) {
         const glm::vec2 at = w.rect.center();
         if (w.button) return PressedBy(TopAt(targets, at, true)) != w.button;

@@ -159,8 +159,7 @@ void WebRequest::Finish(std::string error) {
 }
 
 WebRequests::WebRequests(World& world) {
-    GlobalInit();
-    multi_ = curl_multi_init();
+    // curl (and the TLS library under it) is set up at the first request, not at start.
     Keep(world.AddFrameBeginHook([this] {
         if (settle_)
             while (!active_.empty() && !paused_ && !StopSignalled()) {
@@ -189,11 +188,15 @@ WebRequests::~WebRequests() {
         r->owner_ = nullptr;
         if (!r->done_) r->Finish("aborted");
     }
-    curl_multi_cleanup(multi_);
+    if (multi_) curl_multi_cleanup(multi_);
 }
 
 void WebRequests::Start(const std::shared_ptr<WebRequest>& request) {
-    CURL* easy = curl_easy_init();
+    if (!multi_) {
+        GlobalInit();
+        multi_ = curl_multi_init();
+    }
+    CURL* easy = multi_ ? curl_easy_init() : nullptr;
     if (!easy) {
         request->Finish("cannot start a request");
         return;

@@ -13,6 +13,15 @@ using namespace physics_internal;
 
 namespace {
 
+// A behaviour whose class overrides a contact callback.
+Behaviour* Listener(Component* c) {
+    auto* b = dynamic_cast<Behaviour*>(c);
+    if (b && (b->callbackMask() & kCbContacts) && !dynamic_cast<Collider*>(b) &&
+        !dynamic_cast<Rigidbody*>(b))
+        return b;
+    return nullptr;
+}
+
 // The behaviours of an object that override a contact callback, looked for again only when
 // its components change.
 const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) {
@@ -24,13 +33,14 @@ const std::vector<Ref<Behaviour>>& ReceiversOf(GameObject* g, Receivers& cache) 
     cache.count = comps.size();
     cache.data = comps.data();
     cache.list.clear();
-    for (auto& c : comps) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (b && (b->callbackMask() & kCbContacts) && !dynamic_cast<Collider*>(b) &&
-            !dynamic_cast<Rigidbody*>(b))
-            cache.list.emplace_back(b);
-    }
+    for (auto& c : comps)
+        if (Behaviour* b = Listener(c.get())) cache.list.emplace_back(b);
     return cache.list;
+}
+
+bool Before(const Ref<GameObject>& a, const Ref<GameObject>& b) {
+    const Handle x = a.handle(), y = b.handle();
+    return x.index != y.index ? x.index < y.index : x.generation < y.generation;
 }
 
 uint64_t PairKey(uint64_t a, uint64_t b) {
@@ -50,8 +60,8 @@ ColliderEntry* PhysicsWorld::Resolve(const btCollisionObject* o, int childIndex)
 }
 
 bool PhysicsWorld::Heard(ColliderEntry* e) {
-    if (e->heardAt == steps_ + 1) return e->heard;
-    e->heardAt = steps_ + 1;
+    if (e->heardAt == listenersEpoch_) return e->heard;
+    e->heardAt = listenersEpoch_;
     GameObject* own = e->collider->gameObject();
     e->heard = !ReceiversOf(own, e->onObject).empty();
     if (!e->heard && e->owner) {
@@ -61,8 +71,33 @@ bool PhysicsWorld::Heard(ColliderEntry* e) {
     return e->heard;
 }
 
+bool PhysicsWorld::AnyListener() {
+    if (listenersCheckedAt_ == listenersEpoch_) return !listenerObjects_.empty();
+    listenersCheckedAt_ = listenersEpoch_;
+    // Every listener joined its object through the hook: the objects told of that are still
+    // there and still hold one, or they are dropped.
+    std::erase_if(listenerObjects_, [](const Ref<GameObject>& r) {
+        GameObject* g = r.get();
+        if (!g) return true;
+        return std::none_of(g->components().begin(), g->components().end(),
+                            [](const auto& c) { return Listener(c.get()) != nullptr; });
+    });
+    // One entry an object.
+    std::sort(listenerObjects_.begin(), listenerObjects_.end(), Before);
+    listenerObjects_.erase(std::unique(listenerObjects_.begin(), listenerObjects_.end(),
+                                       [](const Ref<GameObject>& a, const Ref<GameObject>& b) {
+                                           return a.handle() == b.handle();
+                                       }),
+                           listenerObjects_.end());
+    listenersKept_ = listenerObjects_.size();
+    return !listenerObjects_.empty();
+}
+
 void PhysicsWorld::CollectPairs() {
     raws_.clear();
+    // Nobody anywhere hears contacts, and nobody heard any last step: nothing to gather. (Asked
+    // first, so the objects told of are looked over at every change, and their list stays short.)
+    if (!AnyListener() && pairs_.empty()) return;
     // Whether any collider of a Bullet object is heard, so the points of a manifold nobody
     // hears are never read.
     auto heardIn = [this](const btCollisionObject* o) {

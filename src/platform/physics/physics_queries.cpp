@@ -27,6 +27,7 @@ void PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, int mask,
     if (!(radius >= 0) || !std::isfinite(radius) || !std::isfinite(center.x) ||
         !std::isfinite(center.y) || !std::isfinite(center.z))
         return;
+    if (!world_) return;  // nothing to meet
     SyncForQuery();
     querySphere_->setUnscaledRadius(std::max(radius, 1e-4f));
     btCollisionObject probe;
@@ -70,6 +71,7 @@ void PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
     if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0) || !std::isfinite(origin.x) ||
         !std::isfinite(origin.y) || !std::isfinite(origin.z))
         return;
+    if (!world_) return;
     SyncForQuery();
     const glm::vec3 dir = direction / len;
     const float reach = std::min(maxDistance, 1e5f);

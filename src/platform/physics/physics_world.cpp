@@ -62,6 +62,19 @@ class PhysicsWorld::Filter : public btOverlapFilterCallback {
 };
 
 PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
+    layerMasks_.fill(~0u);
+    Keep(w.AddPhysicsHook([this](float dt) { Step(dt); }));
+    // Which colliders are heard holds until a listener comes or goes somewhere.
+    Keep(w.AddContactListenerHook([this](GameObject& g) {
+        ++listenersEpoch_;
+        listenerObjects_.emplace_back(&g);
+        // Looked over as it doubles too, for a world that never steps.
+        if (listenerObjects_.size() > 2 * listenersKept_ + 32) (void)AnyListener();
+    }));
+}
+
+void PhysicsWorld::MakeBullet() {
+    if (world_) return;
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
@@ -73,8 +86,6 @@ PhysicsWorld::PhysicsWorld(World& w) : w_(w) {
     filter_ = std::make_unique<Filter>(*this);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     querySphere_ = std::make_unique<btSphereShape>(1.f);
-    layerMasks_.fill(~0u);
-    Keep(w.AddPhysicsHook([this](float dt) { Step(dt); }));
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -172,6 +183,7 @@ void PhysicsWorld::MarkBelow(GameObject* g) {
 
 void PhysicsWorld::Register(Collider* c) {
     if (c->entry_) return;
+    MakeBullet();
     std::unique_ptr<ColliderEntry> e;
     if (spareEntries_.empty()) {
         e = std::make_unique<ColliderEntry>();
@@ -236,6 +248,7 @@ void PhysicsWorld::Unregister(Collider* c, bool deliver) {
 
 void PhysicsWorld::Register(Rigidbody* b) {
     if (b->entry_) return;
+    MakeBullet();
     auto e = std::make_unique<BodyEntry>();
     e->body = b;
     e->id = nextId_++;
@@ -322,6 +335,7 @@ void PhysicsWorld::RemoveRigid(btRigidBody* r) {
 
 void PhysicsWorld::SetOwner(ColliderEntry* e, BodyEntry* b) {
     if (e->owner == b) return;
+    e->heardAt = 0;  // the body's object may have listeners of its own
     if (BodyEntry* old = e->owner) {
         ColliderEntry* last = old->members.back();
         old->members[e->member] = last;
@@ -388,8 +402,9 @@ BodyEntry* PhysicsWorld::OwnerOf(const Collider* c) const {
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     SyncTransforms();
-    world_->stepSimulation(dt, 0, dt);
+    if (world_) world_->stepSimulation(dt, 0, dt);
     ++steps_;
+    if (!world_) return;  // nothing has ever registered
     for (auto& up : bodies_) {
         BodyEntry* b = up.get();
         if (!b || !b->rigid || b->kinematic) continue;
@@ -411,6 +426,7 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::SetGravity(glm::vec3 g) {
     gravity_ = g;
+    if (!world_) return;  // taken up when the Bullet world is made
     world_->setGravity(Bt(g));
     for (auto& b : bodies_)
         if (b && b->rigid && !b->kinematic && b->gravity) {

@@ -77,7 +77,7 @@ struct ColliderEntry final : ObjectWatcher {
     uint64_t foundEpoch = 0;
     std::vector<const Transform*> chain;
     Receivers onObject, onBody;
-    uint64_t heardAt = 0;  // the step `heard` was found for, plus one
+    uint64_t heardAt = 0;  // the world's listeners epoch `heard` was found at; 0: never
     bool heard = false;
     uint64_t pairedIn = 0;  // the pair list it was last in, so one it is not in is not searched
     ColliderWatch watch;
@@ -170,7 +170,12 @@ class PhysicsWorld : public WorldExtension {
     btRigidBody* Ensure(BodyEntry* e);
     BodyEntry* OwnerOf(const Collider* c) const;
 
-    btDiscreteDynamicsWorld& bullet() { return *world_; }
+    btDiscreteDynamicsWorld& bullet() {
+        MakeBullet();
+        return *world_;
+    }
+    // Whether the Bullet world has been made (at the first collider or body).
+    bool hasBullet() const { return world_ != nullptr; }
     size_t colliderCount() const { return colliders_.size() - deadColliders_; }
     size_t bodyCount() const { return bodies_.size() - deadBodies_; }
 
@@ -207,6 +212,10 @@ class PhysicsWorld : public WorldExtension {
     };
     class Filter;
 
+    // Bullet's world costs a few milliseconds to make: a world that never holds a collider
+    // or body (menus, the start of the program) never makes one.
+    void MakeBullet();
+
     // The listed colliders in registration order, with the gaps of those that left closed.
     void SortListed();
     // The listed colliders' structure.
@@ -233,8 +242,12 @@ class PhysicsWorld : public WorldExtension {
     ColliderEntry* Resolve(const btCollisionObject* o, int childIndex) const;
     bool Accepts(const ColliderEntry* e, int mask, QueryTriggerInteraction q) const;
     void CollectPairs();
-    // Whether a behaviour hears this collider's contacts (checked once a step).
+    // Whether a behaviour hears this collider's contacts, looked for again only once a
+    // listener came or went (the world's contact listener hook) or its body changed.
     bool Heard(ColliderEntry* e);
+    // Whether any object of the world holds a contact listener (looked at again only after
+    // the hook told of a change).
+    bool AnyListener();
     void Deliver(std::vector<Pair>& exits);
     void DeliverTo(const Pair& p, bool sideA, EventKind kind);
     BodyEntry* FindOwner(ColliderEntry* e);
@@ -264,6 +277,10 @@ class PhysicsWorld : public WorldExtension {
     std::unordered_map<const GameObject*, BodyEntry*> bodyOf_;  // the first of the object's bodies
     uint64_t bodyEpoch_ = 1;  // changes whenever a body comes or goes
     uint64_t steps_ = 0;
+    uint64_t listenersEpoch_ = 1;  // grows whenever a contact listener comes or goes
+    uint64_t listenersCheckedAt_ = 0;
+    std::vector<Ref<GameObject>> listenerObjects_;  // told of by the hook, not yet found without
+    size_t listenersKept_ = 0;                      // its length after the last look
     bool structurePending_ = true;
     uint64_t nextId_ = 1;
     glm::vec3 gravity_{0.f, -9.81f, 0.f};

@@ -161,8 +161,12 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
         auto* i = g->GetComponent<Image>();
         return i && i->enabled();
     };
-    ForEachInDrawOrder(screen, [&](GameObject* g, const Rect* r, float scale) {
-        if (!r) return;
+    static const std::vector<UiLists::Widget> kNoWorld;
+    UiLists* lists = UiLists::Current();
+    for (const UiLists::Widget& w : lists ? lists->Layout(screen) : kNoWorld) {
+        GameObject* g = w.object;
+        const Rect* r = &w.rect;
+        const float scale = w.scale;
         const Button* button = g->GetComponent<Button>();
         auto look = [&](Color c) {
             if (!button || !button->enabled()) return c;
@@ -185,7 +189,7 @@ void Renderer::Impl::DrawInterface(glm::ivec2 size) {
         if (auto* s = g->GetComponent<Slider>(); s && s->enabled()) UiSlider(*r, *s, !hasImage(g));
         if (auto* t = g->GetComponent<Text>(); t && t->enabled()) UiText(*r, *t, scale);
         if (g == focused) UiFocusFrame(*r, scale);
-    });
+    }
     glBindVertexArray(0);
 }
 

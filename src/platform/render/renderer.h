@@ -1,8 +1,8 @@
 #pragma once
 // Draws the current world with OpenGL 3.3 core: the main camera's view of the mesh renderers,
 // sprites, figures and ground grid, lit by the scene's lights, then the interface in screen
-// space on top (ForEachInDrawOrder). Needs a current GL context, so only the window makes one;
-// headless runs never do.
+// space on top (the widgets of UiLists, in draw order). Needs a current GL context, so only the
+// window makes one; headless runs never do.
 
 #include <functional>
 #include <glm/vec2.hpp>

@@ -61,14 +61,18 @@ void ForEachInDrawOrder(glm::vec2 screenSize, FunctionRef<void(GameObject*, cons
 }
 
 Button* RaycastButton(glm::vec2 screenPoint, glm::vec2 screenSize) {
+    UiLists* lists = UiLists::Current();
+    if (!lists) return nullptr;
     GameObject* top = nullptr;
-    ForEachInDrawOrder(screenSize, [&](GameObject* g, const Rect* r) {
-        if (!r || !r->Contains(screenPoint)) return;
-        auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
-        if (enabled(g->GetComponent<Image>()) || enabled(g->GetComponent<RawImage>()) ||
-            enabled(g->GetComponent<Button>()))
+    const auto& widgets = lists->Layout(screenSize);
+    auto enabled = [](const Behaviour* b) { return b && b->enabled(); };
+    for (auto w = widgets.rbegin(); w != widgets.rend() && !top; ++w) {
+        GameObject* g = w->object;
+        if (w->rect.Contains(screenPoint) &&
+            (enabled(g->GetComponent<Image>()) || enabled(g->GetComponent<RawImage>()) ||
+             enabled(g->GetComponent<Button>())))
             top = g;
-    });
+    }
     if (!top) return nullptr;
     for (Transform* t = top->transform(); t; t = t->parent())
         if (Button* b = t->gameObject()->GetComponent<Button>(); b && b->enabled())

@@ -14,25 +14,12 @@
 #include "platform/core/events.h"
 #include "platform/core/function_ref.h"
 #include "platform/core/game_object.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/ui_lists.h"
 
 namespace engine {
 
 using Color = glm::vec4;
-
-// Screen pixels, y up from the bottom-left corner of the window.
-struct Rect {
-    float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
-
-    glm::vec2 min() const { return {x, y}; }
-    glm::vec2 max() const { return {x + width, y + height}; }
-    glm::vec2 size() const { return {width, height}; }
-    glm::vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    // Half-open, so a point on the edge two neighbours share belongs to one of them only; an
-    // empty or inverted rectangle holds nothing.
-    bool Contains(glm::vec2 p) const {
-        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
-    }
-};
 
 // Screen-space placement relative to the parent rectangle (or the screen for a root canvas).
 class RectTransform : public Behaviour {
@@ -64,7 +51,11 @@ class Image : public Behaviour {
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float f);  // kept within 0 … 1; NaN is ignored
 
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
   private:
+    UiListEntry<UiLists::List::Graphic> listed_;
     float fillAmount_ = 1.f;
 };
 
@@ -72,6 +63,11 @@ class RawImage : public Behaviour {
   public:
     Color color{1.f, 1.f, 1.f, 1.f};
     std::string texture;
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
+  private:
+    UiListEntry<UiLists::List::Graphic> listed_;
 };
 
 class Text : public Behaviour {
@@ -79,6 +75,11 @@ class Text : public Behaviour {
     std::string text;
     Color color{0.f, 0.f, 0.f, 1.f};
     int fontSize = 14;
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
+  private:
+    UiListEntry<UiLists::List::Graphic> listed_;
 };
 
 class Button : public Behaviour {
@@ -92,7 +93,11 @@ class Button : public Behaviour {
     [[nodiscard]] bool Press();
     bool CanPress() const;
 
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
   private:
+    UiListEntry<UiLists::List::Button> listed_;
     bool pressing_ = false;
 };
 
@@ -113,7 +118,11 @@ class Slider : public Behaviour {
     bool wholeNumbers = false;
     Event onValueChanged;
 
+    void OnEnable() override { listed_.Join(this); }
+    void OnDisable() override { listed_.Leave(); }
+
   private:
+    UiListEntry<UiLists::List::Slider> listed_;
     friend struct SliderFields;
     float Constrain(float v) const;
     void Apply(float lo, float hi, float v);
@@ -125,7 +134,8 @@ class Slider : public Behaviour {
 // Visits the active objects of every loaded scene in the order the interface is drawn (scenes in
 // load order, each tree in pre-order, inactive subtrees skipped), with the screen rectangle of
 // each object that has a RectTransform (nullptr for the others) and the canvas scale it is laid
-// out with (screen pixels per unit; text sizes are in units too).
+// out with (screen pixels per unit; text sizes are in units too). It meets every object;
+// UiLists::Layout gives the same for the widgets alone, at their cost only.
 void ForEachInDrawOrder(glm::vec2 screenSize,
                         FunctionRef<void(GameObject*, const Rect*, float scale)> visit);
 void ForEachInDrawOrder(glm::vec2 screenSize, FunctionRef<void(GameObject*, const Rect*)> visit);

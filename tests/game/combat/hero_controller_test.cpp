@@ -259,16 +259,33 @@ TEST_F(HeroTest, OrbitCameraStaysInFrontOfWalls) {
 }
 
 // Backed right against a wall the camera does not come into the hero's head: it rises and
-// looks down on him over the wall.
-TEST_F(HeroTest, OrbitCameraRisesOverTheHeroBackedAgainstAWall) {
+// looks down on him over a low wall, but never steeper than its limit; over a wall too high for
+// that the point it looks at goes up over his head instead. Once the wall is gone the player's
+// own view comes back.
+TEST_F(HeroTest, OrbitCameraRisesOverAWallNoSteeperThanItsLimit) {
     LoadHero(false, true);
-    Obj("/Wall")->transform()->SetPosition({0.f, 1.5f, -0.9f});  // its face 0.7 behind the hero
+    const glm::vec3 head = Obj("/Hero")->transform()->position() + glm::vec3(0.f, 1.5f, 0.f);
+    engine::Transform* cam = Obj("/Main Camera")->transform();
+    const float limit = -std::sin(glm::radians(Cam()->maxWallLookDown)) - 0.01f;
+    auto clearOver = [&](float top) {
+        EXPECT_GT(glm::distance(cam->position(), head), Cam()->minClearDistance);
+        EXPECT_GT(cam->position().y, top) << "over the wall's top";
+        EXPECT_LT(cam->forward().y, -0.5f) << "looking down on him";
+        EXPECT_GE(cam->forward().y, limit) << "not straight down";
+    };
+    // Its face 0.7 behind the hero, its top at 2.5.
+    Obj("/Wall")->transform()->SetPosition({0.f, 1.f, -0.9f});
     Frames(3);
-    const glm::vec3 cam = Obj("/Main Camera")->transform()->position();
-    const glm::vec3 hero = Obj("/Hero")->transform()->position();
-    EXPECT_GT(glm::distance(cam, hero + glm::vec3(0.f, 1.5f, 0.f)), Cam()->minClearDistance);
-    EXPECT_GT(cam.y, 3.f) << "over the wall's top";
-    EXPECT_LT(Obj("/Main Camera")->transform()->forward().y, -0.5f) << "looking down on him";
+    clearOver(2.5f);
+    // As high as the yard's walls.
+    Obj("/Wall")->transform()->SetLocalScale({1.f, 1.5f, 1.f});
+    Obj("/Wall")->transform()->SetPosition({0.f, 2.25f, -0.9f});
+    Frames(3);
+    clearOver(4.5f);
+    Obj("/Wall")->SetActive(false);
+    Seconds(1.5f);
+    EXPECT_NEAR(cam->forward().y, -std::sin(glm::radians(-Cam()->startVerticalAngle)), 0.02f);
+    EXPECT_LT(cam->position().y, 3.f) << "the raised view comes down again";
 }
 
 // The big form stands taller: the view pulls back and up by as much, and comes back after.

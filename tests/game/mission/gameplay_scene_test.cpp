@@ -234,6 +234,31 @@ TEST_F(GameplaySceneTest, ThePointerAimsAtTheRunningObjective) {
     EXPECT_TRUE(Active("/Level/Pointer/Shaft"));
 }
 
+// Of a kill objective's enemies the arrow picks the standing one nearest the hero, not the first
+// of the list, and moves on to the next nearest when that one falls.
+TEST_F(GameplaySceneTest, ThePointerAimsAtTheNearestStandingEnemy) {
+    GlobalScripts::CurrLevelIndex = 4;
+    ASSERT_NE(world.LoadScene("Scene_LS3", engine::LoadSceneMode::Single), nullptr);
+    Seconds(0.6f);
+    Press("/Canvas/PlayButton");
+    Frames(2);
+    auto* pod = Obj("/Level/Pointer")->GetComponent<props::TargetPod>();
+    engine::GameObject* third = Obj("/Level/Enemies/Enemyplayer4/Officer3");
+    engine::Transform* hero = Obj("/Level/Hero")->transform();
+    hero->SetPosition(third->transform()->position() + glm::vec3(0.f, 0.f, -3.f));
+    Frames(1);
+    EXPECT_EQ(pod->arrowTarget.get(), third);
+    auto* health = third->GetComponent<game::ShooterHealth>();
+    for (int i = 0; i < 6; ++i) health->EnemyHealth();
+    Frames(1);
+    const glm::vec3 at = hero->position();
+    engine::GameObject* first = Obj("/Level/Enemies/Enemyplayer4/Officer1");
+    engine::GameObject* second = Obj("/Level/Enemies/Enemyplayer4/Officer2");
+    const bool firstNearer = glm::distance(first->transform()->position(), at) <
+                             glm::distance(second->transform()->position(), at);
+    EXPECT_EQ(pod->arrowTarget.get(), firstNearer ? first : second);
+}
+
 // The spawner of the monster missions brings its copies in at a fighter's size, aiming at the
 // hero, and stops once the kill objective is done.
 TEST_F(GameplaySceneTest, SpawnedMonstersFightAtAFightersSizeUntilTheKillsAreDone) {

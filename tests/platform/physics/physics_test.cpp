@@ -299,6 +299,32 @@ TEST_F(PhysicsTest, ContactsReachListenersAddedLater) {
     EXPECT_THAT(Step(), ElementsAre("ground:CollisionStay:Ball", "ball:CollisionStay:Ground"));
     DestroyImmediate(late);
     EXPECT_THAT(Step(), ElementsAre("ground:CollisionStay:Ball"));
+    // With nobody left listening the contact is forgotten: the next listener hears it begin.
+    DestroyImmediate(ground->GetComponent<Probe>());
+    EXPECT_THAT(Step(), IsEmpty());
+    EXPECT_THAT(Step(), IsEmpty());
+    ProbeOn(ball, "again");
+    EXPECT_THAT(Step(), ElementsAre("again:CollisionEnter:Ground"));
+}
+
+// A listener coming to the object of the body that owns a child collider hears that collider's
+// contacts from the next step, as does one on the child; a listener on an unrelated object
+// changes nothing.
+TEST_F(PhysicsTest, ListenersAddedLaterOnABodyWithAChildCollider) {
+    Ground(Make("Ground", {}));
+    GameObject* body = Make("Body", {0, 1, 0});
+    body->AddComponent<Rigidbody>();
+    GameObject* foot = Make("Foot", {0, 0.6f, 0});
+    foot->transform()->SetParent(body->transform());
+    foot->AddComponent<BoxCollider>()->SetSize(glm::vec3(0.4f));
+    Seconds(3.f);
+    EXPECT_THAT(Step(), IsEmpty());
+    ProbeOn(Make("Elsewhere", {50, 0, 0}), "elsewhere");
+    EXPECT_THAT(Step(), IsEmpty());
+    ProbeOn(body, "body");
+    EXPECT_THAT(Step(), ElementsAre("body:CollisionEnter:Ground"));
+    ProbeOn(foot, "foot");
+    EXPECT_THAT(Step(), ElementsAre("foot:CollisionStay:Ground", "body:CollisionStay:Ground"));
 }
 
 TEST_F(PhysicsTest, TriggersNeedABodyOnOneSideAndSkipTheirOwnBody) {
@@ -909,6 +935,28 @@ TEST_F(PhysicsTest, ABodysCollidersOutliveItsPartsAndItself) {
     ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 10.f));
     EXPECT_EQ(hit.collider, parts[2]);
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 4.6f));  // the disabled middle
+}
+
+// A world without colliders or bodies never makes Bullet's world; settings given meanwhile hold
+// once the first collider makes it.
+TEST_F(PhysicsTest, BulletIsMadeAtTheFirstColliderWithTheSettingsGivenBefore) {
+    PhysicsWorld& pw = *PhysicsWorld::Of(world);
+    Physics::SetGravity({0, -2.f, 0});
+    Frames(3);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 10.f));
+    EXPECT_THAT(Physics::OverlapSphere({0, 0, 0}, 5.f), IsEmpty());
+    EXPECT_FALSE(pw.hasBullet());
+
+    Ground(Make("Ground", {}));
+    GameObject* ball = Make("Ball", {0, 5.5f, 0});
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>();
+    EXPECT_TRUE(pw.hasBullet());
+    Seconds(1.f);  // 5 m at 2 m/s²: still falling after 1 s (y ≈ 4.5)
+    EXPECT_NEAR(ball->transform()->position().y, 4.5f, 0.1f);
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 20.f));
+    EXPECT_EQ(hit.collider->gameObject(), ball);
 }
 
 TEST_F(PhysicsTest, SameSeedSamePositions) {
